@@ -1,0 +1,154 @@
+// tembrix-convert: the conversion run without a window. The input text stands
+// in for the clipboard, standard output receives what would be pasted.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "spectrum_table.h"
+#include "table_location.h"
+
+namespace {
+
+using namespace tembrix;
+
+constexpr char kUsage[] = "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]";
+constexpr char kTableWarning[] = "fm_table1.dat ファイルを読み込めませんでした";
+constexpr int kExitConverted = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoTable = 3;
+
+struct Options {
+    std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
+    bool half = false;
+    std::string table;
+    std::string input = "-";
+};
+
+void PrintHelp() {
+    std::cout << kUsage << "\n\n"
+              << "Converts the wavetable voices (@sN = { ... }) in INPUT, or in standard input,\n"
+              << "into FM voice definitions for the YM2413 and writes them to standard output.\n\n"
+              << "  --offset TEXT  added to every voice number (default 15)\n"
+              << "  --half         let half-frequency patches compete\n"
+              << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
+              << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
+              << ")\n"
+              << "  --help, --version\n\n"
+              << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
+}
+
+// Returns 0 when the options are complete, else the exit status to end with.
+int ParseArguments(int argc, char** argv, Options& options, bool& done) {
+    bool haveInput = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            done = true;
+            return kExitConverted;
+        }
+        if (arg == "--version") {
+            std::cout << "tembrix-convert " << TEMBRIX_VERSION << "\n";
+            done = true;
+            return kExitConverted;
+        }
+        if (arg == "--half") {
+            options.half = true;
+        } else if ((arg == "--offset" || arg == "--table") && i + 1 < argc) {
+            (arg == "--offset" ? options.offsetText : options.table) = argv[++i];
+        } else if (arg.rfind("--offset=", 0) == 0) {
+            options.offsetText = arg.substr(9);
+        } else if (arg.rfind("--table=", 0) == 0) {
+            options.table = arg.substr(8);
+        } else if ((arg == "-" || arg.empty() || arg[0] != '-') && !haveInput) {
+            options.input = arg;
+            haveInput = true;
+        } else {
+            std::cerr << kUsage << "\n";
+            return kExitUsage;
+        }
+    }
+    return kExitConverted;
+}
+
+// Reads at most the text buffer's size: the rest could never be converted.
+bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        std::cerr << "tembrix-convert: " << name << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(TextBuffer::kSize));
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool ok = std::ferror(file) == 0;
+    if (!ok) {
+        std::cerr << "tembrix-convert: " << name << ": read error\n";
+    }
+    if (file != stdin) {
+        std::fclose(file);
+    }
+    bytes.resize(got);
+    return ok;
+}
+
+class StreamShell : public ConversionShell {
+public:
+    explicit StreamShell(const Options& options) : options_(options) {}
+
+    bool ReadHalfFrequencyOption() override { return options_.half; }
+    std::string ReadOffsetText() override { return options_.offsetText; }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadInput(options_.input, bytes)) {
+            buffer.Load({});
+            return std::nullopt;
+        }
+        return buffer.Load(bytes);
+    }
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
+        const auto text = static_cast<std::size_t>(size - 1);  // without the NUL
+        written_ = std::fwrite(buffer.data(), 1, text, stdout) == text && std::fflush(stdout) == 0;
+        return written_;
+    }
+    void ShowStatusMessage(const std::string& text) override { std::cerr << text << "\n"; }
+
+    bool written() const { return written_; }
+
+private:
+    const Options& options_;
+    bool written_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed output pipe is reported as a failed hand-over, not a crash.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Options options;
+    bool done = false;
+    if (const int status = ParseArguments(argc, argv, options, done); status != 0 || done) {
+        return status;
+    }
+
+    const std::string tableFile =
+        options.table.empty() ? FindTableFile(TEMBRIX_DATA_DIR) : options.table;
+    AllocationRegistry registry;
+    auto table = std::make_unique<SpectrumTable>();
+    if (const std::string why = LoadSpectrumTable(tableFile, registry, *table); !why.empty()) {
+        std::cerr << kTableWarning << "\n" << why << "\n";
+        return kExitNoTable;
+    }
+
+    VoiceConverter converter(*table);
+    StreamShell shell(options);
+    converter.RunConversion(shell);
+    return shell.written() ? kExitConverted : kExitFailed;
+}

@@ -1,0 +1,106 @@
+#include "conversion_run.h"
+
+#include "fm_voice_writer.h"
+#include "matcher.h"
+#include "voice_parser.h"
+
+namespace tembrix {
+namespace {
+
+constexpr int kVoiceNumberMaxDigits = 98;
+constexpr int kLowestOutputNumber = 0;
+constexpr int kHighestOutputNumber = 99;
+
+bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+// The decimal digits right behind "@s"; header[0] is "@". Overlong numbers
+// wrap to 32 bits like the rest of the number arithmetic.
+std::int32_t ReadVoiceNumber(const SccVoice& voice) {
+    std::uint32_t number = 0;
+    for (int i = 2; i < 2 + kVoiceNumberMaxDigits && IsDigit(voice.header[i]); ++i) {
+        number = number * 10 + (voice.header[i] - '0');
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::string OutputNumberOutOfRangeText(std::int32_t voiceNumber, std::int32_t outputNumber) {
+    return "@s" + std::to_string(voiceNumber) + " の出力番号 " + std::to_string(outputNumber) +
+           " は範囲外です (0〜99)";
+}
+
+}  // namespace
+
+std::int32_t ParseOffsetText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::uint32_t value = 0;
+    while (i < text.size() && IsDigit(static_cast<std::uint8_t>(text[i]))) {
+        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+        ++i;
+    }
+    return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+VoiceConverter::VoiceConverter(const SpectrumTable& table)
+    : table_(table),
+      text_(std::make_unique<TextBuffer>()),
+      voices_(std::make_unique<VoiceList>()) {}
+
+std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size) {
+    std::int64_t pos = 0;
+    for (int v = 0; v < voices_->count; ++v) {
+        const SccVoice& voice = voices_->voices[static_cast<std::size_t>(v)];
+        // The parser stores only headers that start with "@".
+        if (voice.header[0] != '@' || voice.header[1] != 's') {
+            return kNoVoiceNumberText;
+        }
+        const std::int32_t voiceNumber = ReadVoiceNumber(voice);
+        const std::int32_t outputNumber = WrappingAdd(voiceNumber, offset_);
+        // The name line has room for two digits only.
+        if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber) {
+            return OutputNumberOutOfRangeText(voiceNumber, outputNumber);
+        }
+        const MatchResult match = MatchWaveform(voice.samples, halfFrequency, table_);
+        pos = WriteFmVoiceBlock(*text_, pos, outputNumber, match.index, match.halfFrequency);
+    }
+    size = TerminateOutputText(*text_, pos);
+    return "";
+}
+
+void VoiceConverter::RunConversion(ConversionShell& shell) {
+    const bool halfFrequency = shell.ReadHalfFrequencyOption();
+    offset_ = ParseOffsetText(shell.ReadOffsetText());
+
+    std::string status;
+    if (const auto length = shell.ReadClipboardText(*text_); !length) {
+        status = kClipboardReadFailedText;
+    } else {
+        ParseVoiceText(*text_, *length, *voices_);
+        if (voices_->count == 0) {
+            status = kNoVoiceText;
+        } else {
+            std::int64_t size = 0;
+            status = ConvertVoices(halfFrequency, size);
+            if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
+                status = kClipboardWriteFailedText;
+            }
+        }
+    }
+    if (status.empty()) {
+        status = std::to_string(voices_->count) + kConvertedSuffix;
+    }
+    shell.ShowStatusMessage(status);
+}
+
+}  // namespace tembrix

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "spectrum_table.h"
+#include "voice_types.h"
+
+namespace tembrix {
+
+// Status texts of a run.
+inline constexpr char kClipboardReadFailedText[] = "クリップボードの取得に失敗しました";
+inline constexpr char kNoVoiceText[] = "データを取得できませんでした";
+inline constexpr char kNoVoiceNumberText[] = "音色番号を取得できませんでした";
+inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しました";
+inline constexpr char kConvertedSuffix[] = " 波形変換しました";
+
+// What a conversion run needs from whoever hosts it: the dialog, the
+// command-line converter, or a test.
+class ConversionShell {
+public:
+    virtual ~ConversionShell() = default;
+    virtual bool ReadHalfFrequencyOption() = 0;
+    virtual std::string ReadOffsetText() = 0;
+    // Loads the clipboard text into buffer (TextBuffer::Load clears it first)
+    // and returns its length, or nothing when there is no text to be had.
+    virtual std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) = 0;
+    // Hands the first `size` bytes of buffer (the output with its NUL) over;
+    // true when the clipboard now holds exactly that text.
+    virtual bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) = 0;
+    // Shows the run's outcome and returns when the user has seen it.
+    virtual void ShowStatusMessage(const std::string& text) = 0;
+};
+
+// The number at the start of text as atol reads it (white space, sign,
+// decimal digits); no digits give 0, and overlong numbers wrap to 32 bits.
+std::int32_t ParseOffsetText(std::string_view text);
+
+// Owns the buffers and the offset setting that outlive single runs.
+class VoiceConverter {
+public:
+    static constexpr std::int32_t kInitialOffset = 15;
+
+    explicit VoiceConverter(const SpectrumTable& table);
+
+    // One conversion: clipboard text in, FM voice text out, one status message.
+    void RunConversion(ConversionShell& shell);
+
+    std::int32_t offset() const { return offset_; }
+
+private:
+    const SpectrumTable& table_;
+    std::unique_ptr<TextBuffer> text_;
+    std::unique_ptr<VoiceList> voices_;
+    std::int32_t offset_ = kInitialOffset;
+
+    std::string ConvertVoices(bool halfFrequency, std::int64_t& size);
+};
+
+}  // namespace tembrix

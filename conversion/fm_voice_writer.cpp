@@ -1,0 +1,77 @@
+#include "fm_voice_writer.h"
+
+#include <array>
+#include <string_view>
+
+namespace tembrix {
+namespace {
+
+// Columns of an operator line; the names line up over the number fields.
+constexpr std::string_view kLevelHeading = ";       TL FB\r\n";
+constexpr std::string_view kOperatorHeading = "; AR DR SL RR KL MT AM VB EG KR DT\r\n";
+constexpr int kOperatorColumns = 11;
+
+class BlockWriter {
+public:
+    BlockWriter(TextBuffer& out, std::int64_t pos) : out_(out.data()), pos_(pos) {}
+
+    void Text(std::string_view text) {
+        for (char c : text) {
+            out_[pos_++] = static_cast<std::uint8_t>(c);
+        }
+    }
+    // Three bytes: tens digit (space below 10), units digit, comma.
+    void Field(int value) {
+        out_[pos_++] = static_cast<std::uint8_t>(value > 9 ? '0' + value / 10 : ' ');
+        out_[pos_++] = static_cast<std::uint8_t>('0' + value % 10);
+        out_[pos_++] = ',';
+    }
+    // Replaces the comma just written.
+    void ReplaceLast(char c) { out_[pos_ - 1] = static_cast<std::uint8_t>(c); }
+    std::int64_t pos() const { return pos_; }
+
+private:
+    std::uint8_t* out_;
+    std::int64_t pos_;
+};
+
+}  // namespace
+
+std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
+                               FmPatchIndex index, int halfFrequency) {
+    BlockWriter w(out, pos);
+    const char name[] = {'@', 'v', static_cast<char>('0' + outputNumber / 10),
+                         static_cast<char>('0' + outputNumber % 10)};
+    w.Text(std::string_view(name, sizeof name));
+    w.Text(halfFrequency ? " = { ; 1/2 frequency\r\n" : " = { ;\r\n");
+
+    w.Text(kLevelHeading);
+    w.Text("        ");
+    w.Field(PatchTotalLevel(index));
+    w.Field(PatchFeedback(index));
+    w.Text("\r\n");
+
+    // AR DR SL RR KL MT AM VB EG KR DT
+    const std::array<int, kOperatorColumns> modulator = {
+        15, 0, 0, 0, 0, PatchMultiple(index), 0, 0, 1, 0, PatchHalfSine(index)};
+    const std::array<int, kOperatorColumns> carrier = {15, 0, 0, 15, 0, 1, 0, 0, 1, 0, 0};
+    w.Text(kOperatorHeading);
+    w.Text("  ");
+    for (int value : modulator) {
+        w.Field(value);
+    }
+    w.Text("\r\n  ");
+    for (int value : carrier) {
+        w.Field(value);
+    }
+    w.ReplaceLast(' ');
+    w.Text("}\r\n\r\n");
+    return w.pos();
+}
+
+std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos) {
+    out.data()[pos] = 0;
+    return pos + 1;
+}
+
+}  // namespace tembrix

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "spectrum_table.h"
+#include "voice_types.h"
+
+namespace tembrix {
+
+inline constexpr int kGainSteps = 256;
+inline constexpr int kSpectrumBins = 128;
+// Bins 0..15 of a waveform's spectra are measured; the rest stay 0.
+inline constexpr int kMeasuredBins = 16;
+
+// Step g scales a table value by G[g] / 4096; G runs from 0 up to 7922 and
+// passes 1.0 between steps 235 (4036) and 236 (4172).
+struct GainLadder {
+    std::array<std::int32_t, kGainSteps> G{};
+};
+GainLadder BuildGainLadder();
+
+// The two magnitude spectra of one waveform, on the same 16-bit scale as the
+// table. Totals include bin 0; bin 0 itself is already cleared.
+struct WaveformSpectra {
+    // Bin k at k/2 times the fundamental: harmonics and the points between them.
+    std::array<std::int32_t, kSpectrumBins> fine{};
+    // Bin k at harmonic k.
+    std::array<std::int32_t, kSpectrumBins> harmonic{};
+    std::int32_t fineTotal = 0;
+    std::int32_t harmonicTotal = 0;
+};
+WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples);
+
+// Chooses the patch whose scaled spectrum lies closest to the waveform's:
+// the ordinary search over entries with MT != 0 against the fine spectrum,
+// and, with halfFrequency, the entries with MT == 0 against the harmonic one.
+// Ties go to the lowest index. The table must be prepared.
+MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                          bool halfFrequency, const SpectrumTable& table);
+
+}  // namespace tembrix

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "fm_patch_index.h"
+
+namespace tembrix {
+
+// The one text buffer of a conversion: the input text is copied in, parsed,
+// and then overwritten from position 0 by the output text.
+class TextBuffer {
+public:
+    static constexpr std::int64_t kSize = 1048576;
+
+    // Reads at or beyond the end yield NUL, so scans may run past the text.
+    std::uint8_t At(std::int64_t pos) const {
+        return pos >= 0 && pos < kSize ? bytes_[static_cast<std::size_t>(pos)] : 0;
+    }
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+
+    // Clears the buffer to NUL, then copies text up to and including its first
+    // NUL, at most kSize bytes and never past text's end. Returns the length:
+    // the number of bytes before the NUL (kSize when none was copied).
+    std::int64_t Load(std::span<const std::uint8_t> text);
+
+private:
+    std::array<std::uint8_t, kSize> bytes_{};
+};
+
+// One wavetable voice as read from the text.
+struct SccVoice {
+    static constexpr int kHeaderSize = 256;
+    static constexpr int kSampleCount = 32;
+    // "@" through the first "{", at most 256 bytes, NUL-padded.
+    std::array<std::uint8_t, kHeaderSize> header{};
+    std::array<std::int8_t, kSampleCount> samples{};
+};
+
+struct VoiceList {
+    static constexpr int kCapacity = 256;
+    int count = 0;
+    std::array<SccVoice, kCapacity> voices{};
+};
+
+struct MatchResult {
+    FmPatchIndex index = 0;
+    // 1 when the patch was chosen by the half-frequency search (its MT is 0).
+    int halfFrequency = 0;
+
+    bool operator==(const MatchResult&) const = default;
+};
+
+}  // namespace tembrix

@@ -1,0 +1,88 @@
+#include "load_whole_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tembrix {
+namespace {
+
+// Closes the descriptor on every path out of the loader.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads until count bytes have arrived, the file ends, or the system reports an
+// error; returns the number of bytes read, or -1 on error.
+std::int64_t ReadFully(int fd, std::uint8_t* into, std::int64_t count) {
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, into + done, static_cast<std::size_t>(count - done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+}  // namespace
+
+std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
+                          std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes) {
+    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) {
+            return fileName + kFileNotFoundSuffix;
+        }
+        return kCannotOpenText;
+    }
+    struct stat info {};
+    // A directory opens on this platform but is no file to read.
+    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return kCannotOpenText;
+    }
+
+    *length = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.st_size));
+    const std::int32_t fileLength = *length;
+    // A length or total that does not fit a 32-bit count cannot be allocated.
+    const std::int64_t total = static_cast<std::int64_t>(fileLength) + extraBytes;
+    const bool representable = fileLength >= 0 && extraBytes >= 0 && total <= INT32_MAX;
+    const std::int32_t request = representable ? static_cast<std::int32_t>(total) : -1;
+    auto* data = static_cast<std::uint8_t*>(registry.TrackedAlloc(request));
+    *block = data;
+    if (data == nullptr) {
+        return kNoMemoryText;
+    }
+
+    std::string result;
+    if (ReadFully(file.get(), data, fileLength) != fileLength) {
+        result = kReadErrorText;
+    }
+    for (std::int64_t i = fileLength; i < total; ++i) {
+        data[i] = 0;
+    }
+    return result;
+}
+
+}  // namespace tembrix
