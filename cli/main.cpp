@@ -17,7 +17,8 @@ namespace {
 
 using namespace tembrix;
 
-constexpr char kUsage[] = "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]";
+constexpr char kUsage[] =
+    "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]";
 constexpr char kTableWarning[] = "fm_table1.dat ファイルを読み込めませんでした";
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
@@ -99,7 +100,7 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
 }
 
 class StreamShell : public ConversionShell {
-public:
+  public:
     explicit StreamShell(const Options& options) : options_(options) {}
 
     bool ReadHalfFrequencyOption() override { return options_.half; }
@@ -121,7 +122,7 @@ public:
 
     bool written() const { return written_; }
 
-private:
+  private:
     const Options& options_;
     bool written_ = false;
 };

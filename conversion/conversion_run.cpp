@@ -11,14 +11,25 @@ constexpr int kVoiceNumberMaxDigits = 98;
 constexpr int kLowestOutputNumber = 0;
 constexpr int kHighestOutputNumber = 99;
 
-bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+bool IsDigit(std::uint8_t b) {
+    return b >= '0' && b <= '9';
+}
 
-// The decimal digits right behind "@s"; header[0] is "@". Overlong numbers
-// wrap to 32 bits like the rest of the number arithmetic.
-std::int32_t ReadVoiceNumber(const SccVoice& voice) {
+// The decimal digits right behind "@s"; header[0] is "@".
+std::string_view VoiceNumberDigits(const SccVoice& voice) {
+    const auto* digits = reinterpret_cast<const char*>(voice.header.data()) + 2;
+    std::size_t n = 0;
+    while (n < kVoiceNumberMaxDigits && IsDigit(static_cast<std::uint8_t>(digits[n]))) {
+        ++n;
+    }
+    return {digits, n};
+}
+
+// Overlong numbers wrap to 32 bits like the rest of the number arithmetic.
+std::int32_t ReadVoiceNumber(std::string_view digits) {
     std::uint32_t number = 0;
-    for (int i = 2; i < 2 + kVoiceNumberMaxDigits && IsDigit(voice.header[i]); ++i) {
-        number = number * 10 + (voice.header[i] - '0');
+    for (char d : digits) {
+        number = number * 10 + static_cast<std::uint32_t>(d - '0');
     }
     return static_cast<std::int32_t>(number);
 }
@@ -27,8 +38,8 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-std::string OutputNumberOutOfRangeText(std::int32_t voiceNumber, std::int32_t outputNumber) {
-    return "@s" + std::to_string(voiceNumber) + " の出力番号 " + std::to_string(outputNumber) +
+std::string OutputNumberOutOfRangeText(std::string_view digits, std::int32_t outputNumber) {
+    return "@s" + std::string(digits) + " の出力番号 " + std::to_string(outputNumber) +
            " は範囲外です (0〜99)";
 }
 
@@ -65,11 +76,11 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size
         if (voice.header[0] != '@' || voice.header[1] != 's') {
             return kNoVoiceNumberText;
         }
-        const std::int32_t voiceNumber = ReadVoiceNumber(voice);
-        const std::int32_t outputNumber = WrappingAdd(voiceNumber, offset_);
+        const std::string_view digits = VoiceNumberDigits(voice);
+        const std::int32_t outputNumber = WrappingAdd(ReadVoiceNumber(digits), offset_);
         // The name line has room for two digits only.
         if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber) {
-            return OutputNumberOutOfRangeText(voiceNumber, outputNumber);
+            return OutputNumberOutOfRangeText(digits, outputNumber);
         }
         const MatchResult match = MatchWaveform(voice.samples, halfFrequency, table_);
         pos = WriteFmVoiceBlock(*text_, pos, outputNumber, match.index, match.halfFrequency);

@@ -21,7 +21,7 @@ inline constexpr char kConvertedSuffix[] = " 波形変換しました";
 // What a conversion run needs from whoever hosts it: the dialog, the
 // command-line converter, or a test.
 class ConversionShell {
-public:
+  public:
     virtual ~ConversionShell() = default;
     virtual bool ReadHalfFrequencyOption() = 0;
     virtual std::string ReadOffsetText() = 0;
@@ -41,7 +41,7 @@ std::int32_t ParseOffsetText(std::string_view text);
 
 // Owns the buffers and the offset setting that outlive single runs.
 class VoiceConverter {
-public:
+  public:
     static constexpr std::int32_t kInitialOffset = 15;
 
     explicit VoiceConverter(const SpectrumTable& table);
@@ -51,7 +51,7 @@ public:
 
     std::int32_t offset() const { return offset_; }
 
-private:
+  private:
     const SpectrumTable& table_;
     std::unique_ptr<TextBuffer> text_;
     std::unique_ptr<VoiceList> voices_;

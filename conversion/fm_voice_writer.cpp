@@ -12,7 +12,7 @@ constexpr std::string_view kOperatorHeading = "; AR DR SL RR KL MT AM VB EG KR D
 constexpr int kOperatorColumns = 11;
 
 class BlockWriter {
-public:
+  public:
     BlockWriter(TextBuffer& out, std::int64_t pos) : out_(out.data()), pos_(pos) {}
 
     void Text(std::string_view text) {
@@ -30,7 +30,7 @@ public:
     void ReplaceLast(char c) { out_[pos_ - 1] = static_cast<std::uint8_t>(c); }
     std::int64_t pos() const { return pos_; }
 
-private:
+  private:
     std::uint8_t* out_;
     std::int64_t pos_;
 };

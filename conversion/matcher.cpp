@@ -1,7 +1,6 @@
 #include "matcher.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace tembrix {
@@ -65,12 +64,7 @@ void ScoreEntry(const SpectrumTable& table, int e, const GainLadder& ladder,
     for (int g = lo; g <= hi; ++g) {
         std::int64_t error = 0;
         for (int i = 0; i < kPreparedValuesPerEntry; ++i) {
-            const std::int32_t scaled = (static_cast<std::int32_t>(v[i]) * G[g]) >> 12;
-            // Floor division by 8: a value just below the target costs more
-            // than one just above it.
-            const std::int32_t d = (scaled - y[2 * i]) >> 3;
-            const std::int32_t a = std::abs(d);
-            error += static_cast<std::int64_t>(a * a) * a;
+            error += BinCost(v[i], G[g], y[2 * i]);
             if (error > best.error) {
                 break;  // errors only grow: this step cannot win any more
             }

@@ -30,6 +30,16 @@ struct WaveformSpectra {
     std::int32_t fineTotal = 0;
     std::int32_t harmonicTotal = 0;
 };
+// Cost of one compared bin: the table value scaled by gain/4096, minus the
+// target, floor-divided by 8, cubed in magnitude. A value slightly below its
+// target costs more than one slightly above it.
+inline std::int64_t BinCost(std::uint16_t value, std::int32_t gain, std::int32_t target) {
+    const std::int32_t scaled = (static_cast<std::int32_t>(value) * gain) >> 12;
+    const std::int32_t d = (scaled - target) >> 3;
+    const std::int32_t a = d < 0 ? -d : d;
+    return static_cast<std::int64_t>(a * a) * a;
+}
+
 WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples);
 
 // Chooses the patch whose scaled spectrum lies closest to the waveform's:

@@ -18,10 +18,14 @@ int HexValue(std::uint8_t b) {
 }
 
 // White space of the grammar: space, CR and LF (not tab).
-bool IsGrammarSpace(std::uint8_t b) { return b == ' ' || b == '\r' || b == '\n'; }
+bool IsGrammarSpace(std::uint8_t b) {
+    return b == ' ' || b == '\r' || b == '\n';
+}
 
 // White space as strtol sees it in the C locale.
-bool IsConversionSpace(std::uint8_t b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+bool IsConversionSpace(std::uint8_t b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace tembrix {
 // The one text buffer of a conversion: the input text is copied in, parsed,
 // and then overwritten from position 0 by the output text.
 class TextBuffer {
-public:
+  public:
     static constexpr std::int64_t kSize = 1048576;
 
     // Reads at or beyond the end yield NUL, so scans may run past the text.
@@ -27,7 +27,7 @@ public:
     // the number of bytes before the NUL (kSize when none was copied).
     std::int64_t Load(std::span<const std::uint8_t> text);
 
-private:
+  private:
     std::array<std::uint8_t, kSize> bytes_{};
 };
 

@@ -18,9 +18,8 @@ void* AllocationRegistry::TrackedAlloc(std::int32_t byteCount) {
     }
     // Raw storage from operator new: the table is later viewed as 16-bit values,
     // which this kind of storage allows without aliasing trouble.
-    void* block = byteCount > 0
-                      ? ::operator new(static_cast<std::size_t>(byteCount), std::nothrow)
-                      : nullptr;
+    void* block =
+        byteCount > 0 ? ::operator new(static_cast<std::size_t>(byteCount), std::nothrow) : nullptr;
     slots_[static_cast<std::size_t>(count_)] = block;
     ++count_;
     return block;

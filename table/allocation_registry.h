@@ -9,7 +9,7 @@ namespace tembrix {
 // release them all. A count of 0 is the release: every recorded block is freed,
 // the most recently recorded first.
 class AllocationRegistry {
-public:
+  public:
     static constexpr int kCapacity = 256;
 
     AllocationRegistry() = default;
@@ -27,7 +27,7 @@ public:
     int count() const { return count_; }
     void* slot(int i) const { return slots_[static_cast<std::size_t>(i)]; }
 
-private:
+  private:
     std::array<void*, kCapacity> slots_{};
     int count_ = 0;
 };

@@ -1,1 +1,228 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "load_whole_file.h"
+#include "spectrum_table.h"
+#include "synthetic_table.h"
+
+namespace tembrix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakeSyntheticRecords;
+using testing::RawRecords;
+using testing::ToFileBytes;
+using testing::WriteFile;
+
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/tembrix-test-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+TEST(AllocationRegistry, RecordsBlocksAndReleasesThemAll) {
+    AllocationRegistry registry;
+    void* a = registry.TrackedAlloc(10);
+    void* b = registry.TrackedAlloc(20);
+    void* c = registry.TrackedAlloc(30);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(registry.count(), 3);
+    EXPECT_EQ(registry.slot(2), c);
+
+    EXPECT_EQ(registry.TrackedAlloc(0), nullptr);
+    EXPECT_EQ(registry.count(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(registry.slot(i), nullptr);
+    }
+    EXPECT_EQ(registry.TrackedAlloc(0), nullptr);  // nothing left: no effect
+    EXPECT_EQ(registry.count(), 0);
+}
+
+TEST(AllocationRegistry, FailedRequestsTakeASlotAndTheCapacityIsEnforced) {
+    AllocationRegistry registry;
+    EXPECT_EQ(registry.TrackedAlloc(-1), nullptr);
+    EXPECT_EQ(registry.count(), 1);
+    for (int i = 1; i < AllocationRegistry::kCapacity; ++i) {
+        ASSERT_NE(registry.TrackedAlloc(1), nullptr) << i;
+    }
+    EXPECT_EQ(registry.count(), 256);
+    EXPECT_EQ(registry.TrackedAlloc(1), nullptr);  // the 257th is refused
+    EXPECT_EQ(registry.count(), 256);
+    registry.TrackedAlloc(0);
+    EXPECT_EQ(registry.count(), 0);
+    EXPECT_NE(registry.TrackedAlloc(1), nullptr);  // usable again after the release
+}
+
+TEST(LoadWholeFile, ReadsTheFileAndZeroesTheExtraBytes) {
+    TempDir dir;
+    WriteFile(dir.File("five"), {1, 2, 3, 4, 5});
+    AllocationRegistry registry;
+    std::uint8_t* block = nullptr;
+    std::int32_t length = -1;
+    EXPECT_EQ(LoadWholeFile(dir.File("five"), registry, &block, &length, 2), "");
+    EXPECT_EQ(length, 5);
+    ASSERT_NE(block, nullptr);
+    const std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 7), expected);
+    EXPECT_EQ(registry.count(), 1);
+    EXPECT_EQ(registry.slot(0), block);
+}
+
+TEST(LoadWholeFile, ReportsEachFailureInItsOwnWords) {
+    TempDir dir;
+    WriteFile(dir.File("empty"), {});
+    WriteFile(dir.File("plain"), {1});
+    fs::create_directory(dir.File("folder"));
+    struct Case {
+        std::string name;
+        std::string expected;
+        bool storesLength;
+    };
+    const Case cases[] = {
+        {dir.File("missing"), dir.File("missing") + "ファイルが見つかりません", false},
+        {dir.File("folder"), "ファイルをオープンできません", false},
+        {dir.File("plain/below"), "ファイルをオープンできません", false},  // not a folder
+        {dir.File("empty"), "メモリを確保できませんでした", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocationRegistry registry;
+        std::uint8_t untouched = 0;
+        std::uint8_t* block = &untouched;
+        std::int32_t length = -7;
+        EXPECT_EQ(LoadWholeFile(c.name, registry, &block, &length, 0), c.expected);
+        EXPECT_EQ(length, c.storesLength ? 0 : -7);
+        EXPECT_EQ(block, c.storesLength ? nullptr : &untouched);
+    }
+}
+
+TEST(LoadWholeFile, UnreadableFileCannotBeOpened) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    TempDir dir;
+    WriteFile(dir.File("locked"), {1});
+    fs::permissions(dir.File("locked"), fs::perms::none);
+    AllocationRegistry registry;
+    std::uint8_t* block = nullptr;
+    std::int32_t length = 0;
+    EXPECT_EQ(LoadWholeFile(dir.File("locked"), registry, &block, &length, 0),
+              "ファイルをオープンできません");
+}
+
+// One record's bins, put at record `at` of an otherwise empty table.
+struct RecordCase {
+    const char* what;
+    std::vector<std::pair<int, std::uint16_t>> bins;
+    std::int32_t sum;
+    std::int32_t flag;
+    std::vector<std::pair<int, std::uint16_t>> prepared;  // value k -> expected
+};
+
+class PrepareRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(PrepareRecord, GivesSumFlagAndPreparedValues) {
+    const RecordCase& c = GetParam();
+    // Record 0 is prepared over itself; later records over earlier ones.
+    for (int at : {0, 1, 9000, kPatchCount - 1}) {
+        SCOPED_TRACE(at);
+        RawRecords records(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord, 0);
+        for (auto [bin, value] : c.bins) {
+            records[static_cast<std::size_t>(at) * kBinsPerRecord + bin] = value;
+        }
+        // A neighbour full of ones shows any spill between records.
+        const int neighbour = at == 0 ? 1 : at - 1;
+        for (int j = 0; j < kBinsPerRecord; j += 2) {
+            records[static_cast<std::size_t>(neighbour) * kBinsPerRecord + j] = 1;
+        }
+        testing::PreparedTable prepared(records);
+        const SpectrumTable& t = prepared.table();
+        EXPECT_EQ(t.EntrySum[at], c.sum);
+        EXPECT_EQ(t.OddBinFlag[at], c.flag);
+        std::vector<std::uint16_t> expected(kPreparedValuesPerEntry, 0);
+        for (auto [k, value] : c.prepared) {
+            expected[k] = value;
+        }
+        EXPECT_EQ(std::vector<std::uint16_t>(t.Entry(at), t.Entry(at) + 64), expected);
+        EXPECT_EQ(t.Entry(neighbour)[7], 1);
+        EXPECT_EQ(t.Entry(neighbour)[8], 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PrepareRecord,
+    ::testing::Values(RecordCase{"zeros", {}, 0, 0, {}},
+                      RecordCase{"only bin 0", {{0, 1000}}, 1000, 0, {{0, 1000}}},
+                      RecordCase{
+                          "odd weight equal to even", {{1, 10}, {2, 160}}, 170, 0, {{1, 160}}},
+                      RecordCase{"odd weight above even", {{1, 10}, {2, 159}}, 169, 1, {{1, 159}}},
+                      RecordCase{"only an odd bin", {{37, 500}}, 500, 1, {}},
+                      RecordCase{"bin 16 unweighted", {{16, 777}}, 777, 0, {{8, 777}}},
+                      RecordCase{"bin 18 by 1.25", {{18, 1000}}, 1000, 0, {{9, 1250}}},
+                      RecordCase{"bin 24 by 2", {{24, 32767}}, 32767, 0, {{12, 65534}}},
+                      RecordCase{"bin 24 clamped", {{24, 32768}}, 32768, 0, {{12, 65535}}},
+                      RecordCase{"bin 126 by 14.75", {{126, 4443}}, 4443, 0, {{63, 65534}}},
+                      RecordCase{"bin 126 clamped", {{126, 4444}}, 4444, 0, {{63, 65535}}},
+                      RecordCase{"sum before weighting", {{126, 1000}}, 1000, 0, {{63, 14750}}}));
+
+TEST(PrepareSpectrumTable, LargestValuesSumWithoutOverflow) {
+    RawRecords records(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord, 65535);
+    testing::PreparedTable prepared(records);
+    EXPECT_EQ(prepared.table().EntrySum[kPatchCount - 1], 8388480);
+    EXPECT_EQ(prepared.table().OddBinFlag[5], 1);  // 16·64 odd bins against 63 even ones
+}
+
+TEST(LoadSpectrumTable, AcceptsAWholeTableAndRefusesWhatTheMatcherCannotUse) {
+    TempDir dir;
+    const auto bytes = ToFileBytes(MakeSyntheticRecords());
+    const std::string name = dir.File("fm_table1.dat");
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string expected;
+    };
+    auto longer = bytes;
+    longer.resize(bytes.size() + 1000, 0xAB);
+    RawRecords allFlagged(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord, 0);
+    for (int r = 0; r < kPatchCount; ++r) {
+        allFlagged[static_cast<std::size_t>(r) * kBinsPerRecord + 1] = 1;
+    }
+    RawRecords oneCandidate = allFlagged;
+    oneCandidate[9 * kBinsPerRecord + 1] = 0;  // entry 9 has MT 9
+
+    const Case cases[] = {
+        {"whole", bytes, ""},
+        {"longer", longer, ""},
+        {"empty", {}, "メモリを確保できませんでした"},
+        {"one byte short", {bytes.begin(), bytes.end() - 1}, kTableTooShortText},
+        {"one record short", {bytes.begin(), bytes.end() - 256}, kTableTooShortText},
+        {"all flagged", ToFileBytes(allFlagged), kTableWithoutCandidatesText},
+        {"one candidate", ToFileBytes(oneCandidate), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(name, c.file);
+        AllocationRegistry registry;
+        SpectrumTable table;
+        EXPECT_EQ(LoadSpectrumTable(name, registry, table), c.expected);
+        EXPECT_EQ(table.values != nullptr, c.expected.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tembrix

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what Tembrix needs to build, test and run on Debian 12, then builds it.
+# Usage: scripts/setup.sh [BUILD_DIR]   (as root, or with sudo available)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+
+packages=(
+    # toolchain and build
+    g++ cmake ninja-build pkg-config
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # the desktop program: Qt 6 Widgets and a Japanese UI font
+    qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
+    # the desktop program's end-to-end test: an X server and clipboard/keyboard tools
+    xvfb xclip xdotool x11-utils
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TEMBRIX_CMAKE_ARGS:-}
+cmake --build "$build"

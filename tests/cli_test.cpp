@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "conversion_run.h"
+#include "synthetic_table.h"
+
+namespace tembrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs tembrix-convert in dir with the given arguments and standard input.
+class CommandLine : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tembrix-cli-XXXXXX";
+        dir_ = new fs::path(::mkdtemp(pattern));
+        testing::WriteFile((*dir_ / "fm_table1.dat").string(),
+                           testing::ToFileBytes(testing::MakeSyntheticRecords()));
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete dir_;
+    }
+
+    static Outcome Convert(const std::string& args, const std::string& input = "") {
+        const fs::path in = *dir_ / "stdin";
+        std::ofstream(in, std::ios::binary) << input;
+        const std::string command = "cd '" + dir_->string() + "' && '" TEMBRIX_CONVERT "' " + args +
+                                    " < stdin > stdout 2> stderr";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(*dir_ / "stdout"),
+                Slurp(*dir_ / "stderr")};
+    }
+
+    // What the same run gives in this process: the expected standard output.
+    static std::string Expected(const std::string& text, const std::string& offset, bool half) {
+        struct Shell : ConversionShell {
+            std::string text, offset, output;
+            bool half = false;
+            bool ReadHalfFrequencyOption() override { return half; }
+            std::string ReadOffsetText() override { return offset; }
+            std::optional<std::int64_t> ReadClipboardText(TextBuffer& b) override {
+                return b.Load({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+            }
+            bool WriteClipboardText(const TextBuffer& b, std::int64_t size) override {
+                output.assign(reinterpret_cast<const char*>(b.data()),
+                              static_cast<std::size_t>(size - 1));
+                return true;
+            }
+            void ShowStatusMessage(const std::string&) override {}
+        } shell;
+        shell.text = text;
+        shell.offset = offset;
+        shell.half = half;
+        testing::PreparedTable table(testing::MakeSyntheticRecords());
+        VoiceConverter converter(table.table());
+        converter.RunConversion(shell);
+        return shell.output;
+    }
+
+    static fs::path* dir_;
+};
+fs::path* CommandLine::dir_ = nullptr;
+
+const std::string kVoices =
+    "@s1 = { 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 "
+    "C0 D0 E0 F0 }\r\n"
+    "@s2 = { 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 80 80 80 80 80 80 80 80 80 80 80 80 "
+    "80 80 80 80 }\r\n";
+
+TEST_F(CommandLine, ConvertsLikeTheDialog) {
+    struct Case {
+        std::string args;
+        std::string offset;
+        bool half;
+    };
+    const Case cases[] = {
+        {"", "15", false},
+        {"-", "15", false},
+        {"--offset -1 --half", "-1", true},
+        {"--offset=abc stdin", "abc", false},
+        {"--table fm_table1.dat --half --offset 80", "80", true},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Convert(c.args, kVoices);
+        EXPECT_EQ(o.status, 0) << c.args;
+        EXPECT_EQ(o.err, "2 波形変換しました\n") << c.args;
+        EXPECT_EQ(o.out, Expected(kVoices, c.offset, c.half)) << c.args;
+        EXPECT_EQ(o.out.size() % 2, 0u);
+    }
+}
+
+TEST_F(CommandLine, ReadsTheInputLikeTheClipboard) {
+    // Text after a NUL is not read.
+    Outcome o = Convert("", kVoices.substr(0, kVoices.size() / 2 + 14) + std::string(1, '\0') +
+                                kVoices.substr(kVoices.size() / 2 + 14));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "1 波形変換しました\n");
+    // Only the first 1,048,576 bytes are read.
+    o = Convert("", std::string(1048576, ' ') + kVoices);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "データを取得できませんでした\n");
+}
+
+TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
+    struct Case {
+        std::string args;
+        std::string input;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"", "", 1, "データを取得できませんでした\n"},
+        {"", "@S1 = { }\r\n" + kVoices, 1, "データを取得できませんでした\n"},
+        {"", "@v1 = {" + kVoices.substr(7), 1, "音色番号を取得できませんでした\n"},
+        {"--offset 98", kVoices, 1, "@s2 の出力番号 100 は範囲外です (0〜99)\n"},
+        {"no-such-input", kVoices, 1,
+         "tembrix-convert: no-such-input: No such file or directory\n"
+         "クリップボードの取得に失敗しました\n"},
+        {"--table missing.dat", kVoices, 3,
+         "fm_table1.dat ファイルを読み込めませんでした\nmissing.datファイルが見つかりません\n"},
+        {"--table .", kVoices, 3,
+         "fm_table1.dat ファイルを読み込めませんでした\nファイルをオープンできません\n"},
+        {"--table stdin", kVoices, 3,
+         "fm_table1.dat ファイルを読み込めませんでした\nファイルのサイズが足りません\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Convert(c.args, c.input);
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
+    }
+}
+
+TEST_F(CommandLine, AnswersUsageHelpAndVersion) {
+    const std::string usage =
+        "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
+    for (const char* bad : {"--bogus", "--offset", "a b", "--table"}) {
+        const Outcome o = Convert(bad);
+        EXPECT_EQ(o.status, 2) << bad;
+        EXPECT_EQ(o.err, usage) << bad;
+    }
+    Outcome o = Convert("--help");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(0, usage.size()), usage);
+    o = Convert("--version");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.rfind("tembrix-convert ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tembrix

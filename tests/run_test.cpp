@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "fm_voice_writer.h"
+#include "matcher.h"
+#include "synthetic_table.h"
+
+namespace tembrix {
+namespace {
+
+// Stands in for the dialog and the clipboard: records what the run asked for.
+class FakeShell : public ConversionShell {
+  public:
+    std::optional<std::string> clipboard;  // nothing: the clipboard holds no text
+    std::string offsetText = "15";
+    bool half = false;
+    bool acceptWrite = true;
+    std::vector<std::string> messages;
+    int writes = 0;
+
+    bool ReadHalfFrequencyOption() override { return half; }
+    std::string ReadOffsetText() override { return offsetText; }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        if (!clipboard) {
+            buffer.Load({});
+            return std::nullopt;
+        }
+        return buffer.Load(
+            {reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size()});
+    }
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
+        ++writes;
+        if (!acceptWrite) {
+            return false;
+        }
+        clipboard = std::string(reinterpret_cast<const char*>(buffer.data()),
+                                static_cast<std::size_t>(size - 1));
+        EXPECT_EQ(buffer.data()[size - 1], 0);
+        return true;
+    }
+    void ShowStatusMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+constexpr char kPairs[] =
+    " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 E0 "
+    "F0";
+
+std::string Voice(const std::string& header) {
+    return header + kPairs + " }\r\n";
+}
+
+class Run : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        prepared_ = new testing::PreparedTable(testing::MakeSyntheticRecords());
+    }
+    static void TearDownTestSuite() {
+        delete prepared_;
+        prepared_ = nullptr;
+    }
+
+    // Runs once and returns the one message shown.
+    std::string Convert(const std::string& text, const std::string& offset = "15") {
+        shell_.clipboard = text;
+        shell_.offsetText = offset;
+        shell_.messages.clear();
+        converter_.RunConversion(shell_);
+        EXPECT_EQ(shell_.messages.size(), 1u);
+        return shell_.messages.empty() ? "" : shell_.messages.back();
+    }
+    std::string NameLine() const {
+        return shell_.clipboard->substr(0, shell_.clipboard->find('\r'));
+    }
+
+    static testing::PreparedTable* prepared_;
+    FakeShell shell_;
+    VoiceConverter converter_{prepared_->table()};
+};
+testing::PreparedTable* Run::prepared_ = nullptr;
+
+TEST(ParseOffsetText, ReadsTheLeadingDecimalNumber) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"15", 15},
+        {"-3", -3},
+        {"7x", 7},
+        {"abc", 0},
+        {"", 0},
+        {" \t+12", 12},
+        {"- 3", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", -2147483647 - 1},
+        {"99999999999", 1215752191},  // wraps at 32 bits
+        {"-2147483648", -2147483647 - 1},
+        {"１５", 0},  // full-width digits are no digits
+    };
+    for (auto [text, value] : cases) {
+        EXPECT_EQ(ParseOffsetText(text), value) << text;
+    }
+}
+
+TEST_F(Run, ConvertsOneVoice) {
+    EXPECT_EQ(Convert(Voice("@s3 = {")), "1 波形変換しました");
+    ASSERT_EQ(shell_.clipboard->size(), static_cast<std::size_t>(kPlainBlockBytes));
+    EXPECT_EQ(NameLine(), "@v18 = { ;");
+    EXPECT_EQ(converter_.offset(), 15);
+
+    // The block carries the matcher's choice for these samples.
+    std::array<std::int8_t, 32> samples{};
+    for (int i = 0; i < 32; ++i) {
+        samples[i] =
+            static_cast<std::int8_t>(std::stoi(std::string(kPairs + 1 + 3 * i, 2), nullptr, 16));
+    }
+    const MatchResult match = MatchWaveform(samples, false, prepared_->table());
+    auto expected = std::make_unique<TextBuffer>();
+    const auto end = WriteFmVoiceBlock(*expected, 0, 18, match.index, match.halfFrequency);
+    EXPECT_EQ(*shell_.clipboard, std::string(reinterpret_cast<const char*>(expected->data()),
+                                             static_cast<std::size_t>(end)));
+}
+
+TEST_F(Run, AddsTheOffsetToTheVoiceNumber) {
+    struct Case {
+        std::string header;
+        std::string offset;
+        std::string nameLine;
+    };
+    const Case cases[] = {
+        {"@s3 = {", "-3", "@v00 = { ;"}, {"@s3 = {", "abc", "@v03 = { ;"},
+        {"@s12={", "0", "@v12 = { ;"},   {"@s12{", "0", "@v12 = { ;"},
+        {"@s = {", "7", "@v07 = { ;"},   {"@s3 = {", "96", "@v99 = { ;"},
+        {"@s7x = {", "0", "@v07 = { ;"}, {"@s0000000000000000000042 = {", "0", "@v42 = { ;"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(Voice(c.header), c.offset), "1 波形変換しました") << c.header;
+        EXPECT_EQ(NameLine(), c.nameLine) << c.header << " + " << c.offset;
+    }
+}
+
+TEST_F(Run, EveryFailureHasItsMessageAndLeavesTheClipboardAlone) {
+    const std::string good = Voice("@s1 = {") + Voice("@s2 = {");
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;
+        std::string offset;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no text on the clipboard", std::nullopt, "15", "クリップボードの取得に失敗しました"},
+        {"empty text", "", "15", "データを取得できませんでした"},
+        {"no voice", "hello, world\r\n", "15", "データを取得できませんでした"},
+        {"capital S after two good voices", good + Voice("@S4 = {"), "15",
+         "音色番号を取得できませんでした"},
+        {"FM voice in the input", Voice("@v4 = {"), "15", "音色番号を取得できませんでした"},
+        {"output number above 99", good + Voice("@s98 = {"), "2",
+         "@s98 の出力番号 100 は範囲外です (0〜99)"},
+        {"output number below 0", good, "-2", "@s1 の出力番号 -1 は範囲外です (0〜99)"},
+        {"voice number of 12 digits", Voice("@s123456789012 = {"), "0",
+         "@s123456789012 の出力番号 -1097262572 は範囲外です (0〜99)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell_.writes = 0;
+        shell_.clipboard = c.text;
+        shell_.offsetText = c.offset;
+        shell_.messages.clear();
+        converter_.RunConversion(shell_);
+        EXPECT_EQ(shell_.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(shell_.writes, 0);
+        EXPECT_EQ(shell_.clipboard, c.text);
+    }
+}
+
+TEST_F(Run, AFailedHandOverIsReported) {
+    shell_.acceptWrite = false;
+    EXPECT_EQ(Convert(Voice("@s1 = {")), "貼り付けに失敗しました");
+    EXPECT_EQ(shell_.writes, 1);
+}
+
+TEST_F(Run, ConvertsTheVoicesBeforeWhatTheParserStoppedAt) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += Voice("@s" + std::to_string(i) + " = {");
+    }
+    text += "; a comment\r\n" + Voice("@s3 = {") + Voice("@s4 = {");
+    EXPECT_EQ(Convert(text), "3 波形変換しました");
+    EXPECT_EQ(shell_.clipboard->size(), 3 * static_cast<std::size_t>(kPlainBlockBytes));
+
+    text.clear();
+    for (int i = 0; i < 300; ++i) {
+        text += Voice("@s" + std::to_string(i % 80) + " = {");
+    }
+    EXPECT_EQ(Convert(text, "0"), "256 波形変換しました");
+    EXPECT_EQ(shell_.clipboard->size(), 256 * static_cast<std::size_t>(kPlainBlockBytes));
+    EXPECT_EQ(shell_.clipboard->substr(255 * kPlainBlockBytes, 4), "@v15");  // voice 255: @s15
+}
+
+TEST_F(Run, TheHalfFrequencyOptionMarksTheBlocksItChose) {
+    std::string text;
+    std::vector<MatchResult> expected;
+    testing::Random random(3);
+    for (int v = 0; v < 40; ++v) {
+        std::array<std::int8_t, 32> samples{};
+        std::string voice = "@s" + std::to_string(v) + " = {";
+        for (auto& s : samples) {
+            s = static_cast<std::int8_t>(random.Below(256) - 128);
+            char pair[4];
+            std::snprintf(pair, sizeof pair, " %02X", static_cast<std::uint8_t>(s));
+            voice += pair;
+        }
+        text += voice + " }\r\n";
+        expected.push_back(MatchWaveform(samples, true, prepared_->table()));
+    }
+    for (bool half : {false, true}) {
+        shell_.half = half;
+        EXPECT_EQ(Convert(text, "0"), "40 波形変換しました");
+        std::size_t pos = 0;
+        int halves = 0;
+        for (int v = 0; v < 40; ++v) {
+            const bool marked =
+                shell_.clipboard->compare(pos + 4, 22, " = { ; 1/2 frequency\r\n") == 0;
+            EXPECT_EQ(marked, half && expected[v].halfFrequency == 1) << v;
+            halves += marked;
+            pos += static_cast<std::size_t>(marked ? kHalfFrequencyBlockBytes : kPlainBlockBytes);
+        }
+        EXPECT_EQ(pos, shell_.clipboard->size());
+        EXPECT_EQ(halves > 0, half);
+    }
+}
+
+}  // namespace
+}  // namespace tembrix

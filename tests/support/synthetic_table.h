@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spectrum_table.h"
+
+namespace tembrix::testing {
+
+// Raw file records: 16384 × 128 bins, in record order.
+using RawRecords = std::vector<std::uint16_t>;
+
+// A deterministic table with plausible FM-like spectra: harmonics spaced by
+// the modulator's multiple, brightness falling with TL, a few entries whose
+// odd bins dominate. The same seed gives the same table on every machine.
+RawRecords MakeSyntheticRecords(std::uint64_t seed = 1);
+
+// The file image of records: little-endian, no header.
+std::vector<std::uint8_t> ToFileBytes(const RawRecords& records);
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A table prepared in memory; owns its block.
+class PreparedTable {
+  public:
+    explicit PreparedTable(const RawRecords& records);
+    const SpectrumTable& table() const { return *table_; }
+    SpectrumTable& table() { return *table_; }
+
+  private:
+    std::vector<std::uint8_t> block_;
+    std::unique_ptr<SpectrumTable> table_;
+};
+
+// Deterministic pseudo-random numbers (splitmix64).
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next();
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+
+  private:
+    std::uint64_t state_;
+};
+
+}  // namespace tembrix::testing
