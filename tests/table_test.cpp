@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -111,17 +112,31 @@ TEST(LoadWholeFile, ReportsEachFailureInItsOwnWords) {
 }
 
 TEST(LoadWholeFile, UnreadableFileCannotBeOpened) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root";
-    }
     TempDir dir;
     WriteFile(dir.File("locked"), {1});
     fs::permissions(dir.File("locked"), fs::perms::none);
-    AllocationRegistry registry;
-    std::uint8_t* block = nullptr;
-    std::int32_t length = 0;
-    EXPECT_EQ(LoadWholeFile(dir.File("locked"), registry, &block, &length, 0),
-              "ファイルをオープンできません");
+    auto load = [&] {
+        AllocationRegistry registry;
+        std::uint8_t* block = nullptr;
+        std::int32_t length = 0;
+        return LoadWholeFile(dir.File("locked"), registry, &block, &length, 0);
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(load(), "ファイルをオープンできません");
+        return;
+    }
+    // Permissions do not stop root: try as an unprivileged user in a child.
+    fs::permissions(dir.File(""), fs::perms::owner_all | fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(!dropped ? 2 : load() == "ファイルをオープンできません" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong text";
 }
 
 // One record's bins, put at record `at` of an otherwise empty table.
