@@ -1,0 +1,115 @@
+#include "make_table_cli.h"
+
+#include <charconv>
+#include <iomanip>
+#include <optional>
+
+#include "patch_spectrum.h"
+#include "table_file.h"
+
+namespace tembrix::tablegen {
+namespace {
+
+constexpr char kProgram[] = "tembrix-make-table";
+constexpr char kUsage[] = "usage: tembrix-make-table [OUTPUT] | --record R | --help";
+constexpr int kBinsPerLine = 16;
+
+struct Options {
+    std::string output = kDefaultTableFile;
+    std::optional<int> record;
+    bool help = false;
+};
+
+std::optional<int> ParseRecord(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < 0 || value >= kPatchCount) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Returns "" when args are valid, else what is wrong with them.
+std::string ParseArguments(const std::vector<std::string>& args, Options& options) {
+    bool haveOutput = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--record") {
+            if (i + 1 == args.size()) {
+                return "--record needs a record number";
+            }
+            options.record = ParseRecord(args[++i]);
+            if (!options.record) {
+                return "record must be a number from 0 to " + std::to_string(kPatchCount - 1) +
+                       ", not '" + args[i] + "'";
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (haveOutput) {
+            return "more than one OUTPUT";
+        } else {
+            options.output = arg;
+            haveOutput = true;
+        }
+    }
+    if (options.record && haveOutput) {
+        return "--record prints to standard output and takes no OUTPUT";
+    }
+    return "";
+}
+
+void PrintHelp(std::ostream& out) {
+    out << kUsage << "\n\n"
+        << "Renders the 16384 FM patches of the spectrum table on the YM2413 model and\n"
+        << "writes their magnitude spectra to OUTPUT (default " << kDefaultTableFile << ").\n\n"
+        << "  --record R  print the 128 bins of record R (0 … 16383) instead\n"
+        << "  --help      show this text\n\n"
+        << "Exit status: 0 done, 1 the file could not be written, 2 bad usage.\n";
+}
+
+void PrintRecord(int record, std::ostream& out) {
+    const auto index = static_cast<FmPatchIndex>(record);
+    out << "record " << record << ": MT " << PatchMultiple(index) << " TL "
+        << PatchTotalLevel(index) << " FB " << PatchFeedback(index) << " DT "
+        << PatchHalfSine(index) << "\n";
+    const RecordBins bins = RenderRecord(index);
+    for (int j = 0; j < kBinsPerRecord; ++j) {
+        if (j % kBinsPerLine == 0) {
+            out << std::setw(3) << j << ":";
+        }
+        out << " " << std::setw(5) << bins[j];
+        if (j % kBinsPerLine == kBinsPerLine - 1) {
+            out << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+int RunMakeTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    const std::string problem = ParseArguments(args, options);
+    if (!problem.empty()) {
+        err << kProgram << ": " << problem << "\n" << kUsage << "\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        PrintHelp(out);
+        return kExitDone;
+    }
+    if (options.record) {
+        PrintRecord(*options.record, out);
+        return kExitDone;
+    }
+    const std::string failure = WriteTableFile(options.output);
+    if (!failure.empty()) {
+        err << kProgram << ": " << failure << "\n";
+        return kExitWriteFailed;
+    }
+    return kExitDone;
+}
+
+}  // namespace tembrix::tablegen

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tembrix::tablegen {
+
+inline constexpr char kDefaultTableFile[] = "fm_table1.dat";
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitWriteFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// The tembrix-make-table command: writes fm_table1.dat (or OUTPUT), or prints
+// one record's bins with --record R. args excludes the program name. Returns
+// the exit status.
+int RunMakeTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tembrix::tablegen

@@ -1,0 +1,60 @@
+#include "table_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "patch_spectrum.h"
+
+namespace tembrix::tablegen {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string SystemError(const std::string& path, int error) {
+    return "cannot write " + path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildTableBytes() {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(kTableFileBytes));
+    for (int index = 0; index < kPatchCount; ++index) {
+        for (std::uint16_t bin : RenderRecord(static_cast<FmPatchIndex>(index))) {
+            bytes.push_back(static_cast<std::uint8_t>(bin & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(bin >> 8));
+        }
+    }
+    return bytes;
+}
+
+std::string WriteTableFile(const std::string& path) {
+    // Open first, so that a bad path fails before the table is computed.
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        return SystemError(path, errno);
+    }
+    const std::vector<std::uint8_t> bytes = BuildTableBytes();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    const int writeError = errno;
+    // fclose flushes the buffer: its failure is a write failure too.
+    const bool closed = std::fclose(file.release()) == 0;
+    const int closeError = errno;
+    if (written && closed) {
+        return "";
+    }
+    // A partial table must not pass for a finished one; devices such as
+    // /dev/full are left alone.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        std::filesystem::remove(path, ignored);
+    }
+    return SystemError(path, written ? closeError : writeError);
+}
+
+}  // namespace tembrix::tablegen

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// fm_table1.dat as bytes: the 16384 records in index order, each 128 unsigned
+// 16-bit little-endian bins, no header.
+namespace tembrix::tablegen {
+
+std::vector<std::uint8_t> BuildTableBytes();
+
+// Writes the table to path. Returns "" on success, otherwise why it failed;
+// a partly written file is removed.
+std::string WriteTableFile(const std::string& path);
+
+}  // namespace tembrix::tablegen

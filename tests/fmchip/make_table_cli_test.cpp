@@ -1,0 +1,118 @@
+// The tembrix-make-table command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "make_table_cli.h"
+#include "patch_spectrum.h"
+
+namespace tembrix::tablegen {
+namespace {
+
+constexpr char kUsageLine[] = "usage: tembrix-make-table [OUTPUT] | --record R | --help\n";
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliResult RunWith(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunMakeTable(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(MakeTableCli, BadUsageNamesTheProblemAndShowsUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    const Case kCases[] = {
+        {{"--record"}, "--record needs a record number"},
+        {{"--record", "16384"}, "record must be a number from 0 to 16383, not '16384'"},
+        {{"--record", "-1"}, "record must be a number from 0 to 16383, not '-1'"},
+        {{"--record", "12x"}, "record must be a number from 0 to 16383, not '12x'"},
+        {{"--bins"}, "unknown option '--bins'"},
+        {{"a.dat", "b.dat"}, "more than one OUTPUT"},
+        {{"--record", "5", "a.dat"}, "--record prints to standard output and takes no OUTPUT"},
+    };
+    for (const auto& c : kCases) {
+        const CliResult run = RunWith(c.args);
+        EXPECT_EQ(run.status, kExitUsage) << c.problem;
+        EXPECT_EQ(run.err, "tembrix-make-table: " + c.problem + "\n" + kUsageLine);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(MakeTableCli, HelpStartsWithUsage) {
+    const CliResult run = RunWith({"--help"});
+    EXPECT_EQ(run.status, kExitDone);
+    EXPECT_EQ(run.out.rfind(kUsageLine, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+// Header line, then 8 lines of "first bin: 16 values".
+TEST(MakeTableCli, RecordPrintsItsBins) {
+    constexpr int kRecord = 16375;
+    const CliResult run = RunWith({"--record", std::to_string(kRecord)});
+    ASSERT_EQ(run.status, kExitDone) << run.err;
+    std::istringstream lines(run.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "record 16375: MT 7 TL 63 FB 7 DT 1");
+
+    const RecordBins expected = RenderRecord(kRecord);
+    for (int row = 0; row < kBinsPerRecord / 16; ++row) {
+        int first = -1;
+        char colon = 0;
+        lines >> first >> colon;
+        ASSERT_EQ(first, row * 16);
+        ASSERT_EQ(colon, ':');
+        for (int j = first; j < first + 16; ++j) {
+            int value = -1;
+            lines >> value;
+            EXPECT_EQ(value, expected[j]) << "bin " << j;
+        }
+    }
+    std::string rest;
+    EXPECT_FALSE(lines >> rest) << "unexpected " << rest;
+}
+
+TEST(MakeTableCli, UnwritableOutputFailsWithReason) {
+    const std::string path = testing::TempDir() + "no-such-dir/fm_table1.dat";
+    const CliResult run = RunWith({path});
+    EXPECT_EQ(run.status, kExitWriteFailed);
+    EXPECT_EQ(run.err,
+              "tembrix-make-table: cannot write " + path + ": No such file or directory\n");
+}
+
+// The whole file: its size, and records at the ends and in between in place,
+// little-endian.
+TEST(MakeTableCli, WritesEveryRecordInIndexOrder) {
+    const std::string path = testing::TempDir() + "fm_table1_cli_test.dat";
+    const CliResult run = RunWith({path});
+    ASSERT_EQ(run.status, kExitDone) << run.err;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kTableFileBytes));
+    for (int record : {0, 1, 1234, 8191, 8192, 16383}) {
+        const RecordBins expected = RenderRecord(static_cast<FmPatchIndex>(record));
+        for (int j = 0; j < kBinsPerRecord; ++j) {
+            const std::size_t at = (static_cast<std::size_t>(record) * kBinsPerRecord + j) * 2;
+            ASSERT_EQ(bytes[at] | (bytes[at + 1] << 8), expected[j])
+                << "record " << record << " bin " << j;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tembrix::tablegen

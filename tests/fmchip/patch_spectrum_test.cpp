@@ -1,0 +1,100 @@
+// Rendering a table record and reducing it to its bins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "patch_spectrum.h"
+
+namespace tembrix::tablegen {
+namespace {
+
+struct NamedWindow {
+    std::string name;
+    DacWindow levels;
+};
+
+DacWindow Filled(int (*level)(int n)) {
+    DacWindow w{};
+    for (int n = 0; n < kWindowSamples; ++n) {
+        w[n] = level(n);
+    }
+    return w;
+}
+
+// Rendered records and extreme synthetic windows.
+std::vector<NamedWindow> SampleWindows() {
+    std::vector<NamedWindow> windows = {
+        {"all +256", Filled([](int) { return 256; })},
+        {"alternating ±256", Filled([](int n) { return n % 2 == 0 ? 256 : -256; })},
+        {"ramp", Filled([](int n) { return n % 513 - 256 + (n >= 256 ? 1 : 0); })},
+        {"scrambled", Filled([](int n) { return (n * 7919 + 13) % 513 - 256; })},
+    };
+    for (int index = 0; index < kPatchCount; index += 97) {
+        windows.push_back(
+            {"record " + std::to_string(index), RenderWindow(static_cast<FmPatchIndex>(index))});
+    }
+    return windows;
+}
+
+TEST(PatchSpectrum, FoldedSumsEqualDirectSumsExactly) {
+    for (const auto& w : SampleWindows()) {
+        ASSERT_EQ(SpectrumBins(w.levels), SpectrumBinsDirect(w.levels)) << w.name;
+    }
+}
+
+TEST(PatchSpectrum, ConstantWindowHasOnlyTheConstantBin) {
+    for (int level : {1, -1, 256, -256}) {
+        DacWindow w{};
+        w.fill(level);
+        const RecordBins bins = SpectrumBins(w);
+        EXPECT_EQ(bins[0], std::abs(level) * kSignalScale) << level;
+        EXPECT_TRUE(std::all_of(bins.begin() + 1, bins.end(), [](int b) { return b == 0; }))
+            << level;
+    }
+}
+
+// A carrier alone at full level: amplitude 32768 gives bin 2 (the note) at
+// 16384, less the DAC's quantisation; no DC, no half-harmonics, and every
+// overtone below 0.2 % of full scale.
+TEST(PatchSpectrum, FullLevelCarrierSineSitsInBinTwo) {
+    const int increment = fmchip::PhaseIncrement(kNoteFNumber, kNoteBlock, 1);
+    DacWindow w{};
+    int accumulator = 0;
+    for (int& level : w) {
+        level = fmchip::DacLevel(fmchip::OperatorOutput(fmchip::PhaseOf(accumulator), 0, false));
+        accumulator = (accumulator + increment) & ((1 << fmchip::Opll::kAccumulatorBits) - 1);
+    }
+    const RecordBins bins = SpectrumBins(w);
+    EXPECT_NEAR(bins[2], 16384, 16);
+    for (int j = 0; j < kBinsPerRecord; ++j) {
+        if (j != 2) {
+            EXPECT_LE(bins[j], 32) << "bin " << j;
+        }
+        if (j % 2 == 1 || j == 0) {
+            EXPECT_EQ(bins[j], 0) << "bin " << j;
+        }
+    }
+}
+
+// MT codes 11, 13 and 15 repeat the multiples of 10, 12 and 14, so their
+// windows are the same sample for sample.
+TEST(PatchSpectrum, DuplicateMultipleCodesRenderTheSame) {
+    for (int dt = 0; dt <= 1; ++dt) {
+        for (int fb = 0; fb <= 7; ++fb) {
+            for (int tl : {0, 14, 40, 63}) {
+                for (int mt : {11, 13, 15}) {
+                    ASSERT_EQ(RenderWindow(MakePatchIndex(mt, tl, fb, dt)),
+                              RenderWindow(MakePatchIndex(mt - 1, tl, fb, dt)))
+                        << "MT " << mt << " TL " << tl << " FB " << fb << " DT " << dt;
+                }
+            }
+        }
+    }
+    // The comparison sees the multiple at all.
+    EXPECT_NE(RenderWindow(MakePatchIndex(10, 0, 0, 0)), RenderWindow(MakePatchIndex(12, 0, 0, 0)));
+}
+
+}  // namespace
+}  // namespace tembrix::tablegen
