@@ -1,7 +1,16 @@
 #include "matcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+// The candidate test runs over many entries at once: let the compiler build it
+// for the wider vector units too, chosen when the program starts.
+#if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
+#define TEMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TEMBRIX_VECTOR_CLONES
+#endif
 
 namespace tembrix {
 namespace {
@@ -10,18 +19,50 @@ namespace {
 // not with the full-precision one: bins on a rounding edge depend on it.
 constexpr double kTwoPi = 6.2831853071796;
 
+constexpr int kHead = EntryBounds::kHeadValues;
+constexpr int kBlock = 64;               // entries tested together before scoring
+constexpr int kHighestLowerStep = 253;   // where the lower window scan ends at the latest
+constexpr int kLowestUpperStep = 2;      // where the upper window scan ends at the latest
+constexpr std::int32_t kMaxGain = 7922;  // G[255]
+
+// cos and sin of the accumulated angles of every bin. The angles do not depend
+// on the waveform, so they are taken once; each is still the sum of repeated
+// additions of the step, whose rounding is part of the result.
+struct Twiddles {
+    static constexpr int kSamples = SccVoice::kSampleCount;
+    std::array<std::array<double, kSamples>, kMeasuredBins> cosFine, sinFine, cosHarm, sinHarm;
+
+    Twiddles() {
+        Fill(64, cosFine, sinFine);
+        Fill(32, cosHarm, sinHarm);
+    }
+    static void Fill(double divisor, std::array<std::array<double, kSamples>, kMeasuredBins>& c,
+                     std::array<std::array<double, kSamples>, kMeasuredBins>& s) {
+        for (int k = 0; k < kMeasuredBins; ++k) {
+            const double step = k * kTwoPi / divisor;
+            double angle = 0.0;  // accumulated, not recomputed as n·step
+            for (int n = 0; n < kSamples; ++n) {
+                c[k][n] = std::cos(angle);
+                s[k][n] = std::sin(angle);
+                angle = angle + step;
+            }
+        }
+    }
+};
+
+const Twiddles& TwiddleTable() {
+    static const Twiddles twiddles;
+    return twiddles;
+}
+
 std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int k,
-                        double divisor) {
-    const double step = k * kTwoPi / divisor;
+                        const std::array<double, SccVoice::kSampleCount>& cosines,
+                        const std::array<double, SccVoice::kSampleCount>& sines) {
     double re = 0.0;
     double im = 0.0;
-    // The angle is accumulated, not recomputed as n·step: the rounding of
-    // this sum is part of the result.
-    double angle = 0.0;
-    for (double sample : x) {
-        re = re + std::cos(angle) * sample;
-        im = im + std::sin(angle) * sample;
-        angle = angle + step;
+    for (int n = 0; n < SccVoice::kSampleCount; ++n) {
+        re = re + cosines[n] * x[n];
+        im = im + sines[n] * x[n];
     }
     double magnitude = std::sqrt(re * re + im * im) / 32;
     if (k == 0) {
@@ -30,49 +71,269 @@ std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int
     return static_cast<std::int32_t>(magnitude);
 }
 
-// Scores entry `values` at gain steps lo..hi against target y, replacing the
-// best when an error is strictly smaller.
+// The ladder and its inverse: the first step whose gain reaches a value.
+struct LadderIndex {
+    GainLadder ladder = BuildGainLadder();
+    std::array<std::uint16_t, kMaxGain + 2> firstStepAtLeast{};
+
+    LadderIndex() {
+        int step = 0;
+        for (std::int32_t gain = 0; gain <= kMaxGain + 1; ++gain) {
+            while (step < kGainSteps && ladder.G[step] < gain) {
+                ++step;
+            }
+            firstStepAtLeast[gain] = static_cast<std::uint16_t>(step);
+        }
+    }
+    // Steps whose gain may lie in [low, high]; both may be out of range.
+    int FirstStep(float low) const {
+        const float g = std::floor(low);
+        return g <= 0 ? 0 : g > kMaxGain ? kGainSteps : firstStepAtLeast[static_cast<int>(g)];
+    }
+    int LastStep(float high) const {
+        const float g = std::ceil(high);
+        return g < 0           ? -1
+               : g >= kMaxGain ? kGainSteps - 1
+                               : firstStepAtLeast[static_cast<int>(g) + 1] - 1;
+    }
+};
+
+const LadderIndex& Ladder() {
+    static const LadderIndex index;
+    return index;
+}
+
+// Largest a with a³ below bound: no compared bin may miss its target by more
+// than 8·a (and a little) if an entry is still to win. -1 when nothing can.
+std::int64_t CubeRootBelow(std::int64_t bound) {
+    constexpr std::int64_t kCap = 1 << 16;  // beyond any possible difference
+    if (bound > kCap * kCap * kCap) {
+        return kCap;
+    }
+    auto a = static_cast<std::int64_t>(std::cbrt(static_cast<double>(bound)));
+    while (a > 0 && a * a * a >= bound) {
+        --a;
+    }
+    while ((a + 1) * (a + 1) * (a + 1) < bound) {
+        ++a;
+    }
+    return bound <= 0 ? -1 : a;
+}
+
 struct Best {
     std::int64_t error = std::numeric_limits<std::int64_t>::max();
     int index = 0;
     int halfFrequency = 0;
 };
 
-void ScoreEntry(const SpectrumTable& table, int e, const GainLadder& ladder,
-                const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t total, int flag,
-                Best& best) {
-    const std::int64_t sum = table.EntrySum[e];
-    const auto& G = ladder.G;
+// The gains of steps 253 and 2: an entry's window reaches at least that high
+// (lower scan stopped at 253) or that low (upper scan stopped at 2).
+constexpr float kLowestTopGain = 7400.0f;
+constexpr float kHighestBottomGain = 2.0f;
 
-    // The gain window: where sum·G/4096 lies between about half the target's
-    // total and about twice it, widened downward by one step.
-    int lo = 0;
-    while (lo < 254 && ((sum * G[lo]) >> 11) <= total) {
-        ++lo;
+// One of the two searches: its target, its total, and the gain bounds that an
+// entry must meet to beat the current best.
+struct Search {
+    const std::array<std::int32_t, kSpectrumBins>* target;
+    std::int32_t total;
+    int flag;
+
+    // An entry can beat the best only at gains G with
+    //   max(windowLow·sum⁻¹, headLow[i]·value_i⁻¹) <= G
+    //   G <= min(windowHigh·sum⁻¹, tailHigh·tailMax⁻¹, headHigh[i]·value_i⁻¹).
+    float windowLow;
+    float windowHigh;
+    float tailHigh;
+    std::array<float, kHead> headLow;
+    std::array<float, kHead> headHigh;
+
+    Search(const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t t, int f)
+        : target(&y), total(t), flag(f) {
+        // The window spans sum·G/4096 from about T/2 (one step below T) to 2T.
+        // A step at most doubles G, hence the lower bound (T+1)·1024/sum.
+        windowLow = total > 0 ? static_cast<float>(total + 1) * 1024.0f : 0.0f;
+        windowHigh = total > 0 ? static_cast<float>(total) * 8192.0f
+                               : std::numeric_limits<float>::infinity();
     }
-    lo = lo > 0 ? lo - 1 : 0;
-    int hi = 255;
-    while (hi > 2 && ((sum * G[hi]) >> 13) >= total) {
-        --hi;
+
+    // With a the largest miss allowed: floor((⌊v·G/4096⌋ − y)/8) in [−a, a],
+    // so v·G/4096 lies in [y − 8a, y + 8a + 8).
+    void Narrow(std::int64_t a) {
+        const auto reach = static_cast<float>(8 * a);
+        tailHigh = (reach + 8.0f) * 4096.0f;
+        for (int i = 0; i < kHead; ++i) {
+            const auto y = static_cast<float>((*target)[2 * i]);
+            headLow[i] = (y - reach - 0.5f) * 4096.0f;  // never 0: no 0·∞
+            headHigh[i] = (y + reach + 8.0f) * 4096.0f;
+        }
     }
+
+    // The gains [low, high] at which entry e could still win; empty when low > high.
+    void Gains(const EntryBounds& b, int e, float& low, float& high) const {
+        float lo = std::min(windowLow * b.windowLow[e], kLowestTopGain);
+        float hi = std::max(windowHigh * b.windowHigh[e], kHighestBottomGain);
+        hi = std::min(hi, tailHigh * b.tail[e]);
+        for (int i = 0; i < kHead; ++i) {
+            lo = std::max(lo, headLow[i] * b.head[i][e]);
+            hi = std::min(hi, headHigh[i] * b.head[i][e]);
+        }
+        // Float rounding is far below this slack.
+        low = lo * 0.9999f - 1.0f;
+        high = hi * 1.0001f + 1.0f;
+    }
+};
+
+// Gains() for a whole block of entries at once: one lane an entry.
+TEMBRIX_VECTOR_CLONES
+void BlockGains(const Search& search, const EntryBounds& b, int base,
+                std::array<float, kBlock>& low, std::array<float, kBlock>& high) {
+    for (int k = 0; k < kBlock; ++k) {
+        search.Gains(b, base + k, low[k], high[k]);
+    }
+}
+
+// Exact error of entry values v at gain g against target y, or some value at
+// least `bound` once the sum reaches it. The head bins come first: they carry
+// the measured harmonics and decide most comparisons.
+std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
+                        const std::array<std::int32_t, kSpectrumBins>& y, std::int64_t bound) {
+    std::int64_t error = 0;
+    for (int i = 0; i < kHead; ++i) {
+        error += BinCost(v[i], gain, y[2 * i]);
+    }
+    for (int start = kHead; start < kPreparedValuesPerEntry && error < bound; start += 8) {
+        for (int i = start; i < start + 8; ++i) {
+            error += BinCost(v[i], gain, 0);  // the target is 0 from bin 16 on
+        }
+    }
+    return error;
+}
+
+// The entry's exact gain window, as the scans over the ladder define it.
+void Window(std::int64_t sum, std::int32_t total, int& lo, int& hi) {
+    const auto& G = Ladder().ladder.G;
+    // First step in 0..253 whose product, shifted by 11, exceeds the total.
+    int first = 0;
+    int count = kHighestLowerStep + 1;
+    while (count > 0) {
+        const int half = count / 2;
+        if (((sum * G[first + half]) >> 11) <= total) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    lo = std::max(first - 1, 0);
+    // Last step in 3..255 whose product, shifted by 13, stays below the total.
+    int last = kLowestUpperStep;
+    count = kGainSteps - 1 - kLowestUpperStep;
+    while (count > 0) {
+        const int half = count / 2;
+        if (((sum * G[last + 1 + half]) >> 13) < total) {
+            last += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    hi = last;
     if (lo > hi) {
-        lo = 0;
-        hi = 0;
+        lo = hi = 0;
     }
+}
 
+void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float lowGain,
+                float highGain, Best& best) {
+    int lo = 0;
+    int hi = 0;
+    Window(table.EntrySum[e], search.total, lo, hi);
+    lo = std::max(lo, Ladder().FirstStep(lowGain));
+    hi = std::min(hi, Ladder().LastStep(highGain));
+    const auto& G = Ladder().ladder.G;
     const std::uint16_t* v = table.Entry(e);
     for (int g = lo; g <= hi; ++g) {
-        std::int64_t error = 0;
-        for (int i = 0; i < kPreparedValuesPerEntry; ++i) {
-            error += BinCost(v[i], G[g], y[2 * i]);
-            if (error > best.error) {
-                break;  // errors only grow: this step cannot win any more
-            }
-        }
+        const std::int64_t error = EntryError(v, G[g], *search.target, best.error);
         if (error < best.error) {
             best.error = error;
             best.index = e;
-            best.halfFrequency = flag;
+            best.halfFrequency = search.flag;
+        }
+    }
+}
+
+// An error that some entry reaches at some step of its window: a few entries
+// spread over the table, each at the step where its strongest compared value
+// meets its target. Anything worse can never be the result, so the search may
+// start from just above it and prune from the first block on.
+std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const Search* half) {
+    constexpr int kStride = 61;  // prime: spreads over every MT, TL, FB and DT
+    const auto& G = Ladder().ladder.G;
+    std::int64_t seed = std::numeric_limits<std::int64_t>::max();
+    for (int e = 0; e < kPatchCount; e += kStride) {
+        const Search* search = PatchMultiple(static_cast<FmPatchIndex>(e)) != 0 ? &normal : half;
+        if (search == nullptr || table.OddBinFlag[e] != 0) {
+            continue;
+        }
+        int lo = 0;
+        int hi = 0;
+        Window(table.EntrySum[e], search->total, lo, hi);
+        const std::uint16_t* v = table.Entry(e);
+        const auto& y = *search->target;
+        int strongest = 1;
+        for (int i = 2; i < kHead; ++i) {
+            if (y[2 * i] > y[2 * strongest]) {
+                strongest = i;
+            }
+        }
+        int g = (lo + hi) / 2;
+        if (v[strongest] > 0) {
+            const std::int64_t meet =
+                (static_cast<std::int64_t>(y[2 * strongest]) * 4096) / v[strongest];
+            g = std::clamp<int>(
+                Ladder().FirstStep(static_cast<float>(std::min<std::int64_t>(meet, kMaxGain + 1))),
+                lo, hi);
+        }
+        seed = std::min(seed, EntryError(v, G[g], y, seed));
+    }
+    return seed;
+}
+
+// Scores, in index order, the entries of one block that may still win.
+void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* half,
+                 std::int64_t& narrowedFor, Best& best) {
+    if (best.error != narrowedFor) {
+        const std::int64_t a = CubeRootBelow(best.error);
+        normal.Narrow(a);
+        if (half != nullptr) {
+            half->Narrow(a);
+        }
+        narrowedFor = best.error;
+    }
+    std::array<float, kBlock> low;
+    std::array<float, kBlock> high;
+    if (table.bounds != nullptr) {
+        BlockGains(normal, *table.bounds, base, low, high);
+    } else {
+        low.fill(-1.0f);
+        high.fill(static_cast<float>(kMaxGain) + 1.0f);
+    }
+    for (int k = 0; k < kBlock; ++k) {
+        const int e = base + k;
+        if (table.bounds == nullptr && table.OddBinFlag[e] != 0) {
+            continue;  // with bounds, flagged entries never pass the test
+        }
+        if (PatchMultiple(static_cast<FmPatchIndex>(e)) != 0) {
+            if (low[k] <= high[k]) {
+                ScoreEntry(table, e, normal, low[k], high[k], best);
+            }
+        } else if (half != nullptr) {
+            if (table.bounds != nullptr) {
+                half->Gains(*table.bounds, e, low[k], high[k]);
+            }
+            if (low[k] <= high[k]) {
+                ScoreEntry(table, e, *half, low[k], high[k], best);
+            }
         }
     }
 }
@@ -93,10 +354,11 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
     for (std::size_t n = 0; n < x.size(); ++n) {
         x[n] = samples[n] * 256.0;
     }
+    const Twiddles& t = TwiddleTable();
     WaveformSpectra s;
     for (int k = 0; k < kMeasuredBins; ++k) {
-        s.fine[k] = MeasureBin(x, k, 64);
-        s.harmonic[k] = MeasureBin(x, k, 32);
+        s.fine[k] = MeasureBin(x, k, t.cosFine[k], t.sinFine[k]);
+        s.harmonic[k] = MeasureBin(x, k, t.cosHarm[k], t.sinHarm[k]);
     }
     for (int k = 0; k < kSpectrumBins; ++k) {
         s.fineTotal += s.fine[k];
@@ -108,20 +370,24 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
     return s;
 }
 
+// Visits the entries in index order and replaces the best only on a strictly
+// smaller error, as a plain scan of every entry and gain step would; it merely
+// skips the entries and steps that provably cannot be strictly smaller.
 MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                           bool halfFrequency, const SpectrumTable& table) {
     const WaveformSpectra s = MeasureWaveform(samples);
-    const GainLadder ladder = BuildGainLadder();
+    Search normal(s.fine, s.fineTotal, 0);
+    Search half(s.harmonic, s.harmonicTotal, 1);
     Best best;
-    for (int e = 0; e < kPatchCount; ++e) {
-        if (table.OddBinFlag[e] != 0) {
-            continue;
-        }
-        if (PatchMultiple(static_cast<FmPatchIndex>(e)) != 0) {
-            ScoreEntry(table, e, ladder, s.fine, s.fineTotal, 0, best);
-        } else if (halfFrequency) {
-            ScoreEntry(table, e, ladder, s.harmonic, s.harmonicTotal, 1, best);
-        }
+    const std::int64_t seed = SeedError(table, normal, halfFrequency ? &half : nullptr);
+    if (seed < std::numeric_limits<std::int64_t>::max()) {
+        // Strictly below this bound lies every error that can still win,
+        // the seed's own included: the scan finds the same first best.
+        best.error = seed + 1;
+    }
+    std::int64_t narrowedFor = -1;
+    for (int base = 0; base < kPatchCount && best.error > 0; base += kBlock) {
+        SearchBlock(table, base, normal, halfFrequency ? &half : nullptr, narrowedFor, best);
     }
     return {static_cast<FmPatchIndex>(best.index), best.halfFrequency};
 }

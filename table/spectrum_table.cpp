@@ -1,11 +1,21 @@
 #include "spectrum_table.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
+
 #include "load_whole_file.h"
 
 namespace tembrix {
 namespace {
 
 constexpr int kFirstWeightedBin = 16;
+
+static_assert(sizeof(EntryBounds) <= kTableFileBytes / 2, "bounds must fit the freed half");
+
+float Reciprocal(std::uint32_t v) {
+    return v == 0 ? std::numeric_limits<float>::infinity() : 1.0f / static_cast<float>(v);
+}
 
 std::uint16_t ReadLe16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -48,11 +58,34 @@ void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table) {
         }
     }
     table.values = packed;
+    auto* bounds = new (block + kTableFileBytes / 2) EntryBounds;
+    BuildEntryBounds(table, *bounds);
+    table.bounds = bounds;
+}
+
+void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds) {
+    for (int e = 0; e < kPatchCount; ++e) {
+        const std::uint16_t* v = table.Entry(e);
+        // No window bound from a sum of 0 (or, in a damaged table, below 0).
+        const std::int32_t sum = table.EntrySum[e];
+        bounds.windowLow[e] = sum > 0 ? Reciprocal(static_cast<std::uint32_t>(sum)) : 0.0f;
+        bounds.windowHigh[e] = sum > 0 ? Reciprocal(static_cast<std::uint32_t>(sum))
+                                       : std::numeric_limits<float>::infinity();
+        // A flagged entry gets an upper gain bound of -inf: it never qualifies.
+        bounds.tail[e] = table.OddBinFlag[e] != 0
+                             ? -std::numeric_limits<float>::infinity()
+                             : Reciprocal(*std::max_element(v + EntryBounds::kHeadValues,
+                                                            v + kPreparedValuesPerEntry));
+        for (int i = 0; i < EntryBounds::kHeadValues; ++i) {
+            bounds.head[i][e] = Reciprocal(v[i]);
+        }
+    }
 }
 
 std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& registry,
                               SpectrumTable& table) {
     table.values = nullptr;
+    table.bounds = nullptr;
     std::uint8_t* block = nullptr;
     std::int32_t length = 0;
     std::string result = LoadWholeFile(fileName, registry, &block, &length, 0);
@@ -72,6 +105,7 @@ std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& r
         }
     }
     table.values = nullptr;
+    table.bounds = nullptr;
     return kTableWithoutCandidatesText;
 }
 

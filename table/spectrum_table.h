@@ -16,6 +16,20 @@ inline constexpr int kBinsPerRecord = 128;
 inline constexpr int kPreparedValuesPerEntry = 64;
 inline constexpr std::int32_t kTableFileBytes = kPatchCount * kBinsPerRecord * 2;
 
+// Per-entry reciprocals for the matcher's quick candidate test, one array per
+// kind so that the test runs over many entries at once. With them the matcher
+// bounds the gains at which an entry could still beat the best so far without
+// reading its values. Preparation builds them in the half of the loaded block
+// that packing frees.
+struct EntryBounds {
+    static constexpr int kHeadValues = 8;       // values compared with measured bins
+    std::array<float, kPatchCount> windowLow;   // 1/EntrySum; 0 for a sum of 0
+    std::array<float, kPatchCount> windowHigh;  // 1/EntrySum; +inf for a sum of 0
+    // 1/max(values 8..63); +inf when all are 0; -inf for a flagged entry
+    std::array<float, kPatchCount> tail;
+    std::array<std::array<float, kPatchCount>, kHeadValues> head;  // 1/value i; +inf for 0
+};
+
 // The table as the matcher reads it. The values live in the loaded block,
 // which belongs to the AllocationRegistry.
 struct SpectrumTable {
@@ -26,9 +40,13 @@ struct SpectrumTable {
     std::array<std::int32_t, kPatchCount> EntrySum{};
     // 1 when the odd bins outweigh the even ones: such entries are never chosen.
     std::array<std::int32_t, kPatchCount> OddBinFlag{};
+    // Derived from the above; rebuild with BuildEntryBounds after any change.
+    const EntryBounds* bounds = nullptr;
 
     const std::uint16_t* Entry(int e) const { return values + e * kPreparedValuesPerEntry; }
 };
+
+void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds);
 
 // Computes sums and flags, weights and packs the 16384 records of the block in
 // place. The block must hold at least kTableFileBytes bytes.

@@ -141,25 +141,7 @@ TEST(BinCost, FavoursValuesJustAboveTheTarget) {
     }
 }
 
-// A table whose entries the tests set one by one: values, sums and flags.
-class FixtureTable {
-  public:
-    FixtureTable() : values_(static_cast<std::size_t>(kPatchCount) * kPreparedValuesPerEntry, 0) {
-        table_.values = values_.data();
-    }
-    void Set(int e, const std::vector<std::uint16_t>& values, std::int32_t sum, int flag = 0) {
-        std::copy(values.begin(), values.end(), values_.begin() + e * kPreparedValuesPerEntry);
-        table_.EntrySum[e] = sum;
-        table_.OddBinFlag[e] = flag;
-    }
-    void SetAllSums(std::int32_t sum) { table_.EntrySum.fill(sum); }
-    void Flag(int e) { table_.OddBinFlag[e] = 1; }
-    const SpectrumTable& table() const { return table_; }
-
-  private:
-    std::vector<std::uint16_t> values_;
-    SpectrumTable table_;
-};
+using testing::FixtureTable;
 
 TEST(MatchWaveform, WithAllEntriesAlikeTheFirstOfEachSearchWins) {
     FixtureTable fixture;  // every entry all zeros: the same error within each search
@@ -277,17 +259,21 @@ TEST_F(SyntheticTable, TiesGoToTheLowerIndexAndFlaggedEntriesNeverWin) {
     const auto flags = std::make_pair(table().OddBinFlag[before], table().OddBinFlag[after]);
 
     copyTo(after);
+    prepared_->Refresh();
     EXPECT_EQ(MatchWaveform(wave, false, table()).index, b);
     copyTo(before);
+    prepared_->Refresh();
     EXPECT_EQ(MatchWaveform(wave, false, table()).index, before);
 
     // Flag both copies and the winner: none of them may be chosen.
     table().OddBinFlag[before] = table().OddBinFlag[after] = table().OddBinFlag[b] = 1;
+    prepared_->Refresh();
     const MatchResult without = MatchWaveform(wave, false, table());
     EXPECT_NE(without.index, b);
     EXPECT_NE(without.index, before);
     EXPECT_NE(without.index, after);
     table().OddBinFlag[b] = 0;
+    prepared_->Refresh();
 
     // Put the neighbours back for the other tests.
     std::copy(keepBefore.begin(), keepBefore.end(),
@@ -295,6 +281,7 @@ TEST_F(SyntheticTable, TiesGoToTheLowerIndexAndFlaggedEntriesNeverWin) {
     std::copy(keepAfter.begin(), keepAfter.end(), const_cast<std::uint16_t*>(table().Entry(after)));
     std::tie(table().EntrySum[before], table().EntrySum[after]) = sums;
     std::tie(table().OddBinFlag[before], table().OddBinFlag[after]) = flags;
+    prepared_->Refresh();
     EXPECT_EQ(MatchWaveform(wave, false, table()), best);
 }
 

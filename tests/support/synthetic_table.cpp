@@ -1,5 +1,6 @@
 #include "synthetic_table.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -67,6 +68,34 @@ PreparedTable::PreparedTable(const RawRecords& records)
         throw std::invalid_argument("a table needs 16384 full records");
     }
     PrepareSpectrumTable(block_.data(), *table_);
+}
+
+void PreparedTable::Refresh() {
+    BuildEntryBounds(*table_, *const_cast<EntryBounds*>(table_->bounds));
+}
+
+}  // namespace tembrix::testing
+
+namespace tembrix::testing {
+
+FixtureTable::FixtureTable()
+    : values_(static_cast<std::size_t>(kPatchCount) * kPreparedValuesPerEntry, 0),
+      table_(std::make_unique<SpectrumTable>()),
+      bounds_(std::make_unique<EntryBounds>()) {
+    table_->values = values_.data();
+    table_->bounds = bounds_.get();
+}
+
+void FixtureTable::Set(int e, const std::vector<std::uint16_t>& values, std::int32_t sum,
+                       int flag) {
+    std::copy(values.begin(), values.end(), Values(e));
+    table_->EntrySum[e] = sum;
+    table_->OddBinFlag[e] = flag;
+}
+
+const SpectrumTable& FixtureTable::table() {
+    BuildEntryBounds(*table_, *bounds_);
+    return *table_;
 }
 
 }  // namespace tembrix::testing

@@ -28,10 +28,30 @@ class PreparedTable {
     explicit PreparedTable(const RawRecords& records);
     const SpectrumTable& table() const { return *table_; }
     SpectrumTable& table() { return *table_; }
+    // Rebuilds what the matcher derives from values and sums after a change.
+    void Refresh();
 
   private:
     std::vector<std::uint8_t> block_;
     std::unique_ptr<SpectrumTable> table_;
+};
+
+// A table set entry by entry, in the form the matcher reads.
+class FixtureTable {
+  public:
+    FixtureTable();
+    void Set(int e, const std::vector<std::uint16_t>& values, std::int32_t sum, int flag = 0);
+    void SetAllSums(std::int32_t sum) { table_->EntrySum.fill(sum); }
+    void Flag(int e) { table_->OddBinFlag[e] = 1; }
+    std::uint16_t* Values(int e) { return values_.data() + e * kPreparedValuesPerEntry; }
+    SpectrumTable& Raw() { return *table_; }
+    // The table with what the matcher derives from it brought up to date.
+    const SpectrumTable& table();
+
+  private:
+    std::vector<std::uint16_t> values_;
+    std::unique_ptr<SpectrumTable> table_;
+    std::unique_ptr<EntryBounds> bounds_;
 };
 
 // Deterministic pseudo-random numbers (splitmix64).
