@@ -1,14 +1,20 @@
-// Timing of the matcher on a deterministic synthetic table: one voice, and a
-// whole run of 256 voices through the conversion.
+// Matcher timings on the generated fm_table1.dat (a synthetic table when it is
+// missing): the plain reference against the fast matcher, one voice at a time
+// over a fixed varied set, a whole 256-voice run, and the table's start-up.
+// The plain/fast ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion_run.h"
 #include "matcher.h"
+#include "reference_matcher.h"
 #include "synthetic_table.h"
 
 namespace {
@@ -16,27 +22,131 @@ namespace {
 using namespace tembrix;
 using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
 
-const testing::PreparedTable& Table() {
-    static const testing::PreparedTable table(testing::MakeSyntheticRecords());
+struct LoadedTable {
+    AllocationRegistry registry;
+    SpectrumTable table;
+    std::unique_ptr<testing::PreparedTable> synthetic;
+    std::string source = TEMBRIX_GENERATED_TABLE;
+
+    LoadedTable() {
+        if (!LoadSpectrumTable(source, registry, table).empty()) {
+            synthetic = std::make_unique<testing::PreparedTable>(testing::MakeSyntheticRecords());
+            source = "synthetic table";
+        }
+    }
+    const SpectrumTable& get() const { return synthetic ? synthetic->table() : table; }
+};
+
+const LoadedTable& Table() {
+    static const LoadedTable table;
     return table;
 }
 
-std::vector<Samples> Voices(int count) {
-    testing::Random random(5);
-    std::vector<Samples> voices(static_cast<std::size_t>(count));
-    for (auto& v : voices) {
-        for (auto& s : v) {
-            s = static_cast<std::int8_t>(random.Below(256) - 128);
-        }
+Samples Shape(const std::function<double(double)>& f, double amplitude) {
+    Samples s;
+    for (int n = 0; n < 32; ++n) {
+        s[n] = static_cast<std::int8_t>(
+            std::lround(std::clamp(amplitude * f(n / 32.0), -128.0, 127.0)));
     }
+    return s;
+}
+
+// 256 voices: sines, squares, saws, triangles, sums of harmonics and random
+// waveforms at several levels, the same on every run.
+const std::vector<Samples>& Voices() {
+    static const std::vector<Samples> voices = [] {
+        std::vector<Samples> v;
+        testing::Random random(5);
+        for (int i = 0; v.size() < 256; ++i) {
+            const double amp = 127.0 / (1 + i % 4);
+            const int h = 1 + i % 7;
+            switch (i % 6) {
+                case 0:
+                    v.push_back(Shape([h](double t) { return std::sin(2 * M_PI * h * t); }, amp));
+                    break;
+                case 1:
+                    v.push_back(Shape(
+                        [h](double t) { return std::fmod(t * h, 1.0) < 0.5 ? 1.0 : -1.0; }, amp));
+                    break;
+                case 2:
+                    v.push_back(
+                        Shape([h](double t) { return 2 * std::fmod(t * h, 1.0) - 1; }, amp));
+                    break;
+                case 3:
+                    v.push_back(Shape(
+                        [h](double t) { return 1 - 4 * std::abs(std::fmod(t * h, 1.0) - 0.5); },
+                        amp));
+                    break;
+                case 4: {
+                    const double a = random.Below(100) / 100.0;
+                    v.push_back(Shape(
+                        [a, h](double t) {
+                            return (1 - a) * std::sin(2 * M_PI * t) +
+                                   a * std::sin(2 * M_PI * (h + 1) * t);
+                        },
+                        amp));
+                    break;
+                }
+                default: {
+                    Samples s;
+                    for (auto& x : s) {
+                        x = static_cast<std::int8_t>(random.Below(256) - 128);
+                    }
+                    v.push_back(s);
+                }
+            }
+        }
+        return v;
+    }();
     return voices;
 }
 
-std::string VoiceText(const std::vector<Samples>& voices) {
+template <MatchResult (*Match)(const Samples&, bool, const SpectrumTable&)>
+void BM_Match(benchmark::State& state) {
+    const bool half = state.range(0) != 0;
+    const auto& voices = Voices();
+    const SpectrumTable& table = Table().get();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Match(voices[i++ % voices.size()], half, table));
+    }
+    state.SetLabel(std::string(half ? "half on, " : "half off, ") + Table().source);
+}
+BENCHMARK_TEMPLATE(BM_Match, testing::MatchWaveformReference)
+    ->Name("PlainMatchPerVoice")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Match, MatchWaveform)
+    ->Name("FastMatchPerVoice")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A run's shell that hands the text in and keeps the status.
+class BenchShell : public ConversionShell {
+  public:
+    BenchShell(std::string text, bool half) : text_(std::move(text)), half_(half) {}
+    bool ReadHalfFrequencyOption() override { return half_; }
+    std::string ReadOffsetText() override { return "0"; }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        return buffer.Load({reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()});
+    }
+    bool WriteClipboardText(const TextBuffer&, std::int64_t) override { return true; }
+    void ShowStatusMessage(const std::string& text) override { status_ = text; }
+    const std::string& status() const { return status_; }
+
+  private:
+    std::string text_;
+    bool half_;
+    std::string status_;
+};
+
+std::string VoiceText() {
     std::string text;
-    for (std::size_t i = 0; i < voices.size(); ++i) {
+    for (std::size_t i = 0; i < Voices().size(); ++i) {
         text += "@s" + std::to_string(i % 80) + " = {";
-        for (std::int8_t s : voices[i]) {
+        for (std::int8_t s : Voices()[i]) {
             char pair[4];
             std::snprintf(pair, sizeof pair, " %02X", static_cast<std::uint8_t>(s));
             text += pair;
@@ -46,53 +156,63 @@ std::string VoiceText(const std::vector<Samples>& voices) {
     return text;
 }
 
-void BM_MatchWaveform(benchmark::State& state) {
-    const bool half = state.range(0) != 0;
-    const auto voices = Voices(16);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(MatchWaveform(voices[i++ % voices.size()], half, Table().table()));
-    }
-    state.SetLabel(half ? "half on" : "half off");
-}
-BENCHMARK(BM_MatchWaveform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// A run's shell that hands the text in and keeps nothing.
-class BenchShell : public ConversionShell {
-  public:
-    BenchShell(std::string text, bool half) : text_(std::move(text)), half_(half) {}
-    bool ReadHalfFrequencyOption() override { return half_; }
-    std::string ReadOffsetText() override { return "0"; }
-    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        return buffer.Load({reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()});
-    }
-    bool WriteClipboardText(const TextBuffer&, std::int64_t size) override {
-        written_ = size;
-        return true;
-    }
-    void ShowStatusMessage(const std::string& text) override { status_ = text; }
-    const std::string& status() const { return status_; }
-
-  private:
-    std::string text_;
-    bool half_;
-    std::int64_t written_ = 0;
-    std::string status_;
-};
-
 void BM_Run256Voices(benchmark::State& state) {
-    BenchShell shell(VoiceText(Voices(256)), state.range(0) != 0);
-    VoiceConverter converter(Table().table());
+    BenchShell shell(VoiceText(), state.range(0) != 0);
+    VoiceConverter converter(Table().get());
     for (auto _ : state) {
         converter.RunConversion(shell);
     }
     if (shell.status() != "256 波形変換しました") {
         state.SkipWithError(("unexpected status: " + shell.status()).c_str());
     }
-    state.SetLabel(state.range(0) ? "half on" : "half off");
+    state.SetLabel(state.range(0) ? "half on, all cores" : "half off, all cores");
 }
-BENCHMARK(BM_Run256Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Run256Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadAndPrepareTable(benchmark::State& state) {
+    for (auto _ : state) {
+        AllocationRegistry registry;
+        SpectrumTable table;
+        if (!LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table).empty()) {
+            state.SkipWithError("no generated table");
+            break;
+        }
+        benchmark::DoNotOptimize(table.values);
+    }
+}
+BENCHMARK(BM_LoadAndPrepareTable)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* arg : {"0", "1"}) {
+            const auto plain = times_.find(std::string("PlainMatchPerVoice/") + arg);
+            const auto fast = times_.find(std::string("FastMatchPerVoice/") + arg);
+            if (plain != times_.end() && fast != times_.end() && fast->second > 0) {
+                std::printf("plain/fast per voice, half %s: %.1f (%.3f ms / %.4f ms)\n",
+                            *arg == '1' ? "on" : "off", plain->second / fast->second, plain->second,
+                            fast->second);
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}

@@ -1,5 +1,9 @@
 #include "conversion_run.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "voice_parser.h"
@@ -8,6 +12,8 @@ namespace tembrix {
 namespace {
 
 constexpr int kVoiceNumberMaxDigits = 98;
+// A worker thread pays off once it has a few voices to match.
+constexpr int kVoicesPerWorker = 4;
 constexpr int kLowestOutputNumber = 0;
 constexpr int kHighestOutputNumber = 99;
 
@@ -69,8 +75,11 @@ VoiceConverter::VoiceConverter(const SpectrumTable& table)
       voices_(std::make_unique<VoiceList>()) {}
 
 std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size) {
-    std::int64_t pos = 0;
-    for (int v = 0; v < voices_->count; ++v) {
+    const int count = voices_->count;
+    // Every voice must have a number that fits before any is matched: a run
+    // that fails writes nothing, so its matching would be wasted.
+    std::array<std::int32_t, VoiceList::kCapacity> outputNumbers{};
+    for (int v = 0; v < count; ++v) {
         const SccVoice& voice = voices_->voices[static_cast<std::size_t>(v)];
         // The parser stores only headers that start with "@".
         if (voice.header[0] != '@' || voice.header[1] != 's') {
@@ -82,11 +91,38 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size
         if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber) {
             return OutputNumberOutOfRangeText(digits, outputNumber);
         }
-        const MatchResult match = MatchWaveform(voice.samples, halfFrequency, table_);
-        pos = WriteFmVoiceBlock(*text_, pos, outputNumber, match.index, match.halfFrequency);
+        outputNumbers[static_cast<std::size_t>(v)] = outputNumber;
+    }
+
+    MatchVoices(halfFrequency);
+    std::int64_t pos = 0;
+    for (int v = 0; v < count; ++v) {
+        const MatchResult& match = matches_[static_cast<std::size_t>(v)];
+        pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[static_cast<std::size_t>(v)],
+                                match.index, match.halfFrequency);
     }
     size = TerminateOutputText(*text_, pos);
     return "";
+}
+
+void VoiceConverter::MatchVoices(bool halfFrequency) {
+    const int count = voices_->count;
+    // Voices are independent: each worker takes every n-th one. The results
+    // land in their own slots, so the output is the same for any split.
+    const int workers =
+        std::clamp(count / kVoicesPerWorker, 1,
+                   static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    auto matchEvery = [&](int first) {
+        for (int v = first; v < count; v += workers) {
+            const auto slot = static_cast<std::size_t>(v);
+            matches_[slot] = MatchWaveform(voices_->voices[slot].samples, halfFrequency, table_);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (int w = 1; w < workers; ++w) {
+        helpers.emplace_back(matchEvery, w);
+    }
+    matchEvery(0);
 }
 
 void VoiceConverter::RunConversion(ConversionShell& shell) {

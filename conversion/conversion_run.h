@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,8 +57,10 @@ class VoiceConverter {
     std::unique_ptr<TextBuffer> text_;
     std::unique_ptr<VoiceList> voices_;
     std::int32_t offset_ = kInitialOffset;
+    std::array<MatchResult, VoiceList::kCapacity> matches_{};
 
     std::string ConvertVoices(bool halfFrequency, std::int64_t& size);
+    void MatchVoices(bool halfFrequency);
 };
 
 }  // namespace tembrix
