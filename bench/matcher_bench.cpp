@@ -16,6 +16,7 @@
 #include "matcher.h"
 #include "reference_matcher.h"
 #include "synthetic_table.h"
+#include "text_shell.h"
 
 namespace {
 
@@ -123,25 +124,6 @@ BENCHMARK_TEMPLATE(BM_Match, MatchWaveform)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
-// A run's shell that hands the text in and keeps the status.
-class BenchShell : public ConversionShell {
-  public:
-    BenchShell(std::string text, bool half) : text_(std::move(text)), half_(half) {}
-    bool ReadHalfFrequencyOption() override { return half_; }
-    std::string ReadOffsetText() override { return "0"; }
-    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        return buffer.Load({reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()});
-    }
-    bool WriteClipboardText(const TextBuffer&, std::int64_t) override { return true; }
-    void ShowStatusMessage(const std::string& text) override { status_ = text; }
-    const std::string& status() const { return status_; }
-
-  private:
-    std::string text_;
-    bool half_;
-    std::string status_;
-};
-
 std::string VoiceText() {
     std::string text;
     for (std::size_t i = 0; i < Voices().size(); ++i) {
@@ -157,13 +139,19 @@ std::string VoiceText() {
 }
 
 void BM_Run256Voices(benchmark::State& state) {
-    BenchShell shell(VoiceText(), state.range(0) != 0);
+    const std::string input = VoiceText();
+    testing::TextShell shell;
+    shell.offsetText = "0";
+    shell.half = state.range(0) != 0;
     VoiceConverter converter(Table().get());
     for (auto _ : state) {
+        state.PauseTiming();
+        shell.clipboard = input;  // the last run put its output there
+        state.ResumeTiming();
         converter.RunConversion(shell);
     }
-    if (shell.status() != "256 波形変換しました") {
-        state.SkipWithError(("unexpected status: " + shell.status()).c_str());
+    if (shell.messages.empty() || shell.messages.back() != "256 波形変換しました") {
+        state.SkipWithError("the run did not convert all 256 voices");
     }
     state.SetLabel(state.range(0) ? "half on, all cores" : "half off, all cores");
 }

@@ -9,6 +9,7 @@
 
 #include "conversion_run.h"
 #include "synthetic_table.h"
+#include "text_shell.h"
 
 namespace tembrix {
 namespace {
@@ -54,28 +55,14 @@ class CommandLine : public ::testing::Test {
 
     // What the same run gives in this process: the expected standard output.
     static std::string Expected(const std::string& text, const std::string& offset, bool half) {
-        struct Shell : ConversionShell {
-            std::string text, offset, output;
-            bool half = false;
-            bool ReadHalfFrequencyOption() override { return half; }
-            std::string ReadOffsetText() override { return offset; }
-            std::optional<std::int64_t> ReadClipboardText(TextBuffer& b) override {
-                return b.Load({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-            }
-            bool WriteClipboardText(const TextBuffer& b, std::int64_t size) override {
-                output.assign(reinterpret_cast<const char*>(b.data()),
-                              static_cast<std::size_t>(size - 1));
-                return true;
-            }
-            void ShowStatusMessage(const std::string&) override {}
-        } shell;
-        shell.text = text;
-        shell.offset = offset;
+        testing::TextShell shell;
+        shell.clipboard = text;
+        shell.offsetText = offset;
         shell.half = half;
         testing::PreparedTable table(testing::MakeSyntheticRecords());
         VoiceConverter converter(table.table());
         converter.RunConversion(shell);
-        return shell.output;
+        return shell.writes == 1 ? *shell.clipboard : "";
     }
 
     static fs::path* dir_;

@@ -8,42 +8,10 @@
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "synthetic_table.h"
+#include "text_shell.h"
 
 namespace tembrix {
 namespace {
-
-// Stands in for the dialog and the clipboard: records what the run asked for.
-class FakeShell : public ConversionShell {
-  public:
-    std::optional<std::string> clipboard;  // nothing: the clipboard holds no text
-    std::string offsetText = "15";
-    bool half = false;
-    bool acceptWrite = true;
-    std::vector<std::string> messages;
-    int writes = 0;
-
-    bool ReadHalfFrequencyOption() override { return half; }
-    std::string ReadOffsetText() override { return offsetText; }
-    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        if (!clipboard) {
-            buffer.Load({});
-            return std::nullopt;
-        }
-        return buffer.Load(
-            {reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size()});
-    }
-    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
-        ++writes;
-        if (!acceptWrite) {
-            return false;
-        }
-        clipboard = std::string(reinterpret_cast<const char*>(buffer.data()),
-                                static_cast<std::size_t>(size - 1));
-        EXPECT_EQ(buffer.data()[size - 1], 0);
-        return true;
-    }
-    void ShowStatusMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 constexpr char kPairs[] =
     " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 E0 "
@@ -77,7 +45,7 @@ class Run : public ::testing::Test {
     }
 
     static testing::PreparedTable* prepared_;
-    FakeShell shell_;
+    testing::TextShell shell_;
     VoiceConverter converter_{prepared_->table()};
 };
 testing::PreparedTable* Run::prepared_ = nullptr;
@@ -104,6 +72,7 @@ TEST(ParseOffsetText, ReadsTheLeadingDecimalNumber) {
 
 TEST_F(Run, ConvertsOneVoice) {
     EXPECT_EQ(Convert(Voice("@s3 = {")), "1 波形変換しました");
+    EXPECT_TRUE(shell_.outputEndedInNul);
     ASSERT_EQ(shell_.clipboard->size(), static_cast<std::size_t>(kPlainBlockBytes));
     EXPECT_EQ(NameLine(), "@v18 = { ;");
     EXPECT_EQ(converter_.offset(), 15);
