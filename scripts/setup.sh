@@ -13,8 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the desktop program: Qt 6 Widgets and a Japanese UI font
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
-    # the desktop program's end-to-end test: an X server and clipboard/keyboard tools
-    xvfb xclip xdotool x11-utils
+    # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
+    xvfb xclip xdotool x11-utils procps coreutils diffutils
 )
 
 sudo_cmd=()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <string>
+
+#include "allocation_registry.h"
+#include "clipboard_exchange.h"
+
+namespace tembrix {
+
+// The application title: the executable's file name without its extension.
+// It captions every message box, so a renamed program shows its new name.
+QString ApplicationTitle(const QString& executablePath);
+
+// The application icon in all its sizes, from the program's resources.
+QIcon ApplicationIcon();
+
+// The program around its one dialog: the application's title and icon, the
+// registry that owns the table's memory, and the clipboard. Needs a running
+// QApplication.
+class CVoiceConverterApp {
+  public:
+    static constexpr int kExitNoTable = 1;
+
+    CVoiceConverterApp();
+
+    // Opens the dialog once, with the table read from tableFile, and returns
+    // the exit status when it has ended: 0, or kExitNoTable when the table
+    // could not be loaded. How the dialog was closed does not matter.
+    int Run(const std::string& tableFile);
+
+    AllocationRegistry& registry() { return registry_; }
+
+  private:
+    AllocationRegistry registry_;
+    SystemClipboard clipboard_;
+};
+
+}  // namespace tembrix

@@ -1,0 +1,233 @@
+#include "voice_converter_dlg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <utility>
+
+#include "dialog_units.h"
+#include "voice_converter_app.h"
+
+namespace tembrix {
+namespace {
+
+// The layout in dialog units: the client area, then the controls in their
+// creation order, which is also the Tab order.
+constexpr QSize kDialogSize(185, 130);
+constexpr QRect kConvertButtonRect(20, 30, 80, 40);
+constexpr QRect kExitButtonRect(115, 80, 50, 30);
+constexpr QRect kOffsetEditRect(120, 40, 40, 20);
+constexpr QRect kCopyPromptRect(20, 20, 90, 8);
+constexpr QRect kOffsetLabelRect(120, 30, 40, 8);
+constexpr QRect kHalfFrequencyCheckRect(20, 100, 74, 10);
+
+// "MS UI Gothic" on the desktop the dialog was designed for; a Japanese UI
+// font with the same 9-point size keeps the proportions.
+constexpr char kDialogFontFamily[] = "Noto Sans CJK JP";
+constexpr int kDialogFontPoints = 9;
+
+constexpr char kTableWarningText[] = "fm_table1.dat ファイルを読み込めませんでした";
+
+void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
+    control->setGeometry(units.ToPixels(rect));
+}
+
+}  // namespace
+
+CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
+                                       std::string tableFile, QWidget* parent)
+    : QDialog(parent),
+      registry_(registry),
+      clipboard_(clipboard),
+      tableFile_(std::move(tableFile)),
+      table_(std::make_unique<SpectrumTable>()),
+      converter_(*table_) {
+    // A top-level window of its own (so the taskbar lists it), with a caption
+    // and a close box only: fixed size, no minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Tembrix"));
+    setWindowIcon(ApplicationIcon());
+    QFont font(QString::fromUtf8(kDialogFontFamily));
+    font.setPointSize(kDialogFontPoints);
+    setFont(font);
+    CreateControls();
+}
+
+CVoiceConverterDlg::~CVoiceConverterDlg() = default;
+
+void CVoiceConverterDlg::CreateControls() {
+    const DialogUnits units = DialogUnits::FromFont(font());
+    setFixedSize(units.ToPixels(kDialogSize));
+
+    m_convertButton = new QPushButton(QStringLiteral("変換"), this);
+    m_convertButton->setObjectName(QStringLiteral("convertButton"));
+    Place(m_convertButton, units, kConvertButtonRect);
+
+    m_exitButton = new QPushButton(QStringLiteral("終了"), this);
+    m_exitButton->setObjectName(QStringLiteral("exitButton"));
+    Place(m_exitButton, units, kExitButtonRect);
+
+    m_offsetEdit = new QLineEdit(this);
+    m_offsetEdit->setObjectName(QStringLiteral("offsetEdit"));
+    Place(m_offsetEdit, units, kOffsetEditRect);
+
+    auto* copyPrompt = new QLabel(QStringLiteral("SCC音色をコピーして下さい"), this);
+    copyPrompt->setObjectName(QStringLiteral("copyPromptLabel"));
+    copyPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Place(copyPrompt, units, kCopyPromptRect);
+
+    auto* offsetLabel = new QLabel(QStringLiteral("オフセット"), this);
+    offsetLabel->setObjectName(QStringLiteral("offsetLabel"));
+    offsetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Place(offsetLabel, units, kOffsetLabelRect);
+
+    m_halfFrequencyCheck = new QCheckBox(QStringLiteral("周波数 1/2 を含める"), this);
+    m_halfFrequencyCheck->setObjectName(QStringLiteral("halfFrequencyCheck"));
+    Place(m_halfFrequencyCheck, units, kHalfFrequencyCheckRect);
+
+    // No default button: Enter presses a push button only while it has the
+    // focus, and anywhere else it closes the dialog (keyPressEvent).
+    for (QPushButton* button : {m_convertButton, m_exitButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    setTabOrder(m_convertButton, m_exitButton);
+    setTabOrder(m_exitButton, m_offsetEdit);
+    setTabOrder(m_offsetEdit, m_halfFrequencyCheck);
+
+    connect(m_convertButton, &QPushButton::clicked, this, &CVoiceConverterDlg::OnConvert);
+    connect(m_exitButton, &QPushButton::clicked, this, &CVoiceConverterDlg::OnExit);
+}
+
+bool CVoiceConverterDlg::OnInitDialog() {
+    m_offsetEdit->setText(QString::number(converter_.offset()));
+    if (!LoadSpectrumTable(tableFile_, registry_, *table_).empty()) {
+        // One warning covers every cause; the loader's own reason is not shown.
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                        QString::fromUtf8(kTableWarningText), QMessageBox::Ok, this);
+        box.exec();
+        OnOK();
+        return false;
+    }
+    tableLoaded_ = true;
+    m_convertButton->setFocus();
+    return true;
+}
+
+int CVoiceConverterDlg::DoModal() {
+    // Centred first, so that a warning during the initialisation appears
+    // where the dialog would have.
+    CentreOnScreen();
+    if (!OnInitDialog()) {
+        return result();
+    }
+    return exec();
+}
+
+void CVoiceConverterDlg::CentreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    // The whole window is centred, its frame included as far as the platform
+    // knows the frame before the window shows; creating the native window
+    // first lets it tell. move() places the frame's corner.
+    winId();
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                             screen->availableGeometry())
+             .topLeft());
+}
+
+bool CVoiceConverterDlg::ReadHalfFrequencyOption() {
+    return m_halfFrequencyCheck->checkState() != Qt::Unchecked;
+}
+
+std::string CVoiceConverterDlg::ReadOffsetText() {
+    return m_offsetEdit->text().toStdString();
+}
+
+std::optional<std::int64_t> CVoiceConverterDlg::ReadClipboardText(TextBuffer& buffer) {
+    return tembrix::ReadClipboardText(clipboard_, buffer);
+}
+
+bool CVoiceConverterDlg::WriteClipboardText(const TextBuffer& buffer, std::int64_t size) {
+    return tembrix::WriteClipboardText(clipboard_, buffer, size);
+}
+
+void CVoiceConverterDlg::ShowStatusMessage(const std::string& text) {
+    RestoreCursor();
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                    QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CVoiceConverterDlg::accept() {
+    OnOK();
+}
+
+void CVoiceConverterDlg::reject() {
+    OnCancel();
+}
+
+void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
+    // Push buttons leave Enter to the dialog, since none of them is a default
+    // button: the focused one is pressed, and anywhere else Enter means OK.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+        } else {
+            OnOK();
+        }
+        return;
+    }
+    // Escape rejects; F1 and everything else pass by (there is no help).
+    QDialog::keyPressEvent(event);
+}
+
+void CVoiceConverterDlg::OnConvert() {
+    // Only a table that is loaded and not yet released can be matched against.
+    if (table_->values == nullptr) {
+        return;
+    }
+    ShowWaitCursor();
+    converter_.RunConversion(*this);
+    RestoreCursor();
+}
+
+void CVoiceConverterDlg::OnExit() {
+    registry_.TrackedAlloc(0);
+    table_->values = nullptr;  // the block has gone with the registry's release
+    OnOK();
+}
+
+void CVoiceConverterDlg::OnOK() {
+    done(kIdOk);
+}
+
+void CVoiceConverterDlg::OnCancel() {
+    done(kIdCancel);
+}
+
+void CVoiceConverterDlg::ShowWaitCursor() {
+    if (!waitCursorShown_) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursorShown_ = true;
+    }
+}
+
+void CVoiceConverterDlg::RestoreCursor() {
+    if (waitCursorShown_) {
+        QGuiApplication::restoreOverrideCursor();
+        waitCursorShown_ = false;
+    }
+}
+
+}  // namespace tembrix
