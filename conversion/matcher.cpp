@@ -1,7 +1,9 @@
 #include "matcher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The candidate test runs over many entries at once: let the compiler build it
@@ -21,6 +23,7 @@ constexpr double kTwoPi = 6.2831853071796;
 
 constexpr int kHead = EntryBounds::kHeadValues;
 constexpr int kBlock = 64;               // entries tested together before scoring
+constexpr int kMultipleCodes = 16;       // entries e with e % 16 == 0 have MT 0
 constexpr int kHighestLowerStep = 253;   // where the lower window scan ends at the latest
 constexpr int kLowestUpperStep = 2;      // where the upper window scan ends at the latest
 constexpr std::int32_t kMaxGain = 7922;  // G[255]
@@ -183,12 +186,18 @@ struct Search {
     }
 };
 
-// Gains() for a whole block of entries at once: one lane an entry.
+// Gains() of the ordinary search for a whole block at once, one lane an
+// entry, and whether each entry passes. Blocks start at multiples of 16, so
+// lanes 0, 16, 32 and 48 hold the half-frequency entries: they never pass here.
 TEMBRIX_VECTOR_CLONES
 void BlockGains(const Search& search, const EntryBounds& b, int base,
-                std::array<float, kBlock>& low, std::array<float, kBlock>& high) {
+                std::array<float, kBlock>& low, std::array<float, kBlock>& high,
+                std::array<std::uint8_t, kBlock>& pass) {
     for (int k = 0; k < kBlock; ++k) {
         search.Gains(b, base + k, low[k], high[k]);
+    }
+    for (int k = 0; k < kBlock; ++k) {
+        pass[k] = low[k] <= high[k] && k % kMultipleCodes != 0;
     }
 }
 
@@ -209,47 +218,48 @@ std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
     return error;
 }
 
-// The entry's exact gain window, as the scans over the ladder define it.
-void Window(std::int64_t sum, std::int32_t total, int& lo, int& hi) {
-    const auto& G = Ladder().ladder.G;
-    // First step in 0..253 whose product, shifted by 11, exceeds the total.
-    int first = 0;
-    int count = kHighestLowerStep + 1;
-    while (count > 0) {
-        const int half = count / 2;
-        if (((sum * G[first + half]) >> 11) <= total) {
-            first += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
+// The entry's exact gain window, as the scans over the ladder define it:
+// lo one below the first step in 0..253 where sum·G >> 11 exceeds the total
+// (253 if none), hi the last step in 3..255 where sum·G >> 13 stays below it
+// (2 if none); both shifts compare as products against the total's multiples.
+}  // namespace
+
+GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
+    int lo = 0;
+    int hi = 0;
+    const LadderIndex& ladder = Ladder();
+    const std::int64_t above = (static_cast<std::int64_t>(total) + 1) << 11;  // sum·G >= above
+    const std::int64_t below = static_cast<std::int64_t>(total) << 13;        // sum·G < below
+    int first = kHighestLowerStep + 1;
+    if (sum > 0) {
+        const std::int64_t gain = (above + sum - 1) / sum;  // the least G that exceeds
+        if (gain <= ladder.ladder.G[kHighestLowerStep]) {
+            first = ladder.firstStepAtLeast[gain];
         }
     }
     lo = std::max(first - 1, 0);
-    // Last step in 3..255 whose product, shifted by 13, stays below the total.
-    int last = kLowestUpperStep;
-    count = kGainSteps - 1 - kLowestUpperStep;
-    while (count > 0) {
-        const int half = count / 2;
-        if (((sum * G[last + 1 + half]) >> 13) < total) {
-            last += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
+    if (sum > 0) {
+        const std::int64_t gain = (below + sum - 1) / sum - 1;  // the greatest G that stays below
+        hi = gain >= kMaxGain ? kGainSteps - 1
+             : gain < 0       ? kLowestUpperStep
+                              : std::max(ladder.firstStepAtLeast[gain + 1] - 1, kLowestUpperStep);
+    } else {
+        // The products are 0, or fall with the step for a damaged negative sum.
+        hi = sum * kMaxGain < below ? kGainSteps - 1 : kLowestUpperStep;
     }
-    hi = last;
     if (lo > hi) {
         lo = hi = 0;
     }
+    return {lo, hi};
 }
+
+namespace {
 
 void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float lowGain,
                 float highGain, Best& best) {
-    int lo = 0;
-    int hi = 0;
-    Window(table.EntrySum[e], search.total, lo, hi);
-    lo = std::max(lo, Ladder().FirstStep(lowGain));
-    hi = std::min(hi, Ladder().LastStep(highGain));
+    const GainSteps window = GainWindow(table.EntrySum[e], search.total);
+    const int lo = std::max(window.lo, Ladder().FirstStep(lowGain));
+    const int hi = std::min(window.hi, Ladder().LastStep(highGain));
     const auto& G = Ladder().ladder.G;
     const std::uint16_t* v = table.Entry(e);
     for (int g = lo; g <= hi; ++g) {
@@ -275,9 +285,7 @@ std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const S
         if (search == nullptr || table.OddBinFlag[e] != 0) {
             continue;
         }
-        int lo = 0;
-        int hi = 0;
-        Window(table.EntrySum[e], search->total, lo, hi);
+        const auto [lo, hi] = GainWindow(table.EntrySum[e], search->total);
         const std::uint16_t* v = table.Entry(e);
         const auto& y = *search->target;
         int strongest = 1;
@@ -312,28 +320,22 @@ void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* h
     }
     std::array<float, kBlock> low;
     std::array<float, kBlock> high;
-    if (table.bounds != nullptr) {
-        BlockGains(normal, *table.bounds, base, low, high);
-    } else {
-        low.fill(-1.0f);
-        high.fill(static_cast<float>(kMaxGain) + 1.0f);
-    }
-    for (int k = 0; k < kBlock; ++k) {
-        const int e = base + k;
-        if (table.bounds == nullptr && table.OddBinFlag[e] != 0) {
-            continue;  // with bounds, flagged entries never pass the test
+    std::array<std::uint8_t, kBlock> pass;
+    BlockGains(normal, *table.bounds, base, low, high, pass);
+    if (half != nullptr) {
+        for (int k = 0; k < kBlock; k += kMultipleCodes) {
+            half->Gains(*table.bounds, base + k, low[k], high[k]);
+            pass[k] = low[k] <= high[k];
         }
-        if (PatchMultiple(static_cast<FmPatchIndex>(e)) != 0) {
-            if (low[k] <= high[k]) {
-                ScoreEntry(table, e, normal, low[k], high[k], best);
-            }
-        } else if (half != nullptr) {
-            if (table.bounds != nullptr) {
-                half->Gains(*table.bounds, e, low[k], high[k]);
-            }
-            if (low[k] <= high[k]) {
-                ScoreEntry(table, e, *half, low[k], high[k], best);
-            }
+    }
+    // Eight entries at a time: most blocks have few entries left to score.
+    for (int k0 = 0; k0 < kBlock; k0 += 8) {
+        std::uint64_t lanes = 0;
+        std::memcpy(&lanes, &pass[k0], sizeof lanes);
+        for (; lanes != 0; lanes &= lanes - 1) {
+            const int k = k0 + std::countr_zero(lanes) / 8;
+            const Search& search = k % kMultipleCodes == 0 ? *half : normal;
+            ScoreEntry(table, base + k, search, low[k], high[k], best);
         }
     }
 }

@@ -40,12 +40,23 @@ inline std::int64_t BinCost(std::uint16_t value, std::int32_t gain, std::int32_t
     return static_cast<std::int64_t>(a * a) * a;
 }
 
+// The gain steps lo..hi at which an entry with this sum is tried against a
+// spectrum with this total: where sum·G/4096 lies between about half the total
+// (widened one step down) and about twice it; lo = hi = 0 when they cross.
+struct GainSteps {
+    int lo;
+    int hi;
+    bool operator==(const GainSteps&) const = default;
+};
+GainSteps GainWindow(std::int64_t entrySum, std::int32_t total);
+
 WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples);
 
 // Chooses the patch whose scaled spectrum lies closest to the waveform's:
 // the ordinary search over entries with MT != 0 against the fine spectrum,
 // and, with halfFrequency, the entries with MT == 0 against the harmonic one.
-// Ties go to the lowest index. The table must be prepared.
+// Ties go to the lowest index. The table must be prepared (values, sums,
+// flags and bounds).
 MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                           bool halfFrequency, const SpectrumTable& table);
 

@@ -76,6 +76,33 @@ void ExpectSameResults(const SpectrumTable& table, const std::vector<Samples>& w
     }
 }
 
+TEST(MatcherEquivalence, GainWindowMatchesTheScans) {
+    const GainLadder ladder = BuildGainLadder();
+    std::vector<std::int32_t> totals = {0, 1, 2, 3, 7, 100, 4095, 15748, 58651, 78006, 524288};
+    Random random(17);
+    for (int i = 0; i < 40; ++i) {
+        totals.push_back(random.Below(524289));
+    }
+    for (std::int32_t total : totals) {
+        std::vector<std::int64_t> sums = {-5, 0, 1, 2, 3, 682, 683, 2047, 2048, 8388480};
+        // Sums on the edges: where a step's product meets either threshold exactly.
+        for (int g = 1; g < kGainSteps; g += 7) {
+            for (std::int64_t threshold : {(static_cast<std::int64_t>(total) + 1) << 11,
+                                           static_cast<std::int64_t>(total) << 13}) {
+                const std::int64_t sum = threshold / ladder.G[g];
+                sums.insert(sums.end(), {sum - 1, sum, sum + 1});
+            }
+        }
+        for (int i = 0; i < 50; ++i) {
+            sums.push_back(random.Below(8388481));
+        }
+        for (std::int64_t sum : sums) {
+            ASSERT_EQ(GainWindow(sum, total), testing::GainWindowReference(sum, total))
+                << "sum " << sum << ", total " << total;
+        }
+    }
+}
+
 TEST(MatcherEquivalence, GeneratedTable) {
     AllocationRegistry registry;
     SpectrumTable table;

@@ -11,12 +11,8 @@ struct Best {
     int halfFrequency = 0;
 };
 
-void ScoreEntry(const SpectrumTable& table, int e, const GainLadder& ladder,
-                const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t total, int flag,
-                Best& best) {
-    const std::int64_t sum = table.EntrySum[e];
+GainSteps ScanWindow(const GainLadder& ladder, std::int64_t sum, std::int32_t total) {
     const auto& G = ladder.G;
-
     int lo = 0;
     while (lo < 254 && ((sum * G[lo]) >> 11) <= total) {
         ++lo;
@@ -30,6 +26,14 @@ void ScoreEntry(const SpectrumTable& table, int e, const GainLadder& ladder,
         lo = 0;
         hi = 0;
     }
+    return {lo, hi};
+}
+
+void ScoreEntry(const SpectrumTable& table, int e, const GainLadder& ladder,
+                const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t total, int flag,
+                Best& best) {
+    const auto& G = ladder.G;
+    const auto [lo, hi] = ScanWindow(ladder, table.EntrySum[e], total);
 
     const std::uint16_t* v = table.Entry(e);
     for (int g = lo; g <= hi; ++g) {
@@ -49,6 +53,11 @@ void ScoreEntry(const SpectrumTable& table, int e, const GainLadder& ladder,
 }
 
 }  // namespace
+
+GainSteps GainWindowReference(std::int64_t sum, std::int32_t total) {
+    static const GainLadder ladder = BuildGainLadder();
+    return ScanWindow(ladder, sum, total);
+}
 
 MatchResult MatchWaveformReference(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                                    bool halfFrequency, const SpectrumTable& table) {

@@ -10,4 +10,7 @@ namespace tembrix::testing {
 MatchResult MatchWaveformReference(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                                    bool halfFrequency, const SpectrumTable& table);
 
+// The gain window found by the two scans over the ladder, step by step.
+GainSteps GainWindowReference(std::int64_t entrySum, std::int32_t total);
+
 }  // namespace tembrix::testing
