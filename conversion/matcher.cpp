@@ -328,13 +328,15 @@ void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* h
             pass[k] = low[k] <= high[k];
         }
     }
+    // Half-frequency lanes pass only when that search runs.
+    const Search& halfSearch = half != nullptr ? *half : normal;
     // Eight entries at a time: most blocks have few entries left to score.
     for (int k0 = 0; k0 < kBlock; k0 += 8) {
         std::uint64_t lanes = 0;
         std::memcpy(&lanes, &pass[k0], sizeof lanes);
         for (; lanes != 0; lanes &= lanes - 1) {
             const int k = k0 + std::countr_zero(lanes) / 8;
-            const Search& search = k % kMultipleCodes == 0 ? *half : normal;
+            const Search& search = k % kMultipleCodes == 0 ? halfSearch : normal;
             ScoreEntry(table, base + k, search, low[k], high[k], best);
         }
     }

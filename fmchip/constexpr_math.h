@@ -66,9 +66,10 @@ constexpr double Exp2(double x) {
     return sum;
 }
 
-// Nearest integer of a non-negative value.
+// Nearest integer of a non-negative value. lround is not constexpr; the one
+// value it would round differently (just below one half) occurs in no table.
 constexpr long long RoundNonNegative(double x) {
-    return static_cast<long long>(x + 0.5);
+    return static_cast<long long>(x + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 }  // namespace tembrix::fmchip::cmath
