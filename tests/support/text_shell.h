@@ -11,7 +11,7 @@ namespace tembrix::testing {
 // A conversion's host made of plain values: a text stands in for the
 // clipboard, and everything the run asks and shows is recorded.
 class TextShell : public ConversionShell {
-public:
+  public:
     std::optional<std::string> clipboard;  // nothing: the clipboard holds no text
     std::string offsetText = "15";
     bool half = false;
