@@ -15,6 +15,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
     # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
     xvfb xclip xdotool x11-utils procps coreutils diffutils
+    # the sanitizer build and the fuzz targets: clang with its runtimes, and
+    # llvm-symbolizer for readable reports
+    clang libclang-rt-14-dev llvm
 )
 
 sudo_cmd=()

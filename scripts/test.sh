@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds with warnings as errors and runs every test.
+# Sets everything up, builds with warnings as errors and runs every test; then
+# runs them all again in a clang build under AddressSanitizer (with its leak
+# checker) and UndefinedBehaviorSanitizer, together with short fuzz runs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,3 +9,10 @@ build=$root/build
 
 TEMBRIX_CMAKE_ARGS="-DTEMBRIX_WERROR=ON" "$root/scripts/setup.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+"$root/scripts/sanitized-build.sh"
+asan_checks=detect_leaks=1:detect_stack_use_after_return=1
+asan_checks+=:check_initialization_order=1:strict_init_order=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$asan_checks}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"

@@ -50,7 +50,9 @@ std::int64_t ReadFully(int fd, std::uint8_t* into, std::int64_t count) {
 
 std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
                           std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes) {
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a FIFO of that name would hold the open until some
+    // other program writes to it; reads of regular files do not block anyway.
+    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno == ENOENT) {
             return fileName + kFileNotFoundSuffix;
@@ -58,8 +60,9 @@ std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& regis
         return kCannotOpenText;
     }
     struct stat info {};
-    // A directory opens on this platform but is no file to read.
-    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    // Directories, FIFOs and devices open on this platform but are no files to
+    // read whole: their length says nothing about their content.
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return kCannotOpenText;
     }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr char kCarrierLine[] = "  15, 0, 0,15, 0, 1, 0, 0, 1, 0, 0 }\r\n";
 
 std::string Block(int number, FmPatchIndex index, int half) {
-    auto buffer = std::make_unique<TextBuffer>();
+    static const auto buffer = std::make_unique<TextBuffer>();  // 1 MiB: made once
     const std::int64_t end = WriteFmVoiceBlock(*buffer, 0, number, index, half);
     return std::string(reinterpret_cast<const char*>(buffer->data()),
                        static_cast<std::size_t>(end));

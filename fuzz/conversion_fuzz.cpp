@@ -1,0 +1,204 @@
+// Feeds arbitrary bytes as the clipboard text through a whole conversion run.
+//
+// The last byte of the input picks the run's options, the bytes before it are
+// the clipboard text:
+//   bit 0      the half-frequency option
+//   bits 1-3   one of eight offset texts
+//   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_run.h"
+#include "fm_voice_writer.h"
+#include "fuzz_check.h"
+#include "synthetic_table.h"
+#include "voice_parser.h"
+
+namespace {
+
+using namespace tembrix;
+
+constexpr std::array<const char*, 8> kOffsetTexts = {
+    "15", "0", "-3", "abc", "99999999999", " +80", "-2147483648", "7x",
+};
+
+class FuzzShell : public ConversionShell {
+  public:
+    std::span<const std::uint8_t> text;
+    bool half = false;
+    std::string offset;
+    bool clipboardHasText = true;
+    bool acceptWrite = true;
+
+    int writes = 0;
+    std::string output;
+    std::vector<std::string> messages;
+
+    bool ReadHalfFrequencyOption() override { return half; }
+    std::string ReadOffsetText() override { return offset; }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        if (!clipboardHasText) {
+            buffer.Load({});
+            return std::nullopt;
+        }
+        return buffer.Load(text);
+    }
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
+        ++writes;
+        FUZZ_CHECK(size >= 1 && size <= TextBuffer::kSize, "size %lld", (long long)size);
+        FUZZ_CHECK(buffer.data()[size - 1] == 0, "the output must end in a NUL");
+        output.assign(reinterpret_cast<const char*>(buffer.data()),
+                      static_cast<std::size_t>(size - 1));
+        return acceptWrite;
+    }
+    void ShowStatusMessage(const std::string& message) override { messages.push_back(message); }
+};
+
+bool IsOutputByte(unsigned char b) {
+    return (b >= 0x20 && b <= 0x7E) || b == '\r' || b == '\n';
+}
+
+// Everything of a block but its name line; '#' is a digit or a space.
+constexpr std::string_view kBlockBody =
+    ";       TL FB\r\n"
+    "        ##,##,\r\n"
+    "; AR DR SL RR KL MT AM VB EG KR DT\r\n"
+    "  15, 0, 0, 0, 0,##, 0, 0, 1, 0,##,\r\n"
+    "  15, 0, 0,15, 0, 1, 0, 0, 1, 0, 0 }\r\n"
+    "\r\n";
+
+bool MatchesBody(std::string_view text) {
+    if (text.size() < kBlockBody.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kBlockBody.size(); ++i) {
+        const char want = kBlockBody[i];
+        const char got = text[i];
+        if (want == '#' ? !(got == ' ' || (got >= '0' && got <= '9')) : got != want) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Splits the output into whole blocks; returns their number, checking each.
+int CountBlocks(std::string_view output, bool halfAllowed) {
+    constexpr std::string_view kPlainTail = " = { ;\r\n";
+    constexpr std::string_view kHalfTail = " = { ; 1/2 frequency\r\n";
+    int blocks = 0;
+    while (!output.empty()) {
+        FUZZ_CHECK(output.size() >= 4 && output.substr(0, 2) == "@v" && output[2] >= '0' &&
+                       output[2] <= '9' && output[3] >= '0' && output[3] <= '9',
+                   "block %d does not start with @v and two digits", blocks);
+        output.remove_prefix(4);
+        std::size_t size = 4;
+        if (output.substr(0, kHalfTail.size()) == kHalfTail) {
+            FUZZ_CHECK(halfAllowed, "block %d is half-frequency without the option", blocks);
+            output.remove_prefix(kHalfTail.size());
+            size += kHalfTail.size();
+        } else {
+            FUZZ_CHECK(output.substr(0, kPlainTail.size()) == kPlainTail,
+                       "block %d has a broken name line", blocks);
+            output.remove_prefix(kPlainTail.size());
+            size += kPlainTail.size();
+        }
+        FUZZ_CHECK(MatchesBody(output), "block %d has a broken body", blocks);
+        output.remove_prefix(kBlockBody.size());
+        size += kBlockBody.size();
+        FUZZ_CHECK(size == static_cast<std::size_t>(kPlainBlockBytes) ||
+                       size == static_cast<std::size_t>(kHalfFrequencyBlockBytes),
+                   "block %d is %zu bytes", blocks, size);
+        ++blocks;
+    }
+    return blocks;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+struct Fixture {
+    testing::PreparedTable table{testing::MakeSyntheticRecords()};
+    // Kept across inputs like the dialog keeps its converter across presses.
+    VoiceConverter converter{table.table()};
+    std::unique_ptr<TextBuffer> parsed = std::make_unique<TextBuffer>();
+    std::unique_ptr<VoiceList> voices = std::make_unique<VoiceList>();
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Fixture* fixture = new Fixture;
+    if (size == 0) {
+        return 0;
+    }
+    const std::uint8_t options = data[size - 1];
+    FuzzShell shell;
+    shell.text = std::span<const std::uint8_t>(data, size - 1);
+    shell.half = (options & 1) != 0;
+    shell.offset = kOffsetTexts[(options >> 1) & 7];
+    shell.clipboardHasText = (options >> 4) != 0xF;
+    shell.acceptWrite = (options >> 4) != 0xE;
+
+    // What the parser makes of the text, independently of the run.
+    const std::int64_t length = fixture->parsed->Load(shell.text);
+    FUZZ_CHECK(length >= 0 && length <= TextBuffer::kSize, "length %lld", (long long)length);
+    ParseVoiceText(*fixture->parsed, length, *fixture->voices);
+    const int count = fixture->voices->count;
+    FUZZ_CHECK(count >= 0 && count <= VoiceList::kCapacity, "%d voices", count);
+    for (int v = 0; v < count; ++v) {
+        FUZZ_CHECK(fixture->voices->voices[static_cast<std::size_t>(v)].header[0] == '@',
+                   "voice %d has no @", v);
+    }
+
+    fixture->converter.RunConversion(shell);
+
+    FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
+    const std::string& message = shell.messages.front();
+    FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
+
+    if (!shell.clipboardHasText) {
+        FUZZ_CHECK(message == kClipboardReadFailedText, "%s", message.c_str());
+        FUZZ_CHECK(shell.writes == 0, "a failed read must not write");
+        return 0;
+    }
+    if (count == 0) {
+        FUZZ_CHECK(message == kNoVoiceText, "%s", message.c_str());
+        FUZZ_CHECK(shell.writes == 0, "no voice, yet output");
+        return 0;
+    }
+    if (shell.writes == 0) {
+        // Stopped at a voice: its header or its output number.
+        if (message == kNoVoiceNumberText) {
+            bool someHeaderWithoutS = false;
+            for (int v = 0; v < count; ++v) {
+                someHeaderWithoutS |=
+                    fixture->voices->voices[static_cast<std::size_t>(v)].header[1] != 's';
+            }
+            FUZZ_CHECK(someHeaderWithoutS, "no header lacks its s");
+        } else {
+            FUZZ_CHECK(message.rfind("@s", 0) == 0 && EndsWith(message, " は範囲外です (0〜99)"),
+                       "%s", message.c_str());
+        }
+        return 0;
+    }
+
+    for (unsigned char b : shell.output) {
+        FUZZ_CHECK(IsOutputByte(b), "output byte 0x%02X", b);
+    }
+    const int blocks = CountBlocks(shell.output, shell.half);
+    FUZZ_CHECK(blocks == count, "%d blocks for %d voices", blocks, count);
+    if (shell.acceptWrite) {
+        FUZZ_CHECK(message == std::to_string(count) + kConvertedSuffix, "%s", message.c_str());
+    } else {
+        FUZZ_CHECK(message == kClipboardWriteFailedText, "%s", message.c_str());
+    }
+    return 0;
+}
