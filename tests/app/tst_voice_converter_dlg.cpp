@@ -390,6 +390,16 @@ void VoiceConverterDlgTest::runStatus_data() {
     QTest::newRow("capital S stops the run")
         << std::optional(Voice("@s3 = {") + Voice("@s4 = {") + Voice("@S4 = {")) << "15" << false
         << true << QStringLiteral("音色番号を取得できませんでした") << false << QByteArray();
+    QTest::newRow("output number above 99")
+        << std::optional(one + Voice("@s85 = {")) << "15" << false << true
+        << QStringLiteral("@s85 の出力番号 100 は範囲外です (0〜99)") << false << QByteArray();
+    QTest::newRow("output number below 0")
+        << std::optional(one) << "-4" << false << true
+        << QStringLiteral("@s3 の出力番号 -1 は範囲外です (0〜99)") << false << QByteArray();
+    QTest::newRow("voice number of 12 digits")
+        << std::optional(Voice("@s123456789012 = {")) << "0" << false << true
+        << QStringLiteral("@s123456789012 の出力番号 -1097262572 は範囲外です (0〜99)") << false
+        << QByteArray();
     QTest::newRow("clipboard does not take the output")
         << std::optional(one) << "15" << false << false << QStringLiteral("貼り付けに失敗しました")
         << false << QByteArray();
