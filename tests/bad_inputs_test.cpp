@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "synthetic_table.h"
 
 namespace tembrix {
@@ -96,18 +96,8 @@ std::string FirstVoices(const SpreadText& s, int n) {
     return s.compact.substr(0, end);
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Outcome = testing::CommandOutcome;
+using testing::ReadWholeFile;
 
 void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -132,12 +122,7 @@ class BadInputs : public ::testing::Test {
     static Outcome Convert(const std::string& args, const std::string& input,
                            const fs::path& in = {}, const std::string& prefix = "") {
         const fs::path dir = in.empty() ? *dir_ : in;
-        Write(dir / "stdin", input);
-        const std::string command = "cd '" + dir.string() + "' && " + prefix +
-                                    "'" TEMBRIX_CONVERT "' " + args + " < stdin > stdout 2> stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"),
-                Slurp(dir / "stderr")};
+        return testing::RunInDirectory(dir, prefix + "'" TEMBRIX_CONVERT "' " + args, input);
     }
 
     static fs::path* dir_;
@@ -424,9 +409,9 @@ TEST_F(BadInputs, AnUnreadableTableIsRefused) {
     }
     ASSERT_NE(status, 125) << "could not drop privileges";
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(Slurp(work / "stderr"),
+    EXPECT_EQ(ReadWholeFile(work / "stderr"),
               "fm_table1.dat ファイルを読み込めませんでした\nファイルをオープンできません\n");
-    EXPECT_EQ(Slurp(work / "stdout"), "");
+    EXPECT_EQ(ReadWholeFile(work / "stdout"), "");
 }
 
 }  // namespace

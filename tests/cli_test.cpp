@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "command_run.h"
 #include "conversion_run.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
@@ -16,18 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::CommandOutcome;
 
 // Runs tembrix-convert in dir with the given arguments and standard input.
 class CommandLine : public ::testing::Test {
@@ -43,14 +30,8 @@ class CommandLine : public ::testing::Test {
         delete dir_;
     }
 
-    static Outcome Convert(const std::string& args, const std::string& input = "") {
-        const fs::path in = *dir_ / "stdin";
-        std::ofstream(in, std::ios::binary) << input;
-        const std::string command = "cd '" + dir_->string() + "' && '" TEMBRIX_CONVERT "' " + args +
-                                    " < stdin > stdout 2> stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(*dir_ / "stdout"),
-                Slurp(*dir_ / "stderr")};
+    static CommandOutcome Convert(const std::string& args, const std::string& input = "") {
+        return testing::RunInDirectory(*dir_, "'" TEMBRIX_CONVERT "' " + args, input);
     }
 
     // What the same run gives in this process: the expected standard output.
@@ -89,7 +70,7 @@ TEST_F(CommandLine, ConvertsLikeTheDialog) {
         {"--table fm_table1.dat --half --offset 80", "80", true},
     };
     for (const Case& c : cases) {
-        const Outcome o = Convert(c.args, kVoices);
+        const CommandOutcome o = Convert(c.args, kVoices);
         EXPECT_EQ(o.status, 0) << c.args;
         EXPECT_EQ(o.err, "2 波形変換しました\n") << c.args;
         EXPECT_EQ(o.out, Expected(kVoices, c.offset, c.half)) << c.args;
@@ -99,8 +80,9 @@ TEST_F(CommandLine, ConvertsLikeTheDialog) {
 
 TEST_F(CommandLine, ReadsTheInputLikeTheClipboard) {
     // Text after a NUL is not read.
-    Outcome o = Convert("", kVoices.substr(0, kVoices.size() / 2 + 14) + std::string(1, '\0') +
-                                kVoices.substr(kVoices.size() / 2 + 14));
+    CommandOutcome o =
+        Convert("", kVoices.substr(0, kVoices.size() / 2 + 14) + std::string(1, '\0') +
+                        kVoices.substr(kVoices.size() / 2 + 14));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "1 波形変換しました\n");
     // Only the first 1,048,576 bytes are read.
@@ -132,7 +114,7 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
          "fm_table1.dat ファイルを読み込めませんでした\nファイルのサイズが足りません\n"},
     };
     for (const Case& c : cases) {
-        const Outcome o = Convert(c.args, c.input);
+        const CommandOutcome o = Convert(c.args, c.input);
         EXPECT_EQ(o.status, c.status) << c.args;
         EXPECT_EQ(o.err, c.err) << c.args;
         EXPECT_EQ(o.out, "") << c.args;
@@ -143,11 +125,11 @@ TEST_F(CommandLine, AnswersUsageHelpAndVersion) {
     const std::string usage =
         "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
     for (const char* bad : {"--bogus", "--offset", "a b", "--table"}) {
-        const Outcome o = Convert(bad);
+        const CommandOutcome o = Convert(bad);
         EXPECT_EQ(o.status, 2) << bad;
         EXPECT_EQ(o.err, usage) << bad;
     }
-    Outcome o = Convert("--help");
+    CommandOutcome o = Convert("--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.substr(0, usage.size()), usage);
     o = Convert("--version");

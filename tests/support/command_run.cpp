@@ -1,0 +1,28 @@
+#include "command_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tembrix::testing {
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CommandOutcome RunInDirectory(const std::filesystem::path& dir, const std::string& command,
+                              const std::string& input) {
+    std::ofstream(dir / "stdin", std::ios::binary | std::ios::trunc) << input;
+    const std::string line =
+        "cd '" + dir.string() + "' && " + command + " < stdin > stdout 2> stderr";
+    const int raw = std::system(line.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "stdout"),
+            ReadWholeFile(dir / "stderr")};
+}
+
+}  // namespace tembrix::testing
