@@ -204,7 +204,9 @@ void CVoiceConverterDlg::OnConvert() {
 
 void CVoiceConverterDlg::OnExit() {
     registry_.TrackedAlloc(0);
-    table_->values = nullptr;  // the block has gone with the registry's release
+    // The block has gone with the registry's release.
+    table_->values = nullptr;
+    table_->bounds = nullptr;
     OnOK();
 }
 
