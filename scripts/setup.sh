@@ -18,6 +18,8 @@ packages=(
     # the sanitizer build and the fuzz targets: clang with its runtimes, and
     # llvm-symbolizer for readable reports
     clang libclang-rt-14-dev llvm
+    # the formatting check
+    clang-format
 )
 
 sudo_cmd=()

@@ -8,6 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
 TEMBRIX_CMAKE_ARGS="-DTEMBRIX_WERROR=ON" "$root/scripts/setup.sh" "$build"
+
+# Every C++ source as .clang-format lays it out.
+find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -prune -o \
+    \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 "$root/scripts/sanitized-build.sh"
