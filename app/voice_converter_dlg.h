@@ -7,7 +7,7 @@
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
 #include "conversion_run.h"
-#include "spectrum_table.h"
+#include "fm_table.h"
 
 class QCheckBox;
 class QKeyEvent;

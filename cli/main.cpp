@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion_run.h"
-#include "spectrum_table.h"
+#include "fm_table.h"
 #include "table_location.h"
 
 namespace {

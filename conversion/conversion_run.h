@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "spectrum_table.h"
+#include "fm_table.h"
 #include "voice_types.h"
 
 namespace tembrix {

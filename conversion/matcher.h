@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "spectrum_table.h"
+#include "fm_table.h"
 #include "voice_types.h"
 
 namespace tembrix {

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "fm_table.h"
 #include "fuzz_check.h"
 #include "load_whole_file.h"
 #include "matcher.h"
-#include "spectrum_table.h"
 
 namespace {
 

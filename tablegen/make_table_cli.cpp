@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <optional>
 
-#include "patch_spectrum.h"
+#include "patch_render.h"
 #include "table_file.h"
 
 namespace tembrix::tablegen {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "patch_spectrum.h"
+#include "patch_render.h"
 
 namespace tembrix::tablegen {
 namespace {

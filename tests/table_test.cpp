@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fm_table.h"
 #include "load_whole_file.h"
-#include "spectrum_table.h"
 #include "synthetic_table.h"
 
 namespace tembrix {

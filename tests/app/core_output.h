@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <string>
 
-#include "spectrum_table.h"
+#include "fm_table.h"
 
 namespace tembrix::testing {
 

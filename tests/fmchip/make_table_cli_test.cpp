@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "make_table_cli.h"
-#include "patch_spectrum.h"
+#include "patch_render.h"
 
 namespace tembrix::tablegen {
 namespace {

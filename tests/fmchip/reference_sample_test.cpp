@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "patch_spectrum.h"
+#include "patch_render.h"
 
 namespace tembrix::tablegen {
 namespace {

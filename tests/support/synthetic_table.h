@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum_table.h"
+#include "fm_table.h"
 
 namespace tembrix::testing {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fm_patch_index.h"
+#include "fm_table.h"
 #include "opll_channel.h"
-#include "spectrum_table.h"
 
 // One record of fm_table1.dat: a patch rendered on the FM chip model and
 // reduced to the magnitudes of its first 128 half-harmonic bins.

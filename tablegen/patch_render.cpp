@@ -1,4 +1,4 @@
-#include "patch_spectrum.h"
+#include "patch_render.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "patch_spectrum.h"
+#include "patch_render.h"
 
 namespace tembrix::tablegen {
 namespace {

@@ -1,4 +1,4 @@
-#include "spectrum_table.h"
+#include "fm_table.h"
 
 #include <algorithm>
 #include <limits>
