@@ -5,6 +5,7 @@
 
 #include "matcher.h"
 #include "synthetic_table.h"
+#include "synthetic_table_suite.h"
 
 namespace tembrix {
 namespace {
@@ -192,15 +193,8 @@ TEST(MatchWaveform, SilenceTakesTheFirstEntryThatScoresZero) {
     EXPECT_EQ(MatchWaveform(Filled(0), true, fixture.table()), (MatchResult{2, 0}));
 }
 
-class SyntheticTable : public ::testing::Test {
+class SyntheticTable : public testing::SyntheticTableSuite {
   protected:
-    static void SetUpTestSuite() {
-        prepared_ = new testing::PreparedTable(testing::MakeSyntheticRecords());
-    }
-    static void TearDownTestSuite() {
-        delete prepared_;
-        prepared_ = nullptr;
-    }
     static SpectrumTable& table() { return prepared_->table(); }
     static std::vector<Samples> Waveforms() {
         std::vector<Samples> waves = {Sine(1), Sine(2), Sine(1, 60), Filled(0x7F), Filled(-128)};
@@ -214,10 +208,7 @@ class SyntheticTable : public ::testing::Test {
         }
         return waves;
     }
-
-    static testing::PreparedTable* prepared_;
 };
-testing::PreparedTable* SyntheticTable::prepared_ = nullptr;
 
 TEST_F(SyntheticTable, TheFlagTellsWhichSearchChose) {
     bool sawHalf = false;

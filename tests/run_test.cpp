@@ -8,6 +8,7 @@
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "synthetic_table.h"
+#include "synthetic_table_suite.h"
 #include "text_shell.h"
 
 namespace tembrix {
@@ -21,16 +22,8 @@ std::string Voice(const std::string& header) {
     return header + kPairs + " }\r\n";
 }
 
-class Run : public ::testing::Test {
+class Run : public testing::SyntheticTableSuite {
   protected:
-    static void SetUpTestSuite() {
-        prepared_ = new testing::PreparedTable(testing::MakeSyntheticRecords());
-    }
-    static void TearDownTestSuite() {
-        delete prepared_;
-        prepared_ = nullptr;
-    }
-
     // Runs once and returns the one message shown.
     std::string Convert(const std::string& text, const std::string& offset = "15") {
         shell_.clipboard = text;
@@ -44,11 +37,9 @@ class Run : public ::testing::Test {
         return shell_.clipboard->substr(0, shell_.clipboard->find('\r'));
     }
 
-    static testing::PreparedTable* prepared_;
     testing::TextShell shell_;
     VoiceConverter converter_{prepared_->table()};
 };
-testing::PreparedTable* Run::prepared_ = nullptr;
 
 TEST(ParseOffsetText, ReadsTheLeadingDecimalNumber) {
     const std::pair<const char*, std::int32_t> cases[] = {
