@@ -110,6 +110,9 @@ const LadderIndex& Ladder() {
 // than 8·a (and a little) if an entry is still to win. -1 when nothing can.
 std::int64_t CubeRootBelow(std::int64_t bound) {
     constexpr std::int64_t kCap = 1 << 16;  // beyond any possible difference
+    if (bound <= 0) {
+        return -1;
+    }
     if (bound > kCap * kCap * kCap) {
         return kCap;
     }
@@ -120,7 +123,7 @@ std::int64_t CubeRootBelow(std::int64_t bound) {
     while ((a + 1) * (a + 1) * (a + 1) < bound) {
         ++a;
     }
-    return bound <= 0 ? -1 : a;
+    return a;
 }
 
 struct Best {
@@ -140,6 +143,7 @@ struct Search {
     const std::array<std::int32_t, kSpectrumBins>* target;
     std::int32_t total;
     int flag;
+    int strongest = 1;  // the head value compared with the largest target
 
     // An entry can beat the best only at gains G with
     //   max(windowLow·sum⁻¹, headLow[i]·value_i⁻¹) <= G
@@ -152,6 +156,11 @@ struct Search {
 
     Search(const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t t, int f)
         : target(&y), total(t), flag(f) {
+        for (int i = 2; i < kHead; ++i) {
+            if (y[2 * i] > y[2 * strongest]) {
+                strongest = i;
+            }
+        }
         // The window spans sum·G/4096 from about T/2 (one step below T) to 2T.
         // A step at most doubles G, hence the lower bound (T+1)·1024/sum.
         windowLow = total > 0 ? static_cast<float>(total + 1) * 1024.0f : 0.0f;
@@ -218,15 +227,13 @@ std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
     return error;
 }
 
-// The entry's exact gain window, as the scans over the ladder define it:
-// lo one below the first step in 0..253 where sum·G >> 11 exceeds the total
-// (253 if none), hi the last step in 3..255 where sum·G >> 13 stays below it
-// (2 if none); both shifts compare as products against the total's multiples.
 }  // namespace
 
+// lo is one below the first step in 0..253 where sum·G >> 11 exceeds the
+// total (253 if none), hi the last step in 3..255 where sum·G >> 13 stays below
+// it (2 if none). Each shifted comparison is a comparison of the product with
+// a multiple of the total, so both steps come from one division each.
 GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
-    int lo = 0;
-    int hi = 0;
     const LadderIndex& ladder = Ladder();
     const std::int64_t above = (static_cast<std::int64_t>(total) + 1) << 11;  // sum·G >= above
     const std::int64_t below = static_cast<std::int64_t>(total) << 13;        // sum·G < below
@@ -237,7 +244,8 @@ GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
             first = ladder.firstStepAtLeast[gain];
         }
     }
-    lo = std::max(first - 1, 0);
+    int lo = std::max(first - 1, 0);
+    int hi = kLowestUpperStep;
     if (sum > 0) {
         const std::int64_t gain = (below + sum - 1) / sum - 1;  // the greatest G that stays below
         hi = gain >= kMaxGain ? kGainSteps - 1
@@ -288,12 +296,7 @@ std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const S
         const auto [lo, hi] = GainWindow(table.EntrySum[e], search->total);
         const std::uint16_t* v = table.Entry(e);
         const auto& y = *search->target;
-        int strongest = 1;
-        for (int i = 2; i < kHead; ++i) {
-            if (y[2 * i] > y[2 * strongest]) {
-                strongest = i;
-            }
-        }
+        const int strongest = search->strongest;
         int g = (lo + hi) / 2;
         if (v[strongest] > 0) {
             const std::int64_t meet =
