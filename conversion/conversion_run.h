@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion_modes.h"
 #include "fm_table.h"
 #include "voice_types.h"
 
@@ -25,6 +26,9 @@ class ConversionShell {
   public:
     virtual ~ConversionShell() = default;
     virtual bool ReadHalfFrequencyOption() = 0;
+    // The modes beyond the default conversion that are on; none unless a
+    // face offers them.
+    virtual ConversionModes ReadModes() { return {}; }
     virtual std::string ReadOffsetText() = 0;
     // Loads the clipboard text into buffer (TextBuffer::Load clears it first)
     // and returns its length, or nothing when there is no text to be had.
