@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "conversion_modes.h"
+#include "conversion_record.h"
 #include "fm_table.h"
 #include "voice_types.h"
 
@@ -55,6 +56,8 @@ class VoiceConverter {
     void RunConversion(ConversionShell& shell);
 
     std::int32_t offset() const { return offset_; }
+    // What the last run converted, voice by voice.
+    const ConversionRecord& lastRun() const { return lastRun_; }
 
   private:
     const SpectrumTable& table_;
@@ -62,8 +65,10 @@ class VoiceConverter {
     std::unique_ptr<VoiceList> voices_;
     std::int32_t offset_ = kInitialOffset;
     std::array<MatchResult, VoiceList::kCapacity> matches_{};
+    ConversionRecord lastRun_;
 
     std::string ConvertVoices(bool halfFrequency, std::int64_t& size);
+    void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers);
     void MatchVoices(bool halfFrequency);
 };
 
