@@ -11,7 +11,10 @@
 
 #include "conversion_run.h"
 #include "fm_table.h"
+#include "note.h"
+#include "report_html.h"
 #include "table_location.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -24,12 +27,17 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoTable = 3;
+// The voices were converted and written, but the report or a WAV file was not.
+constexpr int kExitExtrasFailed = 4;
 
 struct Options {
     std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
     bool half = false;
     std::string table;
     std::string input = "-";
+    std::string report;  // empty: no report
+    std::string wavDir;  // empty: no WAV files
+    int note = report::kNoteA4;
 };
 
 void PrintHelp() {
@@ -41,8 +49,26 @@ void PrintHelp() {
               << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
               << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
               << ")\n"
+              << "  --report FILE  also write an HTML page that shows and plays each voice\n"
+              << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
+              << "  --note NOTE    the WAV files' note, C1 to C7 (default A4)\n"
               << "  --help, --version\n\n"
-              << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
+              << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
+              << "4 converted, but the report or a WAV file could not be written.\n";
+}
+
+// "--name VALUE" or "--name=VALUE" with a non-empty value.
+bool OptionValue(const std::string& arg, const std::string& name, int argc, char** argv, int& i,
+                 std::string& value) {
+    if (arg == name && i + 1 < argc && argv[i + 1][0] != '\0') {
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() + 1 && arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
 }
 
 // Returns 0 when the options are complete, else the exit status to end with.
@@ -60,6 +86,7 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
             done = true;
             return kExitConverted;
         }
+        std::string value;
         if (arg == "--half") {
             options.half = true;
         } else if ((arg == "--offset" || arg == "--table") && i + 1 < argc) {
@@ -68,6 +95,18 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
             options.offsetText = arg.substr(9);
         } else if (arg.rfind("--table=", 0) == 0) {
             options.table = arg.substr(8);
+        } else if (OptionValue(arg, "--report", argc, argv, i, value)) {
+            options.report = value;
+        } else if (OptionValue(arg, "--wav", argc, argv, i, value)) {
+            options.wavDir = value;
+        } else if (OptionValue(arg, "--note", argc, argv, i, value)) {
+            const auto note = report::ParseNoteName(value);
+            if (!note) {
+                std::cerr << "tembrix-convert: --note " << value
+                          << ": not a note from C1 to C7 (such as A4, C#5, Eb3)\n";
+                return kExitUsage;
+            }
+            options.note = *note;
         } else if ((arg == "-" || arg.empty() || arg[0] != '-') && !haveInput) {
             options.input = arg;
             haveInput = true;
@@ -127,6 +166,27 @@ class StreamShell : public ConversionShell {
     bool written_ = false;
 };
 
+// The report and the WAV files of a run whose voices are already written;
+// false when any of them could not be written.
+bool WriteExtras(const Options& options, const ConversionRecord& run) {
+    bool ok = true;
+    if (!options.report.empty()) {
+        if (const std::string why = report::WriteReport(run, options.report); !why.empty()) {
+            std::cerr << "tembrix-convert: report not written: " << why << "\n";
+            ok = false;
+        }
+    }
+    if (!options.wavDir.empty()) {
+        const double frequency = report::NoteFrequency(options.note);
+        if (const std::string why = report::WriteVoiceWavs(run, options.wavDir, frequency);
+            !why.empty()) {
+            std::cerr << "tembrix-convert: WAV files not written: " << why << "\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,5 +211,8 @@ int main(int argc, char** argv) {
     VoiceConverter converter(*table);
     StreamShell shell(options);
     converter.RunConversion(shell);
-    return shell.written() ? kExitConverted : kExitFailed;
+    if (!shell.written()) {
+        return kExitFailed;
+    }
+    return WriteExtras(options, converter.lastRun()) ? kExitConverted : kExitExtrasFailed;
 }
