@@ -201,9 +201,9 @@
       b.addEventListener("click", () => play(b, v, PLANS[b.dataset.play])));
   });
 
-  // Renders the first voice offline at A4 and writes what it finds into the
-  // page: the levels (dB below the strongest) of harmonics 1..32 of the wave
-  // and of the FM voice as they would be heard.
+  // Renders the first voices offline at A4 and writes what it finds into the
+  // page: the levels (dB below the strongest) of harmonics 1..32 of each wave
+  // and FM voice as they would be heard.
   async function selfTest() {
     const rate = 48000, f = 440, out = [];
     out.push("sections=" + sections.length);
@@ -213,23 +213,26 @@
       if (svg.querySelector("path.wave, rect.wave") && svg.querySelector("path.fm, rect.fm")) drawn++;
     });
     out.push("plots=" + drawn);
-    for (const kind of ["wave", "fm"]) {
-      const ctx = new OfflineAudioContext(1, rate, rate);
-      schedule(ctx, data.voices[0], [[kind, NOTE_SECONDS]], f, 0);
-      const x = (await ctx.startRendering()).getChannelData(0);
-      // 220 whole periods of 440 Hz from the middle of the tone.
-      const from = 12000, length = 24000, levels = [];
-      for (let h = 1; h <= HARMONICS; h++) {
-        let re = 0, im = 0;
-        for (let n = 0; n < length; n++) {
-          const a = (2 * Math.PI * h * f * n) / rate;
-          re += x[from + n] * Math.cos(a);
-          im += x[from + n] * Math.sin(a);
+    for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
+      for (const kind of ["wave", "fm"]) {
+        const ctx = new OfflineAudioContext(1, rate, rate);
+        schedule(ctx, data.voices[i], [[kind, NOTE_SECONDS]], f, 0);
+        const x = (await ctx.startRendering()).getChannelData(0);
+        // 220 whole periods of 440 Hz from the middle of the tone.
+        const from = 12000, length = 24000, levels = [];
+        for (let h = 1; h <= HARMONICS; h++) {
+          let re = 0, im = 0;
+          for (let n = 0; n < length; n++) {
+            const a = (2 * Math.PI * h * f * n) / rate;
+            re += x[from + n] * Math.cos(a);
+            im += x[from + n] * Math.sin(a);
+          }
+          levels.push(Math.hypot(re, im));
         }
-        levels.push(Math.hypot(re, im));
+        const top = Math.max(...levels);
+        out.push(`${kind}${i + 1}=` +
+                 levels.map((m) => (20 * Math.log10(m / top + 1e-12)).toFixed(2)).join(","));
       }
-      const top = Math.max(...levels);
-      out.push(kind + "=" + levels.map((m) => (20 * Math.log10(m / top + 1e-12)).toFixed(2)).join(","));
     }
     out.push("errors=" + errors.length);
     out.push("messages=" + errors.join(" | "));
@@ -240,12 +243,19 @@
     document.body.appendChild(pre);
   }
   if (location.hash === "#selftest") {
+    // A headless browser's virtual clock runs ahead whenever the page looks
+    // idle, and would end the run while the audio is still rendering on its
+    // own thread: messages back and forth keep the page busy until the end.
+    let busy = true;
+    const keepAlive = new MessageChannel();
+    keepAlive.port1.onmessage = () => { if (busy) keepAlive.port2.postMessage(0); };
+    keepAlive.port2.postMessage(0);
     selfTest().catch((e) => {
       errors.push(String(e));
       const pre = document.createElement("pre");
       pre.id = "selftest";
       pre.textContent = "\nerrors=" + errors.length + "\nmessages=" + errors.join(" | ") + "\n";
       document.body.appendChild(pre);
-    });
+    }).finally(() => { busy = false; });
   }
 })();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "command_run.h"
+#include "expected_levels.h"
 #include "note.h"
 #include "spectral_distance.h"
 #include "synthetic_table.h"
@@ -20,6 +21,9 @@ namespace tembrix::report {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExpectSameHarmonics;
+using testing::RenderedLevels;
+using testing::StaircaseLevels;
 
 using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
 
@@ -29,6 +33,23 @@ std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
         v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     }
     return v;
+}
+
+// The magnitude at one frequency over the tone's middle half, Hann-windowed
+// so that nearby harmonics do not leak into it.
+double Level(const std::vector<std::int16_t>& tone, double frequency) {
+    const std::size_t from = tone.size() / 4;
+    const std::size_t length = tone.size() / 2;
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t n = 0; n < length; ++n) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) /
+                                              static_cast<double>(length));
+        const double a = 2 * std::numbers::pi * frequency * static_cast<double>(n) / kWavSampleRate;
+        re += w * tone[from + n] * std::cos(a);
+        im += w * tone[from + n] * std::sin(a);
+    }
+    return std::hypot(re, im);
 }
 
 // Levels of harmonics 1..count of `frequency` in a tone, in dB below the
@@ -56,30 +77,6 @@ std::vector<double> HarmonicLevels(const std::vector<std::int16_t>& tone, double
         l = 20 * std::log10(l / top + 1e-12);
     }
     return levels;
-}
-
-std::vector<double> RelativeDb(const std::vector<double>& magnitudes) {
-    const double top = *std::max_element(magnitudes.begin(), magnitudes.end());
-    std::vector<double> db;
-    for (double m : magnitudes) {
-        db.push_back(20 * std::log10(m / top + 1e-12));
-    }
-    return db;
-}
-
-// Each harmonic within 30 dB of the strongest matches to within tolerance, and
-// the strongest is the same one.
-void ExpectSameHarmonics(const std::vector<double>& got, const std::vector<double>& want,
-                         double tolerance, const std::string& what) {
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(std::max_element(got.begin(), got.end()) - got.begin(),
-              std::max_element(want.begin(), want.end()) - want.begin())
-        << what;
-    for (std::size_t h = 0; h < want.size(); ++h) {
-        if (want[h] > -30.0) {
-            EXPECT_NEAR(got[h], want[h], tolerance) << what << ", harmonic " << h + 1;
-        }
-    }
 }
 
 Samples TestWave(int which) {
@@ -130,19 +127,17 @@ TEST(WavFile, WaveToneHasTheStaircasesHarmonicsAndNothingAboveHalfTheRate) {
             ASSERT_EQ(tone.size(), static_cast<std::size_t>(kWavSampleRate));
             EXPECT_EQ(tone.front(), 0);
             EXPECT_EQ(tone.back(), 0);
-            // Harmonic k of a 32-step staircase: the DFT bin times the hold's sinc.
-            const int count = std::min(40, static_cast<int>(kWavSampleRate / 2 / hz));
-            const HarmonicSpectrum dft = WaveHarmonics(s);
-            std::vector<double> want;
-            for (int k = 1; k <= count; ++k) {
-                const int bin = k % 32 <= 16 ? k % 32 : 32 - k % 32;
-                const double x = std::numbers::pi * k / 32;
-                want.push_back(bin == 0 ? 0.0
-                                        : dft.magnitude[static_cast<std::size_t>(bin - 1)] *
-                                              std::sin(x) / x);
-            }
-            ExpectSameHarmonics(HarmonicLevels(tone, hz, count), RelativeDb(want), 0.2,
+            const int count = std::min(32, static_cast<int>(kWavSampleRate / 2 / hz));
+            ExpectSameHarmonics(HarmonicLevels(tone, hz, count), StaircaseLevels(s, count), 0.2,
                                 "wave " + std::to_string(which) + " at " + std::to_string(hz));
+        }
+        // At 1500 Hz harmonics 17 and up lie above half the rate; a staircase
+        // stepped at the sample rate would fold them back to rate - k * 1500.
+        const std::vector<std::int16_t> tone = RenderWaveTone(s, 1500.0);
+        const double fundamental = Level(tone, 1500.0);
+        for (int k = 17; k <= 24; ++k) {
+            EXPECT_LT(Level(tone, kWavSampleRate - k * 1500.0), fundamental * 1e-3)
+                << "wave " << which << ", harmonic " << k;
         }
     }
 }
@@ -166,9 +161,7 @@ TEST(WavFile, FmToneHasTheVoicesRenderedHarmonics) {
         ConvertedVoice voice;
         voice.fields = FmVoiceFields::FromIndex(c.index);
         voice.halfFrequency = c.half;
-        const HarmonicSpectrum rendered = RecordHarmonics(AnalyseVoice(voice).bins, c.half);
-        const std::vector<double> want =
-            RelativeDb({rendered.magnitude.begin(), rendered.magnitude.begin() + 24});
+        const std::vector<double> want = RenderedLevels(voice, 24);
         const std::string name = "patch " + std::to_string(c.index);
 
         // At the table's note the file holds the very waveform the spectrum
