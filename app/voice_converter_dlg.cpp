@@ -1,18 +1,26 @@
 #include "voice_converter_dlg.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QUrl>
 #include <utility>
 
 #include "dialog_units.h"
+#include "report_html.h"
 #include "voice_converter_app.h"
 
 namespace tembrix {
@@ -34,6 +42,14 @@ constexpr char kDialogFontFamily[] = "Noto Sans CJK JP";
 constexpr int kDialogFontPoints = 9;
 
 constexpr char kTableWarningText[] = "fm_table1.dat ファイルを読み込めませんでした";
+
+constexpr char kShowReportText[] = "変換結果を見る・聴く";
+constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
+constexpr char kReportNotWrittenText[] = "変換結果を書き込めませんでした";
+constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした";
+// The report of the last run, in the user's cache: it is rewritten each time.
+constexpr char kReportFolder[] = "tembrix";
+constexpr char kReportFileName[] = "report.html";
 
 void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
     control->setGeometry(units.ToPixels(rect));
@@ -190,6 +206,48 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
     }
     // Escape rejects; F1 and everything else pass by (there is no help).
     QDialog::keyPressEvent(event);
+}
+
+void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
+    CreateContextMenu()->exec(event->globalPos());
+}
+
+std::unique_ptr<QMenu> CVoiceConverterDlg::CreateContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* report = menu->addAction(QString::fromUtf8(kShowReportText));
+    report->setObjectName(QStringLiteral("showReportAction"));
+    connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
+    return menu;
+}
+
+void CVoiceConverterDlg::OnShowReport() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QLatin1Char('/') + QString::fromLatin1(kReportFolder);
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(kReportFileName);
+    ShowWaitCursor();
+    const std::string why = report::WriteReport(run, QFile::encodeName(file).toStdString());
+    RestoreCursor();
+    if (!why.empty()) {
+        ShowMessage(QString::fromUtf8(kReportNotWrittenText) + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(why.c_str()),
+                    QMessageBox::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
+        ShowMessage(QString::fromUtf8(kReportNotOpenedText) + QLatin1Char('\n') + file,
+                    QMessageBox::Warning);
+    }
+}
+
+void CVoiceConverterDlg::ShowMessage(const QString& text, QMessageBox::Icon icon) {
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
+    box.exec();
 }
 
 void CVoiceConverterDlg::OnConvert() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <memory>
 #include <string>
 
@@ -10,8 +11,10 @@
 #include "fm_table.h"
 
 class QCheckBox;
+class QContextMenuEvent;
 class QKeyEvent;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace tembrix {
@@ -56,8 +59,12 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void accept() override;
     void reject() override;
 
+    // The menu the dialog shows on a right click: the opt-in extras.
+    std::unique_ptr<QMenu> CreateContextMenu();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void CreateControls();
@@ -66,6 +73,8 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void OnExit();
     void OnOK();
     void OnCancel();
+    void OnShowReport();
+    void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void ShowWaitCursor();
     void RestoreCursor();
 
