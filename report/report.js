@@ -45,12 +45,12 @@
 
   // Harmonics 1..32 in dB (0 at the top, -40 at the bottom), wave then FM.
   function drawBars(svg, v) {
-    const W = 320, H = 160, top = 6, bottom = H - 14, left = 16, slot = (W - left) / HARMONICS;
+    const W = 320, H = 160, top = 6, bottom = H - 14, left = 24, slot = (W - left) / HARMONICS;
     svg.setAttribute("viewBox", `0 0 ${W} ${H}`);
     for (const db of [0, -20, -40]) {
       const yy = top + ((bottom - top) * db) / LEVEL_FLOOR;
-      node("path", { class: "axis", d: `M14 ${fmt(yy)}H${W}` }, svg);
-      node("text", { x: 12, y: fmt(yy + 3), "text-anchor": "end" }, svg).textContent = db;
+      node("path", { class: "axis", d: `M${left} ${fmt(yy)}H${W}` }, svg);
+      node("text", { x: left - 3, y: fmt(yy + 3), "text-anchor": "end" }, svg).textContent = db;
     }
     const bar = (cls, levels, dx) =>
       levels.forEach((db, h) => {
@@ -61,7 +61,7 @@
     bar("wave", v.wd, slot * 0.1);
     bar("fm", v.fd, slot * 0.5);
     for (const h of [1, 8, 16, 24, 32]) {
-      node("text", { x: fmt(left + (h - 0.5) * slot), y: H - 3, "text-anchor": "middle" }, svg)
+      node("text", { x: fmt(Math.min(left + (h - 0.5) * slot, W - 7)), y: H - 3, "text-anchor": "middle" }, svg)
         .textContent = h;
     }
   }

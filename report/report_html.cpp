@@ -172,7 +172,7 @@ void AppendSummary(std::string& out, const ConversionRecord& record,
     }
     out +=
         "<section id=\"summary\"><h2>一覧 (遠い順)</h2><div class=\"scroll\"><table>"
-        "<tr><th>音色</th><th>結果</th><th>dB</th><th>100(1−cos)</th><th></th></tr>\n";
+        "<tr><th>音色</th><th>結果</th><th>距離 dB</th><th>100(1−cos)</th><th></th></tr>\n";
     for (std::size_t i : order) {
         const ConvertedVoice& voice = record.voices[i];
         const SpectralDistance& d = analyses[i].distance;
@@ -236,8 +236,7 @@ std::string ReportHtml(const ConversionRecord& record) {
         "<meta name=\"color-scheme\" content=\"light dark\">\n"
         "<title>Tembrix 変換結果</title>\n<style>\n";
     out += kReportCss;
-    out += "</style>\n</head>\n<body>\n<header class=\"top\"><h1>Tembrix 変換結果</h1>\n<p>" +
-           EscapeHtml(record.status);
+    out += "</style>\n</head>\n<body>\n<h1>Tembrix 変換結果</h1>\n<p>" + EscapeHtml(record.status);
     for (const ModeDescription& mode : kModeDescriptions) {
         if (record.modes.*mode.flag) {
             out += " · " + EscapeHtml(mode.menuText);
@@ -247,7 +246,7 @@ std::string ReportHtml(const ConversionRecord& record) {
         "</p>\n<div class=\"controls\"><label>音程 <select id=\"note\"></select></label>"
         "<span id=\"note-hz\" class=\"muted\"></span><button id=\"stop\">■ 停止</button>"
         "<span class=\"legend\"><span class=\"k-wave\"></span>SCC<span class=\"k-fm\">"
-        "</span>FM</span></div>\n</header>\n";
+        "</span>FM</span></div>\n";
     AppendSummary(out, record, analyses);
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         AppendVoiceSection(out, i, record.voices[i], analyses[i]);

@@ -1,6 +1,5 @@
 #include "voice_analysis.h"
 
-#include <cmath>
 #include <vector>
 
 namespace tembrix::report {
@@ -48,21 +47,31 @@ WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& sampl
         prefix[static_cast<std::size_t>(n) + 1] =
             prefix[static_cast<std::size_t>(n)] + window[static_cast<std::size_t>(n % period)];
     }
-    int bestShift = 0;
-    double bestCorrelation = 0.0;
+    // Polarity is not heard, so an inverted waveform may be shown instead when
+    // it fits clearly better; a symmetric one (a sine) stays upright.
+    constexpr double kInvertedMargin = 1.05;
+    int upright = 0;
+    int inverted = 0;
+    std::vector<double> correlation(static_cast<std::size_t>(period), 0.0);
     for (int shift = 0; shift < period; ++shift) {
-        double correlation = 0.0;
+        double c = 0.0;
         for (int j = 0; j < kSteps; ++j) {
             const auto begin = static_cast<std::size_t>(shift + j * run);
             const double runSum = prefix[begin + static_cast<std::size_t>(run)] - prefix[begin];
-            correlation += (samples[static_cast<std::size_t>(j)] - waveMean) * runSum;
+            c += (samples[static_cast<std::size_t>(j)] - waveMean) * runSum;
         }
-        // Polarity is not heard: an inverted waveform that fits better is shown inverted.
-        if (std::abs(correlation) > std::abs(bestCorrelation)) {
-            bestCorrelation = correlation;
-            bestShift = shift;
+        correlation[static_cast<std::size_t>(shift)] = c;
+        if (c > correlation[static_cast<std::size_t>(upright)]) {
+            upright = shift;
+        }
+        if (c < correlation[static_cast<std::size_t>(inverted)]) {
+            inverted = shift;
         }
     }
+    const double up = correlation[static_cast<std::size_t>(upright)];
+    const double down = correlation[static_cast<std::size_t>(inverted)];
+    const int bestShift = -down > kInvertedMargin * up ? inverted : upright;
+    const double bestCorrelation = correlation[static_cast<std::size_t>(bestShift)];
 
     WaveFit fit;
     fit.shift = bestShift;

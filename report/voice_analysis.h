@@ -45,8 +45,8 @@ struct VoiceAnalysis {
 VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice);
 
 // The least-squares fit of the first `period` samples of window over the
-// 32-step wave, at the shift that correlates best in either polarity (the
-// gain is negative for an inverted fit).
+// 32-step wave, at the shift that correlates best; inverted (a negative
+// gain) only when that correlates clearly better than any upright shift.
 WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                     const tablegen::DacWindow& window, int period);
 

@@ -201,10 +201,26 @@ TEST(WaveFitting, SineVoiceLiesOverSineWaveAtAnyPhaseAndPolarity) {
             // The staircase itself is up to half a step off a sine.
             EXPECT_LT(FitResidual(s, window, 256, fit), 0.08 * std::abs(amplitude) + 1.0)
                 << phase << " " << amplitude;
-            EXPECT_NEAR(std::abs(fit.gain) * 256, std::abs(amplitude), 0.05 * std::abs(amplitude))
+            // A sine inverted is a sine shifted: it is shown upright.
+            EXPECT_NEAR(fit.gain * 256, std::abs(amplitude), 0.05 * std::abs(amplitude))
                 << phase << " " << amplitude;
         }
     }
+}
+
+TEST(WaveFitting, SawIsShownInvertedWhenOnlyThatFits) {
+    // A falling ramp with a jump up, against a rising ramp with a jump down.
+    tablegen::DacWindow falling{};
+    for (int n = 0; n < 512; ++n) {
+        falling[static_cast<std::size_t>(n)] = 200 - (n % 256) * 400 / 255;
+    }
+    Samples rising{};
+    for (int n = 0; n < 32; ++n) {
+        rising[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(-128 + n * 255 / 31);
+    }
+    const WaveFit fit = FitOverWave(rising, falling, 256);
+    EXPECT_LT(fit.gain, 0.0);
+    EXPECT_LT(FitResidual(rising, falling, 256, fit), 6.0);
 }
 
 TEST(WaveFitting, SilentVoiceGivesTheWavesMean) {
