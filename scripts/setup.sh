@@ -20,6 +20,8 @@ packages=(
     clang libclang-rt-14-dev llvm
     # the formatting check
     clang-format
+    # the conversion report's browser test (headless Chromium)
+    chromium
 )
 
 sudo_cmd=()
