@@ -56,7 +56,8 @@ WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& sampl
     for (int shift = 0; shift < period; ++shift) {
         double c = 0.0;
         for (int j = 0; j < kSteps; ++j) {
-            const auto begin = static_cast<std::size_t>(shift + j * run);
+            const std::size_t begin = static_cast<std::size_t>(shift) +
+                                      static_cast<std::size_t>(j) * static_cast<std::size_t>(run);
             const double runSum = prefix[begin + static_cast<std::size_t>(run)] - prefix[begin];
             c += (samples[static_cast<std::size_t>(j)] - waveMean) * runSum;
         }

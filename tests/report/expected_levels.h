@@ -20,6 +20,7 @@ namespace tembrix::testing {
 inline std::vector<double> RelativeDb(const std::vector<double>& magnitudes) {
     const double top = *std::max_element(magnitudes.begin(), magnitudes.end());
     std::vector<double> db;
+    db.reserve(magnitudes.size());
     for (double m : magnitudes) {
         db.push_back(20 * std::log10(m / top + 1e-12));
     }
@@ -32,6 +33,7 @@ inline std::vector<double> StaircaseLevels(
     const std::array<std::int8_t, SccVoice::kSampleCount>& samples, int count) {
     const HarmonicSpectrum dft = WaveHarmonics(samples);
     std::vector<double> magnitudes;
+    magnitudes.reserve(static_cast<std::size_t>(count));
     for (int k = 1; k <= count; ++k) {
         const int bin = k % 32 <= 16 ? k % 32 : 32 - k % 32;
         const double x = std::numbers::pi * k / 32;

@@ -58,7 +58,8 @@ std::vector<double> HarmonicLevels(const std::vector<std::int16_t>& tone, double
                                    int count) {
     const std::size_t from = tone.size() / 4;
     // A whole number of periods, so that the harmonics do not leak.
-    const auto periods = static_cast<std::size_t>(tone.size() / 2 * frequency / kWavSampleRate);
+    const auto periods =
+        static_cast<std::size_t>(static_cast<double>(tone.size()) / 2 * frequency / kWavSampleRate);
     const auto length = static_cast<std::size_t>(std::lround(periods * kWavSampleRate / frequency));
     std::vector<double> levels;
     for (int h = 1; h <= count; ++h) {
@@ -127,7 +128,7 @@ TEST(WavFile, WaveToneHasTheStaircasesHarmonicsAndNothingAboveHalfTheRate) {
             ASSERT_EQ(tone.size(), static_cast<std::size_t>(kWavSampleRate));
             EXPECT_EQ(tone.front(), 0);
             EXPECT_EQ(tone.back(), 0);
-            const int count = std::min(32, static_cast<int>(kWavSampleRate / 2 / hz));
+            const int count = std::min(32, static_cast<int>(kWavSampleRate / 2.0 / hz));
             ExpectSameHarmonics(HarmonicLevels(tone, hz, count), StaircaseLevels(s, count), 0.2,
                                 "wave " + std::to_string(which) + " at " + std::to_string(hz));
         }
@@ -195,7 +196,8 @@ TEST(WavFile, TonesShareOneLoudness) {
         for (std::size_t n = tone.size() / 4; n < tone.size() * 3 / 4; ++n) {
             squares += static_cast<double>(tone[n]) * tone[n];
         }
-        EXPECT_NEAR(std::sqrt(squares / (tone.size() / 2)) / 32767.0, kToneRms, 0.005);
+        EXPECT_NEAR(std::sqrt(squares / (static_cast<double>(tone.size()) / 2)) / 32767.0, kToneRms,
+                    0.005);
     }
 }
 
