@@ -127,6 +127,7 @@
                                                { disableNormalization: true }));
     osc.frequency.value = base;
     const gain = ctx.createGain();
+    gain.gain.value = 0;
     gain.gain.setValueAtTime(0, start);
     gain.gain.linearRampToValueAtTime(1, start + FADE);
     gain.gain.setValueAtTime(1, start + seconds - FADE);
@@ -134,7 +135,7 @@
     osc.connect(gain).connect(ctx.destination);
     osc.start(start);
     osc.stop(start + seconds + 0.05);
-    return osc;
+    return { osc, gain };
   }
 
   // What each button plays: a list of (kind, seconds).
@@ -172,10 +173,15 @@
 
   let context = null;
   let playing = null;
+  // Fades out whatever plays: cutting a tone off would click.
   function stop() {
     if (!playing) return;
-    for (const o of playing.oscillators) {
-      try { o.stop(); } catch (e) { /* already ended */ }
+    const now = context.currentTime;
+    for (const { osc, gain } of playing.oscillators) {
+      gain.gain.cancelScheduledValues(now);
+      gain.gain.setValueAtTime(gain.gain.value, now);
+      gain.gain.linearRampToValueAtTime(0, now + FADE);
+      try { osc.stop(now + FADE + 0.01); } catch (e) { /* already ended */ }
     }
     playing.button.classList.remove("playing");
     clearTimeout(playing.timer);
