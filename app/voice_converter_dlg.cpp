@@ -75,6 +75,7 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
     font.setPointSize(kDialogFontPoints);
     setFont(font);
     CreateControls();
+    CreateContextMenu();
 }
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
@@ -208,16 +209,17 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
-    CreateContextMenu()->exec(event->globalPos());
-}
-
-std::unique_ptr<QMenu> CVoiceConverterDlg::CreateContextMenu() {
-    auto menu = std::make_unique<QMenu>(this);
-    QAction* report = menu->addAction(QString::fromUtf8(kShowReportText));
+void CVoiceConverterDlg::CreateContextMenu() {
+    // A popup of its own, outside the controls and their Tab order.
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("contextMenu"));
+    QAction* report = contextMenu_->addAction(QString::fromUtf8(kShowReportText));
     report->setObjectName(QStringLiteral("showReportAction"));
     connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
-    return menu;
+}
+
+void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
+    contextMenu_->exec(event->globalPos());
 }
 
 void CVoiceConverterDlg::OnShowReport() {

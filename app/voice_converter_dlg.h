@@ -60,7 +60,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void reject() override;
 
     // The menu the dialog shows on a right click: the opt-in extras.
-    std::unique_ptr<QMenu> CreateContextMenu();
+    QMenu* contextMenu() const { return contextMenu_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -68,6 +68,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
 
   private:
     void CreateControls();
+    void CreateContextMenu();
     void CentreOnScreen();
     void OnConvert();
     void OnExit();
@@ -91,6 +92,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     QPushButton* m_exitButton = nullptr;
     QLineEdit* m_offsetEdit = nullptr;
     QCheckBox* m_halfFrequencyCheck = nullptr;
+    QMenu* contextMenu_ = nullptr;
 };
 
 }  // namespace tembrix

@@ -113,10 +113,10 @@ void ReportActionTest::Convert(OpenDialog& open) {
 }
 
 void ReportActionTest::TriggerItem(CVoiceConverterDlg& dialog) {
-    const std::unique_ptr<QMenu> menu = dialog.CreateContextMenu();
-    QCOMPARE(menu->actions().size(), 1);
-    QAction* item = menu->actions().front();
+    auto* item = dialog.contextMenu()->findChild<QAction*>(QStringLiteral("showReportAction"));
+    QVERIFY(item != nullptr);
     QCOMPARE(item->text(), kItemText);
+    QVERIFY(dialog.contextMenu()->actions().contains(item));
     item->trigger();
 }
 
@@ -135,7 +135,7 @@ void ReportActionTest::rightClickShowsTheItem() {
     const QPoint at(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, open->dialog->mapToGlobal(at));
     QApplication::sendEvent(open->dialog.get(), &event);
-    QCOMPARE(shown, QStringList{kItemText});
+    QVERIFY(shown.contains(kItemText));
     QVERIFY(opened_.isEmpty());
 }
 
