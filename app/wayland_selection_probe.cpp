@@ -31,6 +31,11 @@ struct WaylandSelectionProbe::Connection {
     bool announcedData = false;
 
     ~Connection() {
+        // Offers announced since the last roundtrip wait on the queue; their
+        // selections take them over, and the last one goes below.
+        if (device != nullptr) {
+            wl_display_dispatch_queue_pending(display, queue);
+        }
         if (selection != nullptr) {
             wl_data_offer_destroy(selection);
         }

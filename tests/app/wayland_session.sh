@@ -31,6 +31,17 @@ if [[ ${#desktop_user[@]} -gt 0 ]]; then
     chown nobody "$session_dir/runtime" "$session_dir/home"
 fi
 
+# In a sanitized build: Qt's Wayland libraries are built without frame
+# pointers, and the leak suppressions can name them only in full stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
+# The suppressions may lie where the desktop's user cannot read them.
+if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$session_dir/bin/lsan.supp"
+    chmod 644 "$session_dir/bin/lsan.supp"
+    LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[0]}"/suppressions=$session_dir/bin/lsan.supp}
+    export LSAN_OPTIONS
+fi
+
 user_environment=(env -u DISPLAY HOME="$session_dir/home" XDG_RUNTIME_DIR="$session_dir/runtime"
     XDG_CACHE_HOME="$session_dir/home/.cache" XDG_CONFIG_HOME="$session_dir/home/.config")
 as_user() { "${desktop_user[@]}" "${user_environment[@]}" "$@"; }
