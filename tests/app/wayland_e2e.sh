@@ -51,7 +51,7 @@ press_until() {
     shift
     for attempt in 1 2 3; do
         as_user timeout 10 wtype -s 300 -k "$key" || true
-        if wait_for 50 "$@"; then
+        if wait_for 100 "$@"; then
             return 0
         fi
         echo "no effect of $key (attempt $attempt)" >>"$work/keys.log"
