@@ -78,7 +78,7 @@ using Connection = WaylandSelectionProbe::Connection;
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
               std::uint32_t version) {
     auto& connection = *static_cast<Connection*>(data);
-    // The first seat is the one Qt takes when a desktop has more than one.
+    // Desktops have one seat; with more, the first is also Qt's default one.
     if (connection.seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
         connection.seat = static_cast<wl_seat*>(wl_registry_bind(
             registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
