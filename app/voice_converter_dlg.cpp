@@ -88,6 +88,8 @@ void CVoiceConverterDlg::CreateControls() {
     offsetLabel->setObjectName(QStringLiteral("offsetLabel"));
     offsetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Place(offsetLabel, units, kOffsetLabelRect);
+    // Names the offset box for screen readers; the text gets no mnemonic.
+    offsetLabel->setBuddy(m_offsetEdit);
 
     m_halfFrequencyCheck = new QCheckBox(QStringLiteral("周波数 1/2 を含める"), this);
     m_halfFrequencyCheck->setObjectName(QStringLiteral("halfFrequencyCheck"));
