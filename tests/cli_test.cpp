@@ -103,9 +103,9 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
         {"", "@S1 = { }\r\n" + kVoices, 1, "データを取得できませんでした\n"},
         {"", "@v1 = {" + kVoices.substr(7), 1, "音色番号を取得できませんでした\n"},
         {"--offset 98", kVoices, 1, "@s2 の出力番号 100 は範囲外です (0〜99)\n"},
-        {"no-such-input", kVoices, 1,
-         "tembrix-convert: no-such-input: No such file or directory\n"
-         "クリップボードの取得に失敗しました\n"},
+        // An input that cannot be read is named, with the system's reason.
+        {"no-such-input", kVoices, 1, "tembrix-convert: no-such-input: No such file or directory\n"},
+        {".", kVoices, 1, "tembrix-convert: .: Is a directory\n"},
         {"--table missing.dat", kVoices, 3,
          "fm_table1.dat ファイルを読み込めませんでした\nmissing.datファイルが見つかりません\n"},
         {"--table .", kVoices, 3,
