@@ -117,9 +117,10 @@ clipboard_is "$work/expected" || fail "the clipboard does not hold the converted
 
 # The offset box (120,40 40×20 dialog units): a click in its middle focuses
 # it at any font size near 9 points; Enter there ends the program.
-units=$(timeout 10 xdotool getwindowgeometry "$dialog" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-x=$((units * 140 / 185))
-timeout 10 xdotool mousemove --window "$dialog" "$x" 106 click 1
+size=$(timeout 10 xdotool getwindowgeometry "$dialog" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+x=$((${size%x*} * 140 / 185))
+y=$((${size#*x} * 50 / 130))
+timeout 10 xdotool mousemove --window "$dialog" "$x" "$y" click 1
 timeout 10 xdotool key Return
 wait_for 100 is_gone "$app" || fail "Tembrix did not end on Enter in the offset box"
 status=0
