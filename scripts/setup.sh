@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the desktop program: Qt 6 Widgets and a Japanese UI font
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
+    # the clipboard keeper, a small X11 program of ours
+    libxcb1-dev
     # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
     xvfb xclip xdotool x11-utils procps coreutils diffutils
     # the sanitizer build and the fuzz targets: clang with its runtimes, and
