@@ -25,7 +25,7 @@ bool IsProgram(const QString& path) {
 QString FindClipboardKeeper(const QString& helperDir) {
     const QString name = QString::fromLatin1(kClipboardKeeperName);
     for (const QString& dir : {QCoreApplication::applicationDirPath(), helperDir}) {
-        const QString path = QDir(dir).filePath(name);
+        QString path = QDir(dir).filePath(name);
         if (!dir.isEmpty() && IsProgram(path)) {
             return path;
         }
