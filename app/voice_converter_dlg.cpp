@@ -158,14 +158,16 @@ void CVoiceConverterDlg::ShowModesInTitle() {
     setWindowTitle(title);
 }
 
-void CVoiceConverterDlg::ShowContextMenu(const QPoint& globalPos) {
+void CVoiceConverterDlg::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
+    // Opened from the keyboard, the first item is ready for Enter.
+    contextMenu_->setActiveAction(fromKeyboard ? modeActions_.front() : nullptr);
     contextMenu_->exec(globalPos);
 }
 
 void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
     // The right button or the Menu key anywhere but in the offset box, whose
     // editing menu comes first.
-    ShowContextMenu(event->globalPos());
+    ShowContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
 }
 
 bool CVoiceConverterDlg::OnInitDialog() {
@@ -253,7 +255,7 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
     // control that has the focus.
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         const QWidget* anchor = focusWidget() != nullptr ? focusWidget() : this;
-        ShowContextMenu(anchor->mapToGlobal(QPoint(0, anchor->height())));
+        ShowContextMenu(anchor->mapToGlobal(QPoint(0, anchor->height())), true);
         return;
     }
     // Escape rejects; F1 and everything else pass by (there is no help).

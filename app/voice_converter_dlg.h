@@ -79,7 +79,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
   private:
     void CreateControls();
     void CreateContextMenu();
-    void ShowContextMenu(const QPoint& globalPos);
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard);
     void ShowModesInTitle();
     void CentreOnScreen();
     void OnConvert();

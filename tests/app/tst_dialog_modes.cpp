@@ -46,10 +46,14 @@ QByteArray ReadMusic(const char* name) {
 class PopupWatch : public QObject {
   public:
     QWidget* seen = nullptr;
+    QAction* active = nullptr;  // the menu's highlighted item when it opened
 
     void Arm() {
         QTimer::singleShot(0, this, [this] {
             seen = QApplication::activePopupWidget();
+            if (auto* menu = qobject_cast<QMenu*>(seen)) {
+                active = menu->activeAction();
+            }
             if (seen != nullptr) {
                 seen->close();
             }
@@ -191,6 +195,11 @@ void DialogModesTest::menuOpensOutsideTheOffsetBox() {
     // The editing menu pops up without a loop of its own.
     QTRY_VERIFY(watch.seen != nullptr);
     QCOMPARE(watch.seen == dialog->contextMenu(), modesMenu);
+    if (modesMenu) {
+        // From the keyboard, Enter then toggles the first mode.
+        QAction* first = dialog->contextMenu()->actions().at(0);
+        QCOMPARE(watch.active, how == QLatin1String("mouse") ? nullptr : first);
+    }
     // Nothing else happened: no run, the dialog still open.
     QCOMPARE(clipboard.reads, 0);
     QVERIFY(dialog->isVisible());
