@@ -41,13 +41,18 @@ void PrintHelp() {
               << "into FM voice definitions for the YM2413 and writes them to standard output.\n\n"
               << "  --offset TEXT  added to every voice number (default 15)\n"
               << "  --half         let half-frequency patches compete\n"
-              << "  --whole-text   find every voice anywhere in a music source text, around\n"
-              << "                 comments and other lines; report those not converted\n"
-              << "  --precise      look for the closest-sounding patch in the wider set\n"
               << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
               << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
               << ")\n"
-              << "  --help, --version\n\n"
+              << "  --help, --version\n";
+    // The modes beyond the default conversion, with the words of the
+    // desktop program's menu.
+    for (const ModeDescription& mode : kModeDescriptions) {
+        std::cout << "  " << mode.option
+                  << std::string(mode.option.size() < 15 ? 15 - mode.option.size() : 1, ' ')
+                  << mode.menuText << "\n";
+    }
+    std::cout << "\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
 }
 
