@@ -37,6 +37,9 @@ bool HandClipboardToKeeper(const QString& keeperPath) {
     if (keeperPath.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return false;
     }
+    // A program that took the clipboard a moment ago must keep it: its
+    // notice may still wait in the queue.
+    QCoreApplication::processEvents();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard()) {
         return false;
