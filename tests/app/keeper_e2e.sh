@@ -10,6 +10,8 @@
 #               the clipboard
 #   whole-text  "Tembrix --whole-text" converts MUSIC_FILE as tembrix-convert
 #               --whole-text does, with the mode in the window title
+#   taken       another program takes the clipboard before the program ends:
+#               no keeper starts, and the other program's text stays
 # Exits 77 (skipped) when Xvfb, xclip or xdotool is not installed.
 set -euo pipefail
 
@@ -78,7 +80,7 @@ fi
 # The voices come from another program, as a composer copies them.
 options=()
 case $case_name in
-enter-exit)
+enter-exit | taken)
     printf '%s\r\n' \
         '@s3 = { 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 E0 F0 }' \
         '@s4 = { 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 }' \
@@ -114,6 +116,9 @@ timeout 10 xdotool windowfocus --sync "$box"
 timeout 10 xdotool key Return
 wait_for 100 lacks_other_window "$dialog" || fail "the status box did not close"
 clipboard_is "$work/expected" || fail "the clipboard does not hold the converted voices"
+if [[ $case_name == taken ]]; then
+    take_clipboard_back
+fi
 
 # The offset box (120,40 40×20 dialog units): a click in its middle focuses
 # it at any font size near 9 points; Enter there ends the program.
@@ -126,6 +131,14 @@ wait_for 100 is_gone "$app" || fail "Tembrix did not end on Enter in the offset 
 status=0
 wait "$app" || status=$?
 [[ $status -eq 0 ]] || fail "Tembrix ended with status $status"
+
+if [[ $case_name == taken ]]; then
+    sleep 1
+    keeper_gone || fail "a keeper started although another program owns the clipboard"
+    clipboard_is "$work/other" || fail "the other program's text was taken over"
+    echo "PASS: $case_name"
+    exit 0
+fi
 
 # Another program reads what Tembrix left.
 keeper_runs || fail "no keeper after the program ended"
