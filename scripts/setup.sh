@@ -15,6 +15,8 @@ packages=(
     # platform, and what its clipboard check on Wayland is built with
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
     qt6-wayland qt6-base-private-dev libwayland-dev
+    # the clipboard keeper, a small X11 program of ours
+    libxcb1-dev
     # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
     xvfb xclip xdotool x11-utils procps coreutils diffutils
     # ... and a headless Wayland compositor with its clipboard/keyboard tools
