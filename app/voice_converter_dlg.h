@@ -4,17 +4,20 @@
 #include <QMessageBox>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
+#include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
 
+class QAction;
 class QCheckBox;
 class QContextMenuEvent;
 class QKeyEvent;
-class QLineEdit;
 class QMenu;
+class QLineEdit;
 class QPushButton;
 
 namespace tembrix {
@@ -48,9 +51,20 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // Whether the initialisation loaded the table.
     bool tableLoaded() const { return tableLoaded_; }
 
+    // The modes beyond the default conversion: off at start, turned on from
+    // the command line or the context menu, kept until the program ends.
+    void SetModes(const ConversionModes& modes);
+    const ConversionModes& modes() const { return modes_; }
+    // The context menu of the window (not of the offset box, which keeps its
+    // own): a checkable item per mode, then a separator, then actions.
+    QMenu* contextMenu() const { return contextMenu_; }
+    // The last run, voice by voice.
+    const ConversionRecord& lastRun() const { return converter_.lastRun(); }
+
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
     std::string ReadOffsetText() override;
+    ConversionModes ReadModes() override { return modes_; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
     void ShowStatusMessage(const std::string& text) override;
@@ -59,9 +73,6 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void accept() override;
     void reject() override;
 
-    // The menu the dialog shows on a right click: the opt-in extras.
-    QMenu* contextMenu() const { return contextMenu_; }
-
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -69,6 +80,8 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
   private:
     void CreateControls();
     void CreateContextMenu();
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard);
+    void ShowModesInTitle();
     void CentreOnScreen();
     void OnConvert();
     void OnExit();
@@ -86,6 +99,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     VoiceConverter converter_;
     bool tableLoaded_ = false;
     bool waitCursorShown_ = false;
+    ConversionModes modes_;
 
     // Owned by the dialog as Qt children.
     QPushButton* m_convertButton = nullptr;
@@ -93,6 +107,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     QLineEdit* m_offsetEdit = nullptr;
     QCheckBox* m_halfFrequencyCheck = nullptr;
     QMenu* contextMenu_ = nullptr;
+    std::vector<QAction*> modeActions_;  // in the order of kModeDescriptions
 };
 
 }  // namespace tembrix

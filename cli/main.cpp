@@ -1,5 +1,6 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
 #include "note.h"
@@ -33,6 +35,7 @@ constexpr int kExitExtrasFailed = 4;
 struct Options {
     std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
     bool half = false;
+    ConversionModes modes;
     std::string table;
     std::string input = "-";
     std::string report;  // empty: no report
@@ -52,7 +55,15 @@ void PrintHelp() {
               << "  --report FILE  also write an HTML page that shows and plays each voice\n"
               << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
               << "  --note NOTE    the WAV files' note, C1 to C7 (default A4)\n"
-              << "  --help, --version\n\n"
+              << "  --help, --version\n";
+    // The modes beyond the default conversion, with the words of the
+    // desktop program's menu.
+    for (const ModeDescription& mode : kModeDescriptions) {
+        std::cout << "  " << mode.option
+                  << std::string(mode.option.size() < 15 ? 15 - mode.option.size() : 1, ' ')
+                  << mode.menuText << "\n";
+    }
+    std::cout << "\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
               << "4 converted, but the report or a WAV file could not be written.\n";
 }
@@ -87,7 +98,11 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
             return kExitConverted;
         }
         std::string value;
-        if (arg == "--half") {
+        const auto mode = std::find_if(kModeDescriptions.begin(), kModeDescriptions.end(),
+                                       [&](const ModeDescription& m) { return arg == m.option; });
+        if (mode != kModeDescriptions.end()) {
+            options.modes.*(mode->flag) = true;
+        } else if (arg == "--half") {
             options.half = true;
         } else if ((arg == "--offset" || arg == "--table") && i + 1 < argc) {
             (arg == "--offset" ? options.offsetText : options.table) = argv[++i];
@@ -119,6 +134,7 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
 }
 
 // Reads at most the text buffer's size: the rest could never be converted.
+// A file that cannot be read is named with the system's reason.
 bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
     std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
@@ -126,10 +142,12 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
         return false;
     }
     bytes.resize(static_cast<std::size_t>(TextBuffer::kSize));
+    errno = 0;
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool ok = std::ferror(file) == 0;
     if (!ok) {
-        std::cerr << "tembrix-convert: " << name << ": read error\n";
+        std::cerr << "tembrix-convert: " << (name == "-" ? "standard input" : name) << ": "
+                  << std::strerror(errno != 0 ? errno : EIO) << "\n";
     }
     if (file != stdin) {
         std::fclose(file);
@@ -140,17 +158,14 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
 
 class StreamShell : public ConversionShell {
   public:
-    explicit StreamShell(const Options& options) : options_(options) {}
+    StreamShell(const Options& options, const std::vector<std::uint8_t>& input)
+        : options_(options), input_(input) {}
 
     bool ReadHalfFrequencyOption() override { return options_.half; }
     std::string ReadOffsetText() override { return options_.offsetText; }
+    ConversionModes ReadModes() override { return options_.modes; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        std::vector<std::uint8_t> bytes;
-        if (!ReadInput(options_.input, bytes)) {
-            buffer.Load({});
-            return std::nullopt;
-        }
-        return buffer.Load(bytes);
+        return buffer.Load(input_);
     }
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
         const auto text = static_cast<std::size_t>(size - 1);  // without the NUL
@@ -163,6 +178,7 @@ class StreamShell : public ConversionShell {
 
   private:
     const Options& options_;
+    const std::vector<std::uint8_t>& input_;
     bool written_ = false;
 };
 
@@ -208,8 +224,14 @@ int main(int argc, char** argv) {
         return kExitNoTable;
     }
 
+    // The input is read first: a file that cannot be read is reported as such,
+    // not as a conversion's failure.
+    std::vector<std::uint8_t> input;
+    if (!ReadInput(options.input, input)) {
+        return kExitFailed;
+    }
     VoiceConverter converter(*table);
-    StreamShell shell(options);
+    StreamShell shell(options, input);
     converter.RunConversion(shell);
     if (!shell.written()) {
         return kExitFailed;
