@@ -236,14 +236,20 @@ std::string ReportHtml(const ConversionRecord& record) {
         "<meta name=\"color-scheme\" content=\"light dark\">\n"
         "<title>Tembrix 変換結果</title>\n<style>\n";
     out += kReportCss;
-    out += "</style>\n</head>\n<body>\n<h1>Tembrix 変換結果</h1>\n<p>" + EscapeHtml(record.status);
+    out += "</style>\n</head>\n<body>\n<h1>Tembrix 変換結果</h1>\n<p class=\"status\">" +
+           EscapeHtml(record.status) + "</p>\n";
+    // The modes the run was made with, in the words of the dialog's menu.
+    std::string modes;
     for (const ModeDescription& mode : kModeDescriptions) {
         if (record.modes.*mode.flag) {
-            out += " · " + EscapeHtml(mode.menuText);
+            modes += (modes.empty() ? "" : "・") + EscapeHtml(mode.menuText);
         }
     }
+    if (!modes.empty()) {
+        out += "<p class=\"muted\">" + modes + "</p>\n";
+    }
     out +=
-        "</p>\n<div class=\"controls\"><label>音程 <select id=\"note\"></select></label>"
+        "<div class=\"controls\"><label>音程 <select id=\"note\"></select></label>"
         "<span id=\"note-hz\" class=\"muted\"></span><button id=\"stop\">■ 停止</button>"
         "<span class=\"legend\"><span class=\"k-wave\"></span>SCC<span class=\"k-fm\">"
         "</span>FM</span></div>\n";

@@ -116,6 +116,12 @@ TEST(ReportPage, OneSectionPerVoiceAndASummaryWorstFirst) {
     EXPECT_LT(page.find("href=\"#v2\"", summary), page.find("href=\"#v1\"", summary));
     EXPECT_NE(page.find("@s3 → @v31 <small class=\"muted\">; 1/2 frequency</small>"),
               std::string::npos);
+    EXPECT_EQ(page.find("<p class=\"muted\">"), std::string::npos);  // no modes
+
+    record.modes.wholeText = true;
+    record.modes.precise = true;
+    EXPECT_NE(ReportHtml(record).find("<p class=\"muted\">ファイル全体から探す・高精度で変換</p>"),
+              std::string::npos);
 
     // Nothing from elsewhere: no external script, style, font or link; the
     // one address is the name of SVG's namespace, which is never fetched.
