@@ -113,18 +113,36 @@ std::vector<std::int16_t> RenderWaveTone(
         series[static_cast<std::size_t>(k)] =
             dft[static_cast<std::size_t>(k % kSteps)] * std::polar(std::sin(x) / x / kSteps, -x);
     }
+    // Each sample sums the harmonics by stepping a phasor round k times its
+    // phase. Four samples go together: their phasors are independent, so
+    // the steps overlap instead of waiting on each other.
+    constexpr int kLanes = 4;
+    static_assert(kToneSamples % kLanes == 0);
     std::vector<double> tone(kToneSamples);
-    for (int n = 0; n < kToneSamples; ++n) {
-        const double cycles = frequency * n / kWavSampleRate;
-        const std::complex<double> step =
-            std::polar(1.0, 2 * std::numbers::pi * (cycles - std::floor(cycles)));
-        std::complex<double> phasor = 1.0;
-        double v = 0.0;
-        for (int k = 1; k <= count; ++k) {
-            phasor *= step;
-            v += 2.0 * (series[static_cast<std::size_t>(k)] * phasor).real();
+    for (int first = 0; first < kToneSamples; first += kLanes) {
+        std::array<double, kLanes> stepRe{};
+        std::array<double, kLanes> stepIm{};
+        std::array<double, kLanes> re{};
+        std::array<double, kLanes> im{};
+        std::array<double, kLanes> sum{};
+        for (int l = 0; l < kLanes; ++l) {
+            const double cycles = frequency * (first + l) / kWavSampleRate;
+            const double angle = 2 * std::numbers::pi * (cycles - std::floor(cycles));
+            stepRe[l] = std::cos(angle);
+            stepIm[l] = std::sin(angle);
+            re[l] = 1.0;
         }
-        tone[static_cast<std::size_t>(n)] = v;
+        for (int k = 1; k <= count; ++k) {
+            const double cRe = 2.0 * series[static_cast<std::size_t>(k)].real();
+            const double cIm = 2.0 * series[static_cast<std::size_t>(k)].imag();
+            for (int l = 0; l < kLanes; ++l) {
+                const double nextRe = re[l] * stepRe[l] - im[l] * stepIm[l];
+                im[l] = re[l] * stepIm[l] + im[l] * stepRe[l];
+                re[l] = nextRe;
+                sum[l] += cRe * re[l] - cIm * im[l];
+            }
+        }
+        std::copy(sum.begin(), sum.end(), tone.begin() + first);
     }
     return Finish(std::move(tone));
 }
