@@ -12,6 +12,7 @@
 #include "conversion_run.h"
 #include "fm_table.h"
 #include "table_location.h"
+#include "wide_patch_file.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr int kExitNoTable = 3;
 struct Options {
     std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
     bool half = false;
+    ConversionModes modes;
     std::string table;
     std::string input = "-";
 };
@@ -38,6 +40,8 @@ void PrintHelp() {
               << "into FM voice definitions for the YM2413 and writes them to standard output.\n\n"
               << "  --offset TEXT  added to every voice number (default 15)\n"
               << "  --half         let half-frequency patches compete\n"
+              << "  --precise      the closest-sounding patch, also from the wider set in\n"
+              << "                 fm_wide1.dat (found like the table); --half has no effect\n"
               << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
               << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
               << ")\n"
@@ -62,6 +66,8 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
         }
         if (arg == "--half") {
             options.half = true;
+        } else if (arg == "--precise") {
+            options.modes.precise = true;
         } else if ((arg == "--offset" || arg == "--table") && i + 1 < argc) {
             (arg == "--offset" ? options.offsetText : options.table) = argv[++i];
         } else if (arg.rfind("--offset=", 0) == 0) {
@@ -104,6 +110,7 @@ class StreamShell : public ConversionShell {
     explicit StreamShell(const Options& options) : options_(options) {}
 
     bool ReadHalfFrequencyOption() override { return options_.half; }
+    ConversionModes ReadModes() override { return options_.modes; }
     std::string ReadOffsetText() override { return options_.offsetText; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
         std::vector<std::uint8_t> bytes;
@@ -148,7 +155,18 @@ int main(int argc, char** argv) {
         return kExitNoTable;
     }
 
-    VoiceConverter converter(*table);
+    // Loaded only when asked for: the default conversion starts as fast as ever.
+    std::unique_ptr<PrecisePatchSource> precise;
+    if (options.modes.precise) {
+        precise = std::make_unique<PrecisePatchSource>(
+            tableFile, FindDataFile(kWideSetFileName, TEMBRIX_DATA_DIR));
+        if (precise->Get() == nullptr) {
+            std::cerr << kPreciseSetUnavailableText << "\n" << precise->why() << "\n";
+            return kExitNoTable;
+        }
+    }
+
+    VoiceConverter converter(*table, precise.get());
     StreamShell shell(options);
     converter.RunConversion(shell);
     return shell.written() ? kExitConverted : kExitFailed;

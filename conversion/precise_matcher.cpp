@@ -1,0 +1,225 @@
+#include "precise_matcher.h"
+
+#include <cmath>
+#include <limits>
+
+#include "fm_table.h"
+#include "load_whole_file.h"
+
+namespace tembrix {
+namespace {
+
+using Levels = std::array<double, PrecisePatchSet::kComparedHarmonics>;
+
+// x^0.625 = x^(1/2) · x^(1/8) for 0 ≤ x ≤ 1: square roots only.
+double Loudness(double x) {
+    return std::sqrt(x) * std::sqrt(std::sqrt(std::sqrt(x)));
+}
+
+// A record repeats with the note's period exactly when its odd bins (between
+// the harmonics) are 0; those that do not never settle and sound other than
+// measured.
+bool PlaysTheNote(std::span<const std::uint16_t> record) {
+    for (std::size_t j = 1; j < record.size(); j += 2) {
+        if (record[j] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FmVoiceFields WideFields(const WideFamily& family, int record) {
+    FmVoiceFields f;
+    f.totalLevel = WideTotalLevel(record);
+    f.feedback = WideFeedback(record);
+    f.modulatorMultiple = family.modulatorMultiple;
+    f.modulatorHalfSine = WideModulatorHalfSine(record) != 0;
+    f.carrierMultiple = family.carrierMultiple;
+    f.carrierHalfSine = family.carrierHalfSine;
+    return f;
+}
+
+std::string NameFailure(const std::string& fileName, const std::string& why) {
+    // The loader's "not found" text already names the file.
+    return why.rfind(fileName, 0) == 0 ? why : fileName + ": " + why;
+}
+
+}  // namespace
+
+Levels LoudnessProfile(const HarmonicSpectrum& spectrum) {
+    double energy = 0.0;
+    for (double m : spectrum.magnitude) {
+        energy += m * m;
+    }
+    energy += spectrum.energyAbove;
+    Levels levels{};
+    if (energy <= 0.0) {
+        return levels;
+    }
+    const double norm = std::sqrt(energy);
+    for (std::size_t h = 0; h < levels.size(); ++h) {
+        levels[h] = Loudness(spectrum.magnitude[h] / norm);
+    }
+    return levels;
+}
+
+PrecisePatchSet::PrecisePatchSet(std::span<const std::uint16_t> tableRecords,
+                                 const WidePatchSet& wide) {
+    for (int r = 0; r < kPatchCount; ++r) {
+        const auto index = static_cast<FmPatchIndex>(r);
+        const auto record =
+            tableRecords.subspan(static_cast<std::size_t>(r) * kBinsPerRecord, kBinsPerRecord);
+        // MT 0 patches sound an octave low; the wider set plays them at pitch.
+        if (PatchMultiple(index) != 0 && PlaysTheNote(record)) {
+            Add(FmVoiceFields::FromIndex(index), record);
+        }
+    }
+    for (int i = 0; i < wide.recordCount(); ++i) {
+        if (wide.excluded[static_cast<std::size_t>(i)] == 0) {
+            const WideFamily& family =
+                wide.families[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
+            Add(WideFields(family, i % kWideRecordsPerFamily), wide.Record(i));
+        }
+    }
+    Finish();
+}
+
+void PrecisePatchSet::Add(const FmVoiceFields& fields, std::span<const std::uint16_t> record) {
+    fields_.push_back(fields);
+    for (int h = 1; h <= kRecordHarmonics; ++h) {
+        harmonics_.push_back(record[static_cast<std::size_t>(2 * h)]);
+    }
+}
+
+HarmonicSpectrum PrecisePatchSet::Harmonics(int candidate) const {
+    HarmonicSpectrum spectrum;
+    const std::uint16_t* m =
+        harmonics_.data() + static_cast<std::ptrdiff_t>(candidate) * kRecordHarmonics;
+    for (int h = 0; h < kRecordHarmonics; ++h) {
+        const double v = m[h];
+        if (h < HarmonicSpectrum::kHarmonics) {
+            spectrum.magnitude[static_cast<std::size_t>(h)] = v;
+        } else {
+            spectrum.energyAbove += v * v;
+        }
+    }
+    return spectrum;
+}
+
+void PrecisePatchSet::Finish() {
+    const int count = size();
+    const int padded = (count + kLanes - 1) / kLanes * kLanes;
+    levels_.assign(static_cast<std::size_t>(padded) * kWaveHarmonics, 0.0f);
+    tail_.assign(static_cast<std::size_t>(padded), std::numeric_limits<float>::infinity());
+    for (int c = 0; c < count; ++c) {
+        const Levels levels = LoudnessProfile(Harmonics(c));
+        for (int h = 0; h < kWaveHarmonics; ++h) {
+            levels_[static_cast<std::size_t>(h) * padded + c] =
+                static_cast<float>(levels[static_cast<std::size_t>(h)]);
+        }
+        // The wave has nothing above harmonic 16: there the difference is the
+        // patch's own level.
+        float tail = 0.0f;
+        for (int h = kWaveHarmonics; h < kComparedHarmonics; ++h) {
+            const auto level = static_cast<float>(levels[static_cast<std::size_t>(h)]);
+            tail += level * level;
+        }
+        tail_[static_cast<std::size_t>(c)] = tail;
+    }
+}
+
+PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                            const PrecisePatchSet& set) {
+    constexpr int kLanes = PrecisePatchSet::kLanes;
+    const HarmonicSpectrum wave = WaveHarmonics(samples);
+    const Levels waveLevels = LoudnessProfile(wave);
+    std::array<float, PrecisePatchSet::kWaveHarmonics> target{};
+    for (std::size_t h = 0; h < target.size(); ++h) {
+        target[h] = static_cast<float>(waveLevels[h]);
+    }
+
+    // Every lane sums its own terms in harmonic order: the scores do not
+    // depend on how the compiler vectorises the lanes.
+    float best = std::numeric_limits<float>::infinity();
+    int bestCandidate = 0;
+    const int padded = set.paddedSize();
+    for (int first = 0; first < padded; first += kLanes) {
+        std::array<float, kLanes> score{};
+        const float* tails = set.Tails() + first;
+        for (int l = 0; l < kLanes; ++l) {
+            score[static_cast<std::size_t>(l)] = tails[l];
+        }
+        for (int h = 0; h < PrecisePatchSet::kWaveHarmonics; ++h) {
+            const float* row = set.LevelRow(h) + first;
+            const float t = target[static_cast<std::size_t>(h)];
+            for (int l = 0; l < kLanes; ++l) {
+                const float d = row[l] - t;
+                score[static_cast<std::size_t>(l)] += d * d;
+            }
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            if (score[static_cast<std::size_t>(l)] < best) {
+                best = score[static_cast<std::size_t>(l)];
+                bestCandidate = first + l;
+            }
+        }
+    }
+
+    PreciseMatch match;
+    match.candidate = bestCandidate;
+    match.fields = set.Fields(bestCandidate);
+    match.distance = MeasureDistance(wave, set.Harmonics(bestCandidate));
+    return match;
+}
+
+std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
+                                std::unique_ptr<PrecisePatchSet>& set) {
+    set.reset();
+    WidePatchSet wide;
+    if (const std::string why = LoadWidePatchSet(wideFile, wide); !why.empty()) {
+        return NameFailure(wideFile, why);
+    }
+    // The prepared table keeps only what the default matcher needs: read the
+    // records again.
+    AllocationRegistry registry;
+    std::uint8_t* block = nullptr;
+    std::int32_t length = 0;
+    if (const std::string why = LoadWholeFile(tableFile, registry, &block, &length, 0);
+        !why.empty()) {
+        return NameFailure(tableFile, why);
+    }
+    if (length < kTableFileBytes) {
+        return NameFailure(tableFile, kTableTooShortText);
+    }
+    std::vector<std::uint16_t> records(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i] = static_cast<std::uint16_t>(block[2 * i] | (block[2 * i + 1] << 8));
+    }
+    auto built = std::make_unique<PrecisePatchSet>(records, wide);
+    if (built->size() == 0) {
+        return NameFailure(tableFile, kTableWithoutCandidatesText);
+    }
+    set = std::move(built);
+    return "";
+}
+
+PrecisePatchSource::PrecisePatchSource(std::string tableFile, std::string wideFile)
+    : tableFile_(std::move(tableFile)), wideFile_(std::move(wideFile)) {}
+
+PrecisePatchSource::PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set)
+    : tried_(true), set_(std::move(set)) {
+    if (set_ && set_->size() == 0) {
+        set_.reset();
+        why_ = kTableWithoutCandidatesText;
+    }
+}
+
+const PrecisePatchSet* PrecisePatchSource::Get() {
+    if (!tried_) {
+        tried_ = true;
+        why_ = LoadPrecisePatchSet(tableFile_, wideFile_, set_);
+    }
+    return set_.get();
+}
+
+}  // namespace tembrix
