@@ -150,12 +150,8 @@ int main(int argc, char** argv) {
         options.table.empty() ? FindTableFile(TEMBRIX_DATA_DIR) : options.table;
     AllocationRegistry registry;
     auto table = std::make_unique<SpectrumTable>();
-    if (const std::string why = LoadSpectrumTable(tableFile, registry, *table); !why.empty()) {
-        std::cerr << kTableWarning << "\n" << why << "\n";
-        return kExitNoTable;
-    }
-
-    // Loaded only when asked for: the default conversion starts as fast as ever.
+    // A precise run reads the table's records itself and needs no prepared
+    // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
     if (options.modes.precise) {
         precise = std::make_unique<PrecisePatchSource>(
@@ -164,6 +160,10 @@ int main(int argc, char** argv) {
             std::cerr << kPreciseSetUnavailableText << "\n" << precise->why() << "\n";
             return kExitNoTable;
         }
+    } else if (const std::string why = LoadSpectrumTable(tableFile, registry, *table);
+               !why.empty()) {
+        std::cerr << kTableWarning << "\n" << why << "\n";
+        return kExitNoTable;
     }
 
     VoiceConverter converter(*table, precise.get());

@@ -1,5 +1,6 @@
 #include "precise_matcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,11 +18,12 @@ double Loudness(double x) {
 }
 
 // A record repeats with the note's period exactly when its odd bins (between
-// the harmonics) are 0; those that do not never settle and sound other than
-// measured.
-bool PlaysTheNote(std::span<const std::uint16_t> record) {
-    for (std::size_t j = 1; j < record.size(); j += 2) {
-        if (record[j] != 0) {
+// the harmonics) are 0; one that does not never settles and sounds other
+// than measured.
+template <typename BinReader>
+bool PlaysTheNote(const BinReader& bin) {
+    for (int j = 1; j < kBinsPerRecord; j += 2) {
+        if (bin(j) != 0) {
             return false;
         }
     }
@@ -63,46 +65,57 @@ Levels LoudnessProfile(const HarmonicSpectrum& spectrum) {
     return levels;
 }
 
-PrecisePatchSet::PrecisePatchSet(std::span<const std::uint16_t> tableRecords,
-                                 const WidePatchSet& wide) {
-    for (int r = 0; r < kPatchCount; ++r) {
+PrecisePatchSet::PrecisePatchSet(std::span<const std::uint8_t> tableBytes,
+                                 const WidePatchView& wide) {
+    const auto tableRecords =
+        static_cast<int>(std::min<std::size_t>(kPatchCount, tableBytes.size() / kTableRecordBytes));
+    for (int r = 0; r < tableRecords; ++r) {
         const auto index = static_cast<FmPatchIndex>(r);
-        const auto record =
-            tableRecords.subspan(static_cast<std::size_t>(r) * kBinsPerRecord, kBinsPerRecord);
+        const std::uint8_t* record =
+            tableBytes.data() + static_cast<std::ptrdiff_t>(r) * kTableRecordBytes;
+        const auto bin = [record](int j) {
+            return static_cast<std::uint16_t>(record[2 * j] | (record[2 * j + 1] << 8));
+        };
         // MT 0 patches sound an octave low; the wider set plays them at pitch.
-        if (PatchMultiple(index) != 0 && PlaysTheNote(record)) {
-            Add(FmVoiceFields::FromIndex(index), record);
+        if (PatchMultiple(index) != 0 && PlaysTheNote(bin)) {
+            Add(FmVoiceFields::FromIndex(index), bin);
         }
     }
     for (int i = 0; i < wide.recordCount(); ++i) {
         if (wide.excluded[static_cast<std::size_t>(i)] == 0) {
             const WideFamily& family =
                 wide.families[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
-            Add(WideFields(family, i % kWideRecordsPerFamily), wide.Record(i));
+            Add(WideFields(family, i % kWideRecordsPerFamily),
+                [&wide, i](int j) { return wide.Bin(i, j); });
         }
     }
     Finish();
 }
 
-void PrecisePatchSet::Add(const FmVoiceFields& fields, std::span<const std::uint16_t> record) {
+template <typename BinReader>
+void PrecisePatchSet::Add(const FmVoiceFields& fields, const BinReader& bin) {
     fields_.push_back(fields);
+    std::array<std::uint16_t, HarmonicSpectrum::kHarmonics> magnitudes{};
+    double above = 0.0;  // a sum of integers below 2^53: exact
     for (int h = 1; h <= kRecordHarmonics; ++h) {
-        harmonics_.push_back(record[static_cast<std::size_t>(2 * h)]);
+        const std::uint16_t m = bin(2 * h);
+        if (h <= HarmonicSpectrum::kHarmonics) {
+            magnitudes[static_cast<std::size_t>(h - 1)] = m;
+        } else {
+            above += static_cast<double>(m) * m;
+        }
     }
+    magnitudes_.push_back(magnitudes);
+    energyAbove_.push_back(above);
 }
 
 HarmonicSpectrum PrecisePatchSet::Harmonics(int candidate) const {
     HarmonicSpectrum spectrum;
-    const std::uint16_t* m =
-        harmonics_.data() + static_cast<std::ptrdiff_t>(candidate) * kRecordHarmonics;
-    for (int h = 0; h < kRecordHarmonics; ++h) {
-        const double v = m[h];
-        if (h < HarmonicSpectrum::kHarmonics) {
-            spectrum.magnitude[static_cast<std::size_t>(h)] = v;
-        } else {
-            spectrum.energyAbove += v * v;
-        }
+    const auto& magnitudes = magnitudes_[static_cast<std::size_t>(candidate)];
+    for (std::size_t h = 0; h < magnitudes.size(); ++h) {
+        spectrum.magnitude[h] = magnitudes[h];
     }
+    spectrum.energyAbove = energyAbove_[static_cast<std::size_t>(candidate)];
     return spectrum;
 }
 
@@ -175,27 +188,31 @@ PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount
 std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
                                 std::unique_ptr<PrecisePatchSet>& set) {
     set.reset();
-    WidePatchSet wide;
-    if (const std::string why = LoadWidePatchSet(wideFile, wide); !why.empty()) {
+    // Both files are read whole, used in place and freed with the registry.
+    AllocationRegistry registry;
+    std::uint8_t* wideBlock = nullptr;
+    std::int32_t wideLength = 0;
+    if (const std::string why = LoadWholeFile(wideFile, registry, &wideBlock, &wideLength, 0);
+        !why.empty()) {
         return NameFailure(wideFile, why);
     }
-    // The prepared table keeps only what the default matcher needs: read the
-    // records again.
-    AllocationRegistry registry;
-    std::uint8_t* block = nullptr;
-    std::int32_t length = 0;
-    if (const std::string why = LoadWholeFile(tableFile, registry, &block, &length, 0);
+    WidePatchView wide;
+    if (const std::string why =
+            DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide);
+        !why.empty()) {
+        return NameFailure(wideFile, why);
+    }
+    std::uint8_t* tableBlock = nullptr;
+    std::int32_t tableLength = 0;
+    if (const std::string why = LoadWholeFile(tableFile, registry, &tableBlock, &tableLength, 0);
         !why.empty()) {
         return NameFailure(tableFile, why);
     }
-    if (length < kTableFileBytes) {
+    if (tableLength < kTableFileBytes) {
         return NameFailure(tableFile, kTableTooShortText);
     }
-    std::vector<std::uint16_t> records(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i] = static_cast<std::uint16_t>(block[2 * i] | (block[2 * i + 1] << 8));
-    }
-    auto built = std::make_unique<PrecisePatchSet>(records, wide);
+    auto built = std::make_unique<PrecisePatchSet>(
+        std::span<const std::uint8_t>(tableBlock, static_cast<std::size_t>(tableLength)), wide);
     if (built->size() == 0) {
         return NameFailure(tableFile, kTableWithoutCandidatesText);
     }

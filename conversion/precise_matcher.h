@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion_record.h"
+#include "fm_table.h"
 #include "spectral_distance.h"
 #include "voice_types.h"
 #include "wide_patch_file.h"
@@ -30,11 +31,12 @@ class PrecisePatchSet {
     static constexpr int kComparedHarmonics = 32;
     // Harmonics a record holds: bins 2, 4, … 126.
     static constexpr int kRecordHarmonics = 63;
+    static constexpr int kTableRecordBytes = kBinsPerRecord * 2;
     // Candidates are scored this many at a time; the count is padded to it.
     static constexpr int kLanes = 64;
 
-    // tableRecords: fm_table1.dat's 16384 × 128 bins in record order.
-    PrecisePatchSet(std::span<const std::uint16_t> tableRecords, const WidePatchSet& wide);
+    // tableBytes: fm_table1.dat's image (records beyond its end are left out).
+    PrecisePatchSet(std::span<const std::uint8_t> tableBytes, const WidePatchView& wide);
 
     int size() const { return static_cast<int>(fields_.size()); }
     const FmVoiceFields& Fields(int candidate) const {
@@ -53,11 +55,15 @@ class PrecisePatchSet {
 
   private:
     std::vector<FmVoiceFields> fields_;
-    std::vector<std::uint16_t> harmonics_;  // kRecordHarmonics per candidate
-    std::vector<float> levels_;             // kWaveHarmonics rows
+    // Per candidate: harmonics 1 … 32 as in the record, and the energy above.
+    std::vector<std::array<std::uint16_t, HarmonicSpectrum::kHarmonics>> magnitudes_;
+    std::vector<double> energyAbove_;
+    std::vector<float> levels_;  // kWaveHarmonics rows
     std::vector<float> tail_;
 
-    void Add(const FmVoiceFields& fields, std::span<const std::uint16_t> record);
+    // bin(j) reads bin j of the candidate's record.
+    template <typename BinReader>
+    void Add(const FmVoiceFields& fields, const BinReader& bin);
     void Finish();
 };
 

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "load_whole_file.h"
-
 namespace tembrix {
 namespace {
 
@@ -44,13 +42,14 @@ bool ValidFamily(const std::uint8_t* entry) {
 
 // A usable record repeats with the note's period, so its odd bins (between
 // the harmonics) are exactly 0, and it sounds: some harmonic is not 0.
-bool ValidUsableRecord(std::span<const std::uint16_t> bins) {
+bool ValidUsableRecord(const WidePatchView& view, int record) {
     bool sounds = false;
-    for (std::size_t j = 1; j < bins.size(); ++j) {
-        if (j % 2 == 1 && bins[j] != 0) {
+    for (int j = 1; j < kWideBins; ++j) {
+        const bool zero = view.Bin(record, j) == 0;
+        if (j % 2 == 1 && !zero) {
             return false;
         }
-        sounds = sounds || (j % 2 == 0 && bins[j] != 0);
+        sounds = sounds || (j % 2 == 0 && !zero);
     }
     return sounds;
 }
@@ -87,8 +86,8 @@ std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set) {
     return out;
 }
 
-std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchSet& set) {
-    set = WidePatchSet{};
+std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchView& view) {
+    view = WidePatchView{};
     if (image.size() < kWideHeaderBytes) {
         return kSizeText;
     }
@@ -106,9 +105,10 @@ std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchSet
         return kWideSetDamagedText;
     }
 
-    WidePatchSet read;
-    const std::uint8_t* p = image.data() + kWideHeaderBytes;
-    for (int f = 0; f < familyCount; ++f, p += kWideFamilyBytes) {
+    WidePatchView read;
+    std::size_t at = kWideHeaderBytes;
+    for (int f = 0; f < familyCount; ++f, at += kWideFamilyBytes) {
+        const std::uint8_t* p = &image[at];
         if (!ValidFamily(p)) {
             return kValuesText;
         }
@@ -120,33 +120,16 @@ std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchSet
         read.families.push_back(family);
     }
     const auto records = static_cast<std::size_t>(familyCount) * kWideRecordsPerFamily;
-    read.excluded.assign(p, p + records);
-    p += records;
-    read.bins.resize(records * kWideBins);
-    for (std::uint16_t& bin : read.bins) {
-        bin = static_cast<std::uint16_t>(Read16(p));
-        p += 2;
-    }
+    read.excluded = image.subspan(at, records);
+    read.binBytes = image.subspan(at + records);
     for (std::size_t r = 0; r < records; ++r) {
         const std::uint8_t flag = read.excluded[r];
-        if (flag > 1 || (flag == 0 && !ValidUsableRecord(read.Record(static_cast<int>(r))))) {
+        if (flag > 1 || (flag == 0 && !ValidUsableRecord(read, static_cast<int>(r)))) {
             return kValuesText;
         }
     }
-    set = std::move(read);
+    view = std::move(read);
     return "";
-}
-
-std::string LoadWidePatchSet(const std::string& fileName, WidePatchSet& set) {
-    set = WidePatchSet{};
-    // The block is needed only while decoding: a registry of its own frees it.
-    AllocationRegistry registry;
-    std::uint8_t* block = nullptr;
-    std::int32_t length = 0;
-    if (std::string why = LoadWholeFile(fileName, registry, &block, &length, 0); !why.empty()) {
-        return why;
-    }
-    return DecodeWidePatchSet({block, static_cast<std::size_t>(length)}, set);
 }
 
 }  // namespace tembrix

@@ -51,10 +51,18 @@ struct WidePatchSet {
     std::vector<WideFamily> families;
     std::vector<std::uint8_t> excluded;  // 1: never chosen
     std::vector<std::uint16_t> bins;     // kWideBins per record
+};
+
+// A decoded file image, read in place: valid while the image lives.
+struct WidePatchView {
+    std::vector<WideFamily> families;
+    std::span<const std::uint8_t> excluded;
+    std::span<const std::uint8_t> binBytes;  // little-endian, kWideBins per record
 
     int recordCount() const { return static_cast<int>(excluded.size()); }
-    std::span<const std::uint16_t> Record(int i) const {
-        return {bins.data() + static_cast<std::size_t>(i) * kWideBins, kWideBins};
+    std::uint16_t Bin(int record, int j) const {
+        const std::size_t at = (static_cast<std::size_t>(record) * kWideBins + j) * 2;
+        return static_cast<std::uint16_t>(binBytes[at] | (binBytes[at + 1] << 8));
     }
 };
 
@@ -63,13 +71,9 @@ std::int64_t WideSetFileBytes(int familyCount);
 // The file image of set (header and checksum included).
 std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set);
 
-// Checks every part of a file image and fills set. Returns "" when the image
-// is sound, otherwise what is wrong with it (set is then left empty).
-std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchSet& set);
-
-// Reads fileName and decodes it; the texts of a missing or unreadable file
-// are those of the table's loader.
-std::string LoadWidePatchSet(const std::string& fileName, WidePatchSet& set);
+// Checks every part of a file image and points view into it. Returns "" when
+// the image is sound, otherwise what is wrong with it (view is then empty).
+std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchView& view);
 
 // Refusals of a file that was read but is not a sound wide patch set.
 inline constexpr char kWideSetDamagedText[] = "ファイルが壊れています";
