@@ -41,7 +41,7 @@ void PrintHelp() {
               << "  --offset TEXT  added to every voice number (default 15)\n"
               << "  --half         let half-frequency patches compete\n"
               << "  --precise      the closest-sounding patch, also from the wider set in\n"
-              << "                 fm_wide1.dat (found like the table); --half has no effect\n"
+              << "                 fm_wide1.dat beside the table; --half has no effect\n"
               << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
               << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
               << ")\n"
@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
     // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
     if (options.modes.precise) {
-        precise = std::make_unique<PrecisePatchSource>(
-            tableFile, FindDataFile(kWideSetFileName, TEMBRIX_DATA_DIR));
+        precise = std::make_unique<PrecisePatchSource>(tableFile, WideSetFileBeside(tableFile));
         if (precise->Get() == nullptr) {
             std::cerr << kPreciseSetUnavailableText << "\n" << precise->why() << "\n";
             return kExitNoTable;

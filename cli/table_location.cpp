@@ -6,27 +6,23 @@
 namespace tembrix {
 
 std::string FindTableFile(const std::string& dataDirectory) {
-    return FindDataFile(kTableFileName, dataDirectory);
-}
-
-std::string FindDataFile(const std::string& fileName, const std::string& dataDirectory) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::exists(fileName, ec)) {
-        return fileName;
+    if (fs::exists(kTableFileName, ec)) {
+        return kTableFileName;
     }
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const fs::path beside = exe.parent_path() / fileName;
+        const fs::path beside = exe.parent_path() / kTableFileName;
         if (fs::exists(beside, ec)) {
             return beside.string();
         }
     }
-    const fs::path installed = fs::path(dataDirectory) / fileName;
+    const fs::path installed = fs::path(dataDirectory) / kTableFileName;
     if (fs::exists(installed, ec)) {
         return installed.string();
     }
-    return fileName;
+    return kTableFileName;
 }
 
 }  // namespace tembrix

@@ -12,7 +12,4 @@ inline constexpr char kTableFileName[] = "fm_table1.dat";
 // loader reports it missing.
 std::string FindTableFile(const std::string& dataDirectory);
 
-// The same search for any data file of the program, such as fm_wide1.dat.
-std::string FindDataFile(const std::string& fileName, const std::string& dataDirectory);
-
 }  // namespace tembrix

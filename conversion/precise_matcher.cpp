@@ -189,10 +189,12 @@ std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string&
                                 std::unique_ptr<PrecisePatchSet>& set) {
     set.reset();
     // Both files are read whole, used in place and freed with the registry.
+    // One spare byte: an empty file must not ask the registry for 0 bytes,
+    // which would be its release.
     AllocationRegistry registry;
     std::uint8_t* wideBlock = nullptr;
     std::int32_t wideLength = 0;
-    if (const std::string why = LoadWholeFile(wideFile, registry, &wideBlock, &wideLength, 0);
+    if (const std::string why = LoadWholeFile(wideFile, registry, &wideBlock, &wideLength, 1);
         !why.empty()) {
         return NameFailure(wideFile, why);
     }
@@ -204,7 +206,7 @@ std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string&
     }
     std::uint8_t* tableBlock = nullptr;
     std::int32_t tableLength = 0;
-    if (const std::string why = LoadWholeFile(tableFile, registry, &tableBlock, &tableLength, 0);
+    if (const std::string why = LoadWholeFile(tableFile, registry, &tableBlock, &tableLength, 1);
         !why.empty()) {
         return NameFailure(tableFile, why);
     }

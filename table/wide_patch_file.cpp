@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 
 namespace tembrix {
 namespace {
@@ -59,6 +60,10 @@ bool ValidUsableRecord(const WidePatchView& view, int record) {
 std::int64_t WideSetFileBytes(int familyCount) {
     const std::int64_t records = static_cast<std::int64_t>(familyCount) * kWideRecordsPerFamily;
     return kWideHeaderBytes + familyCount * kWideFamilyBytes + records + records * kWideBins * 2;
+}
+
+std::string WideSetFileBeside(const std::string& tableFile) {
+    return std::filesystem::path(tableFile).replace_filename(kWideSetFileName).string();
 }
 
 std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set) {

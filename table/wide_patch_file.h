@@ -68,6 +68,9 @@ struct WidePatchView {
 
 std::int64_t WideSetFileBytes(int familyCount);
 
+// The wide set belongs with its table: fm_wide1.dat in the table file's folder.
+std::string WideSetFileBeside(const std::string& tableFile);
+
 // The file image of set (header and checksum included).
 std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set);
 
