@@ -19,15 +19,17 @@ double Loudness(double x) {
 
 // A record repeats with the note's period exactly when its odd bins (between
 // the harmonics) are 0; one that does not never settles and sounds other
-// than measured.
+// than measured. A record without harmonics has nothing to compare.
 template <typename BinReader>
 bool PlaysTheNote(const BinReader& bin) {
-    for (int j = 1; j < kBinsPerRecord; j += 2) {
-        if (bin(j) != 0) {
+    bool sounds = false;
+    for (int j = 1; j < kBinsPerRecord; ++j) {
+        if (j % 2 == 1 && bin(j) != 0) {
             return false;
         }
+        sounds = sounds || (j % 2 == 0 && bin(j) != 0);
     }
-    return true;
+    return sounds;
 }
 
 FmVoiceFields WideFields(const WideFamily& family, int record) {

@@ -4,7 +4,8 @@
 // the clipboard text:
 //   bit 0      the half-frequency option
 //   bits 1-3   one of eight offset texts
-//   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails
+//   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails;
+//              0xD: precise mode; 0xC: precise mode without its patch set
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ class FuzzShell : public ConversionShell {
   public:
     std::span<const std::uint8_t> text;
     bool half = false;
+    ConversionModes modes;
     std::string offset;
     bool clipboardHasText = true;
     bool acceptWrite = true;
@@ -42,6 +44,7 @@ class FuzzShell : public ConversionShell {
     std::vector<std::string> messages;
 
     bool ReadHalfFrequencyOption() override { return half; }
+    ConversionModes ReadModes() override { return modes; }
     std::string ReadOffsetText() override { return offset; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
         if (!clipboardHasText) {
@@ -74,12 +77,21 @@ constexpr std::string_view kBlockBody =
     "  15, 0, 0,15, 0, 1, 0, 0, 1, 0, 0 }\r\n"
     "\r\n";
 
-bool MatchesBody(std::string_view text) {
-    if (text.size() < kBlockBody.size()) {
+// A precise block's carrier chooses its MT and waveform too.
+constexpr std::string_view kPreciseBlockBody =
+    ";       TL FB\r\n"
+    "        ##,##,\r\n"
+    "; AR DR SL RR KL MT AM VB EG KR DT\r\n"
+    "  15, 0, 0, 0, 0,##, 0, 0, 1, 0,##,\r\n"
+    "  15, 0, 0,15, 0,##, 0, 0, 1, 0,## }\r\n"
+    "\r\n";
+
+bool MatchesBody(std::string_view text, std::string_view body) {
+    if (text.size() < body.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < kBlockBody.size(); ++i) {
-        const char want = kBlockBody[i];
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char want = body[i];
         const char got = text[i];
         if (want == '#' ? !(got == ' ' || (got >= '0' && got <= '9')) : got != want) {
             return false;
@@ -88,8 +100,27 @@ bool MatchesBody(std::string_view text) {
     return true;
 }
 
+// The length of " = { ; precise D.D\r\n" (one or two digits before the point)
+// at the start of text, or 0.
+std::size_t PreciseNameTail(std::string_view text) {
+    constexpr std::string_view kHead = " = { ; precise ";
+    if (text.substr(0, kHead.size()) != kHead) {
+        return 0;
+    }
+    std::size_t i = kHead.size();
+    const std::size_t digits = i;
+    while (i < text.size() && i < digits + 2 && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == digits || text.substr(i, 1) != "." || i + 1 >= text.size() || text[i + 1] < '0' ||
+        text[i + 1] > '9' || text.substr(i + 2, 2) != "\r\n") {
+        return 0;
+    }
+    return i + 4;
+}
+
 // Splits the output into whole blocks; returns their number, checking each.
-int CountBlocks(std::string_view output, bool halfAllowed) {
+int CountBlocks(std::string_view output, bool halfAllowed, bool precise) {
     constexpr std::string_view kPlainTail = " = { ;\r\n";
     constexpr std::string_view kHalfTail = " = { ; 1/2 frequency\r\n";
     int blocks = 0;
@@ -99,6 +130,16 @@ int CountBlocks(std::string_view output, bool halfAllowed) {
                    "block %d does not start with @v and two digits", blocks);
         output.remove_prefix(4);
         std::size_t size = 4;
+        if (precise) {
+            const std::size_t tail = PreciseNameTail(output);
+            FUZZ_CHECK(tail > 0, "block %d has a broken precise name line", blocks);
+            output.remove_prefix(tail);
+            FUZZ_CHECK(MatchesBody(output, kPreciseBlockBody), "block %d has a broken body",
+                       blocks);
+            output.remove_prefix(kPreciseBlockBody.size());
+            ++blocks;
+            continue;
+        }
         if (output.substr(0, kHalfTail.size()) == kHalfTail) {
             FUZZ_CHECK(halfAllowed, "block %d is half-frequency without the option", blocks);
             output.remove_prefix(kHalfTail.size());
@@ -109,7 +150,7 @@ int CountBlocks(std::string_view output, bool halfAllowed) {
             output.remove_prefix(kPlainTail.size());
             size += kPlainTail.size();
         }
-        FUZZ_CHECK(MatchesBody(output), "block %d has a broken body", blocks);
+        FUZZ_CHECK(MatchesBody(output, kBlockBody), "block %d has a broken body", blocks);
         output.remove_prefix(kBlockBody.size());
         size += kBlockBody.size();
         FUZZ_CHECK(size == static_cast<std::size_t>(kPlainBlockBytes) ||
@@ -126,8 +167,10 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 struct Fixture {
     testing::PreparedTable table{testing::MakeSyntheticRecords()};
+    PrecisePatchSource precise{testing::MakeSyntheticPreciseSet()};
     // Kept across inputs like the dialog keeps its converter across presses.
-    VoiceConverter converter{table.table()};
+    VoiceConverter converter{table.table(), &precise};
+    VoiceConverter withoutPrecise{table.table()};
     std::unique_ptr<TextBuffer> parsed = std::make_unique<TextBuffer>();
     std::unique_ptr<VoiceList> voices = std::make_unique<VoiceList>();
 };
@@ -146,6 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.offset = kOffsetTexts[(options >> 1) & 7];
     shell.clipboardHasText = (options >> 4) != 0xF;
     shell.acceptWrite = (options >> 4) != 0xE;
+    shell.modes.precise = (options >> 4) == 0xD || (options >> 4) == 0xC;
+    VoiceConverter& converter =
+        (options >> 4) == 0xC ? fixture->withoutPrecise : fixture->converter;
 
     // What the parser makes of the text, independently of the run.
     const std::int64_t length = fixture->parsed->Load(shell.text);
@@ -158,11 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "voice %d has no @", v);
     }
 
-    fixture->converter.RunConversion(shell);
+    converter.RunConversion(shell);
 
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
     const std::string& message = shell.messages.front();
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
+    FUZZ_CHECK(converter.lastRun().modes == shell.modes, "the run's modes");
+
+    if (&converter == &fixture->withoutPrecise) {
+        FUZZ_CHECK(message == kPreciseSetUnavailableText, "%s", message.c_str());
+        FUZZ_CHECK(shell.writes == 0, "a refused precise run must not write");
+        return 0;
+    }
 
     if (!shell.clipboardHasText) {
         FUZZ_CHECK(message == kClipboardReadFailedText, "%s", message.c_str());
@@ -193,8 +246,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned char b : shell.output) {
         FUZZ_CHECK(IsOutputByte(b), "output byte 0x%02X", b);
     }
-    const int blocks = CountBlocks(shell.output, shell.half);
+    const int blocks = CountBlocks(shell.output, shell.half, shell.modes.precise);
     FUZZ_CHECK(blocks == count, "%d blocks for %d voices", blocks, count);
+    if (shell.acceptWrite) {
+        const ConversionRecord& run = converter.lastRun();
+        FUZZ_CHECK(run.voices.size() == static_cast<std::size_t>(count), "%zu recorded",
+                   run.voices.size());
+        for (const ConvertedVoice& v : run.voices) {
+            FUZZ_CHECK(v.preciseDistance.has_value() == shell.modes.precise, "distance recorded");
+            FUZZ_CHECK(!shell.modes.precise || !v.halfFrequency, "a half-frequency precise voice");
+            FUZZ_CHECK(v.fields.carrierMultiple >= 1 && v.fields.carrierMultiple <= 15,
+                       "carrier MT %d", v.fields.carrierMultiple);
+        }
+    }
     if (shell.acceptWrite) {
         FUZZ_CHECK(message == std::to_string(count) + kConvertedSuffix, "%s", message.c_str());
     } else {
