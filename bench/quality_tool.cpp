@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         "Log-spectral distance (dB) and cosine measure, lower is better; the share of\n"
         "waves on which precise is better (worse) than default on both measures.\n\n");
     std::printf(
-        "| waves          |    n | default log | cos | precise log | cos | better | worse |\n");
+        "| waves          |    n | default: log | cos | precise: log | cos | better | worse |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const auto& [name, sums] : families) {
         sums.Print(name);
