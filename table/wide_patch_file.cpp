@@ -85,8 +85,9 @@ std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set) {
         Put16(out, bin);
     }
     const std::uint32_t sum = Fnv1a(std::span<const std::uint8_t>(out).subspan(kWideHeaderBytes));
-    for (int i = 0; i < 4; ++i) {
-        out[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(sum >> (8 * i));
+    constexpr std::size_t kChecksumAt = 12;
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[kChecksumAt + i] = static_cast<std::uint8_t>(sum >> (8 * i));
     }
     return out;
 }

@@ -23,9 +23,8 @@ Samples Square() {
 std::vector<std::uint16_t> RecordOf(const Samples& wave) {
     const HarmonicSpectrum h = WaveHarmonics(wave);
     std::vector<std::uint16_t> bins(kBinsPerRecord, 0);
-    for (int k = 1; k <= 16; ++k) {
-        bins[static_cast<std::size_t>(2 * k)] = static_cast<std::uint16_t>(
-            std::lround(h.magnitude[static_cast<std::size_t>(k - 1)] * 8));
+    for (std::size_t k = 1; k <= 16; ++k) {
+        bins[2 * k] = static_cast<std::uint16_t>(std::lround(h.magnitude[k - 1] * 8));
     }
     return bins;
 }
@@ -36,8 +35,8 @@ std::vector<std::uint16_t> RecordOf(const Samples& wave) {
 TEST(MatchPrecisely, SkipsUnusableRecordsAndBreaksTiesByIndex) {
     const std::vector<std::uint16_t> square = RecordOf(Square());
     std::vector<std::uint16_t> saw(kBinsPerRecord, 0);
-    for (int k = 1; k < kBinsPerRecord / 2; ++k) {
-        saw[static_cast<std::size_t>(2 * k)] = static_cast<std::uint16_t>(20000 / k);
+    for (std::size_t k = 1; k < kBinsPerRecord / 2; ++k) {
+        saw[2 * k] = static_cast<std::uint16_t>(20000 / k);
     }
 
     // The table: every record off the note, record 77 the square's too.

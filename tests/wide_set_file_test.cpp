@@ -46,13 +46,13 @@ TEST(WidePatchFile, DamagedImagesAreRefused) {
     using Edit = std::function<void(WidePatchSet&, std::vector<std::uint8_t>&)>;
     // Edits of the set are encoded with a fresh checksum; edits of the image
     // are not.
-    const auto onSet = [](std::function<void(WidePatchSet&)> f) -> Edit {
+    const auto onSet = [](const std::function<void(WidePatchSet&)>& f) -> Edit {
         return [f](WidePatchSet& s, std::vector<std::uint8_t>& image) {
             f(s);
             image = EncodeWidePatchSet(s);
         };
     };
-    const auto onImage = [](std::function<void(std::vector<std::uint8_t>&)> f) -> Edit {
+    const auto onImage = [](const std::function<void(std::vector<std::uint8_t>&)>& f) -> Edit {
         return [f](WidePatchSet&, std::vector<std::uint8_t>& image) { f(image); };
     };
     struct Case {
