@@ -79,7 +79,10 @@ PrecisePatchSet::PrecisePatchSet(std::span<const std::uint8_t> tableBytes,
             return static_cast<std::uint16_t>(record[2 * j] | (record[2 * j + 1] << 8));
         };
         // MT 0 patches sound an octave low; the wider set plays them at pitch.
-        if (PatchMultiple(index) != 0 && PlaysTheNote(bin)) {
+        // MT 11, 13 and 15 repeat 10, 12 and 14: the lower code would win
+        // every tie with them anyway.
+        const int mt = PatchMultiple(index);
+        if (mt != 0 && mt != 11 && mt != 13 && mt != 15 && PlaysTheNote(bin)) {
             Add(FmVoiceFields::FromIndex(index), bin);
         }
     }

@@ -16,8 +16,9 @@
 namespace tembrix {
 
 // The patches precise matching chooses from: those of fm_table1.dat that play
-// the note itself (modulator MT 1 … 15, repeating with the note's period)
-// and the usable ones of the wider set, in that order.
+// the note itself (modulator MT 1 … 15 but the repeated codes 11, 13 and 15,
+// repeating with the note's period) and the usable ones of the wider set, in
+// that order.
 //
 // Each is compared by its loudness profile: harmonic magnitudes normalised to
 // unit energy (the energy above harmonic 32 included), raised to the power

@@ -100,16 +100,6 @@ TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {
     EXPECT_GT(carrierFamilies, 0);
 }
 
-// MT codes 11, 13 and 15 repeat 10, 12 and 14: their records are the same, and
-// the tie goes to the lower index.
-TEST(PreciseMatch, TiesGoToTheLowestPatch) {
-    const PrecisePatchSet& set = GeneratedSet();
-    for (const testing::NamedWave& wave : testing::MakeWaveSet()) {
-        const int mt = MatchPrecisely(wave.samples, set).fields.modulatorMultiple;
-        EXPECT_TRUE(mt != 11 && mt != 13 && mt != 15) << wave.family << " chose MT " << mt;
-    }
-}
-
 // Voice text of count waves spread over the wave set, numbered from 0.
 std::string Voices(int count) {
     std::string text;
