@@ -17,6 +17,7 @@
 #include "report_html.h"
 #include "table_location.h"
 #include "wav_file.h"
+#include "wide_patch_file.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ void PrintHelp() {
                   << std::string(mode.option.size() < 15 ? 15 - mode.option.size() : 1, ' ')
                   << mode.menuText << "\n";
     }
-    std::cout << "\n"
+    std::cout << "                 (--precise also reads fm_wide1.dat beside the table;\n"
+              << "                 --half has no effect with it)\n\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
               << "4 converted, but the report or a WAV file could not be written.\n";
 }
@@ -219,7 +221,17 @@ int main(int argc, char** argv) {
         options.table.empty() ? FindTableFile(TEMBRIX_DATA_DIR) : options.table;
     AllocationRegistry registry;
     auto table = std::make_unique<SpectrumTable>();
-    if (const std::string why = LoadSpectrumTable(tableFile, registry, *table); !why.empty()) {
+    // A precise run reads the table's records itself and needs no prepared
+    // table; only the mode asked for is loaded, so each starts as fast as it can.
+    std::unique_ptr<PrecisePatchSource> precise;
+    if (options.modes.precise) {
+        precise = std::make_unique<PrecisePatchSource>(tableFile, WideSetFileBeside(tableFile));
+        if (precise->Get() == nullptr) {
+            std::cerr << kPreciseSetUnavailableText << "\n" << precise->why() << "\n";
+            return kExitNoTable;
+        }
+    } else if (const std::string why = LoadSpectrumTable(tableFile, registry, *table);
+               !why.empty()) {
         std::cerr << kTableWarning << "\n" << why << "\n";
         return kExitNoTable;
     }
@@ -230,7 +242,7 @@ int main(int argc, char** argv) {
     if (!ReadInput(options.input, input)) {
         return kExitFailed;
     }
-    VoiceConverter converter(*table);
+    VoiceConverter converter(*table, precise.get());
     StreamShell shell(options, input);
     converter.RunConversion(shell);
     if (!shell.written()) {
