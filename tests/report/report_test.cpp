@@ -9,9 +9,14 @@
 #include <regex>
 #include <string>
 
+#include "allocation_registry.h"
 #include "command_run.h"
+#include "conversion_run.h"
+#include "fm_table.h"
 #include "note.h"
+#include "precise_matcher.h"
 #include "report_html.h"
+#include "text_shell.h"
 #include "voice_analysis.h"
 
 namespace tembrix::report {
@@ -174,6 +179,41 @@ TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
         EXPECT_EQ(a.distance.logSpectralDb, d.logSpectralDb) << index;
         EXPECT_EQ(a.distance.cosine, d.cosine) << index;
         EXPECT_EQ(a.period, 256);
+    }
+}
+
+TEST(VoiceAnalysis, PreciseVoicesMeasureAsTheirRunDid) {
+    // Precise mode chooses from a wider set and keeps the distance it found:
+    // rendering the chosen fields gives the same.
+    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    AllocationRegistry registry;
+    SpectrumTable table;
+    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
+    VoiceConverter converter(table, &source);
+    tembrix::testing::TextShell shell;
+    shell.modes.precise = true;
+    shell.clipboard = "";
+    for (int v = 0; v < 12; ++v) {
+        const Samples s = Sine(0.4 * v, 40.0 + 7 * v);
+        *shell.clipboard += "@s" + std::to_string(v) + " = {";
+        for (int n = 0; n < 32; ++n) {
+            // A sine with a harmonic that changes from voice to voice.
+            const int h = 2 + v % 5;
+            const double extra = (v * 9 % 50) * std::sin(2 * std::numbers::pi * h * n / 32.0);
+            const auto b = static_cast<std::uint8_t>(
+                std::clamp(std::lround(s[static_cast<std::size_t>(n)] + extra), -128L, 127L));
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            *shell.clipboard += std::string{' ', kHex[b >> 4], kHex[b & 0xF]};
+        }
+        *shell.clipboard += " }\r\n";
+    }
+    converter.RunConversion(shell);
+    ASSERT_EQ(converter.lastRun().voices.size(), 12u) << shell.messages.at(0);
+    for (const ConvertedVoice& voice : converter.lastRun().voices) {
+        ASSERT_TRUE(voice.preciseDistance.has_value());
+        const SpectralDistance d = AnalyseVoice(voice).distance;
+        EXPECT_NEAR(d.logSpectralDb, voice.preciseDistance->logSpectralDb, 1e-9) << voice.source;
+        EXPECT_NEAR(d.cosine, voice.preciseDistance->cosine, 1e-9) << voice.source;
     }
 }
 
