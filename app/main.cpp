@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     // The application object goes before QApplication, which on X11 then
     // offers the converted text to a clipboard manager on its way out.
     tembrix::CVoiceConverterApp app;
-    return app.Run(tembrix::FindTableFile(TEMBRIX_DATA_DIR));
+    return app.Run(tembrix::ChooseTable(tembrix::TableLocations::ForThisProgram()));
 }

@@ -36,8 +36,8 @@ CVoiceConverterApp::CVoiceConverterApp() {
     QGuiApplication::setDesktopFileName(QStringLiteral("tembrix"));
 }
 
-int CVoiceConverterApp::Run(const std::string& tableFile) {
-    CVoiceConverterDlg dialog(registry_, clipboard_, tableFile);
+int CVoiceConverterApp::Run(const TableChoice& table) {
+    CVoiceConverterDlg dialog(registry_, clipboard_, table);
     dialog.DoModal();
     return dialog.tableLoaded() ? 0 : kExitNoTable;
 }

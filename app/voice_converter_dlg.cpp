@@ -33,8 +33,6 @@ constexpr QRect kHalfFrequencyCheckRect(20, 100, 74, 10);
 constexpr char kDialogFontFamily[] = "Noto Sans CJK JP";
 constexpr int kDialogFontPoints = 9;
 
-constexpr char kTableWarningText[] = "fm_table1.dat ファイルを読み込めませんでした";
-
 void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
     control->setGeometry(units.ToPixels(rect));
 }
@@ -42,11 +40,11 @@ void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
 }  // namespace
 
 CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
-                                       std::string tableFile, QWidget* parent)
+                                       TableChoice table, QWidget* parent)
     : QDialog(parent),
       registry_(registry),
       clipboard_(clipboard),
-      tableFile_(std::move(tableFile)),
+      tableChoice_(std::move(table)),
       table_(std::make_unique<SpectrumTable>()),
       converter_(*table_) {
     // A top-level window of its own (so the taskbar lists it), with a caption
@@ -109,10 +107,12 @@ void CVoiceConverterDlg::CreateControls() {
 
 bool CVoiceConverterDlg::OnInitDialog() {
     m_offsetEdit->setText(QString::number(converter_.offset()));
-    if (!LoadSpectrumTable(tableFile_, registry_, *table_).empty()) {
-        // One warning covers every cause; the loader's own reason is not shown.
+    if (!LoadSpectrumTable(tableChoice_.file, registry_, *table_).empty()) {
+        // One warning covers every cause; the loader's own reason is not
+        // shown. Only a search that found nothing adds where it looked.
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                        QString::fromUtf8(kTableWarningText), QMessageBox::Ok, this);
+                        QString::fromStdString(TableWarningText(tableChoice_)), QMessageBox::Ok,
+                        this);
         box.exec();
         OnOK();
         return false;

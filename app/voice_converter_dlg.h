@@ -8,6 +8,7 @@
 #include "clipboard_exchange.h"
 #include "conversion_run.h"
 #include "fm_table.h"
+#include "table_location.h"
 
 class QCheckBox;
 class QKeyEvent;
@@ -28,10 +29,10 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 
-    // The table is loaded from tableFile into a block of registry, which the
-    // exit button releases.
-    CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
-                       std::string tableFile, QWidget* parent = nullptr);
+    // The chosen table is loaded into a block of registry, which the exit
+    // button releases.
+    CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard, TableChoice table,
+                       QWidget* parent = nullptr);
     ~CVoiceConverterDlg() override;
 
     // Shows the offset, then loads and prepares the table. When the table
@@ -71,7 +72,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
 
     AllocationRegistry& registry_;
     ClipboardPort& clipboard_;
-    const std::string tableFile_;
+    const TableChoice tableChoice_;
     std::unique_ptr<SpectrumTable> table_;
     VoiceConverter converter_;
     bool tableLoaded_ = false;

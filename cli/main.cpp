@@ -19,7 +19,6 @@ using namespace tembrix;
 
 constexpr char kUsage[] =
     "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]";
-constexpr char kTableWarning[] = "fm_table1.dat ファイルを読み込めませんでした";
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -38,9 +37,10 @@ void PrintHelp() {
               << "into FM voice definitions for the YM2413 and writes them to standard output.\n\n"
               << "  --offset TEXT  added to every voice number (default 15)\n"
               << "  --half         let half-frequency patches compete\n"
-              << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
-              << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
-              << ")\n"
+              << "  --table FILE   spectrum table (default: " << kTableFileName
+              << " in the current directory,\n"
+              << "                 beside the program, in ../share/tembrix from the program's\n"
+              << "                 folder, or in " << ConfiguredDataDirectory() << ")\n"
               << "  --help, --version\n\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
 }
@@ -139,12 +139,12 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    const std::string tableFile =
-        options.table.empty() ? FindTableFile(TEMBRIX_DATA_DIR) : options.table;
+    const TableChoice choice = options.table.empty() ? ChooseTable(TableLocations::ForThisProgram())
+                                                     : TableChoice(options.table);
     AllocationRegistry registry;
     auto table = std::make_unique<SpectrumTable>();
-    if (const std::string why = LoadSpectrumTable(tableFile, registry, *table); !why.empty()) {
-        std::cerr << kTableWarning << "\n" << why << "\n";
+    if (const std::string why = LoadSpectrumTable(choice.file, registry, *table); !why.empty()) {
+        std::cerr << TableWarningText(choice, why) << "\n";
         return kExitNoTable;
     }
 

@@ -9,6 +9,9 @@
 
 namespace tembrix {
 
+// The table's file name, wherever it is looked for, named or made.
+inline constexpr char kTableFileName[] = "fm_table1.dat";
+
 // fm_table1.dat: 16384 records (one per FmPatchIndex, in index order) of 128
 // unsigned 16-bit little-endian magnitudes. Bin j lies at j/2 times the note's
 // frequency: bin 0 is the constant part, bin 2k harmonic k.
