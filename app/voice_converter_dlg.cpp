@@ -42,11 +42,10 @@ void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
 CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
                                        TableChoice table, QWidget* parent)
     : QDialog(parent),
-      registry_(registry),
       clipboard_(clipboard),
       tableChoice_(std::move(table)),
-      table_(std::make_unique<SpectrumTable>()),
-      converter_(*table_) {
+      table_(registry),
+      converter_(table_.view()) {
     // A top-level window of its own (so the taskbar lists it), with a caption
     // and a close box only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -107,7 +106,7 @@ void CVoiceConverterDlg::CreateControls() {
 
 bool CVoiceConverterDlg::OnInitDialog() {
     m_offsetEdit->setText(QString::number(converter_.offset()));
-    if (!LoadSpectrumTable(tableChoice_.file, registry_, *table_).empty()) {
+    if (!table_.Load(tableChoice_.file).empty()) {
         // One warning covers every cause; the loader's own reason is not
         // shown. Only a search that found nothing adds where it looked.
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
@@ -194,7 +193,7 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
 
 void CVoiceConverterDlg::OnConvert() {
     // Only a table that is loaded and not yet released can be matched against.
-    if (table_->values == nullptr) {
+    if (!table_.loaded()) {
         return;
     }
     ShowWaitCursor();
@@ -203,10 +202,7 @@ void CVoiceConverterDlg::OnConvert() {
 }
 
 void CVoiceConverterDlg::OnExit() {
-    registry_.TrackedAlloc(0);
-    // The block has gone with the registry's release.
-    table_->values = nullptr;
-    table_->bounds = nullptr;
+    table_.ReleaseAllBlocks();
     OnOK();
 }
 

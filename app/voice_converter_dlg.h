@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <memory>
 #include <string>
 
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
 #include "conversion_run.h"
-#include "fm_table.h"
+#include "loaded_table.h"
 #include "table_location.h"
 
 class QCheckBox;
@@ -70,10 +69,9 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void ShowWaitCursor();
     void RestoreCursor();
 
-    AllocationRegistry& registry_;
     ClipboardPort& clipboard_;
     const TableChoice tableChoice_;
-    std::unique_ptr<SpectrumTable> table_;
+    LoadedTable table_;
     VoiceConverter converter_;
     bool tableLoaded_ = false;
     bool waitCursorShown_ = false;

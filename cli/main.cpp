@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion_run.h"
-#include "fm_table.h"
+#include "loaded_table.h"
 #include "table_location.h"
 
 namespace {
@@ -142,13 +141,13 @@ int main(int argc, char** argv) {
     const TableChoice choice = options.table.empty() ? ChooseTable(TableLocations::ForThisProgram())
                                                      : TableChoice(options.table);
     AllocationRegistry registry;
-    auto table = std::make_unique<SpectrumTable>();
-    if (const std::string why = LoadSpectrumTable(choice.file, registry, *table); !why.empty()) {
+    LoadedTable table(registry);
+    if (const std::string why = table.Load(choice.file); !why.empty()) {
         std::cerr << TableWarningText(choice, why) << "\n";
         return kExitNoTable;
     }
 
-    VoiceConverter converter(*table);
+    VoiceConverter converter(table.view());
     StreamShell shell(options);
     converter.RunConversion(shell);
     return shell.written() ? kExitConverted : kExitFailed;

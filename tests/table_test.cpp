@@ -9,6 +9,7 @@
 
 #include "fm_table.h"
 #include "load_whole_file.h"
+#include "loaded_table.h"
 #include "synthetic_table.h"
 
 namespace tembrix {
@@ -237,6 +238,40 @@ TEST(LoadSpectrumTable, AcceptsAWholeTableAndRefusesWhatTheMatcherCannotUse) {
         EXPECT_EQ(LoadSpectrumTable(name, registry, table), c.expected);
         EXPECT_EQ(table.values != nullptr, c.expected.empty());
     }
+}
+
+// The one owner of the table's memory: loading records one block, and the
+// release frees every recorded block and leaves no view into them.
+TEST(LoadedTable, OwnsTheViewAndReleasesEveryBlockWithIt) {
+    TempDir dir;
+    const std::string name = dir.File("fm_table1.dat");
+    WriteFile(name, ToFileBytes(MakeSyntheticRecords()));
+    AllocationRegistry registry;
+    ASSERT_NE(registry.TrackedAlloc(100), nullptr);  // another long-lived block
+    LoadedTable table(registry);
+    const SpectrumTable* view = &table.view();
+    EXPECT_FALSE(table.loaded());
+
+    ASSERT_EQ(table.Load(name), "");
+    EXPECT_TRUE(table.loaded());
+    EXPECT_EQ(registry.count(), 2);
+    EXPECT_NE(table.view().values, nullptr);
+    EXPECT_NE(table.view().bounds, nullptr);
+
+    table.ReleaseAllBlocks();
+    EXPECT_EQ(registry.count(), 0);
+    EXPECT_FALSE(table.loaded());
+    EXPECT_EQ(table.view().values, nullptr);
+    EXPECT_EQ(table.view().bounds, nullptr);
+    EXPECT_EQ(&table.view(), view);  // a converter holding the view keeps a valid object
+    table.ReleaseAllBlocks();        // nothing left: no effect
+    EXPECT_EQ(registry.count(), 0);
+
+    // A failed load keeps its block recorded, unreleased, and loads nothing.
+    WriteFile(name, {1, 2, 3});
+    EXPECT_EQ(table.Load(name), kTableTooShortText);
+    EXPECT_FALSE(table.loaded());
+    EXPECT_EQ(registry.count(), 1);
 }
 
 }  // namespace
