@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "matcher_constants.h"
+
 // The candidate test runs over many entries at once: let the compiler build it
 // for the wider vector units too, chosen when the program starts.
 #if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
@@ -17,10 +19,6 @@
 namespace tembrix {
 namespace {
 
-// 2π to fourteen significant digits. The spectra are defined with this value,
-// not with the full-precision one: bins on a rounding edge depend on it.
-constexpr double kTwoPi = 6.2831853071796;
-
 constexpr int kHead = EntryBounds::kHeadValues;
 constexpr int kBlock = 64;               // entries tested together before scoring
 constexpr int kMultipleCodes = 16;       // entries e with e % 16 == 0 have MT 0
@@ -29,34 +27,12 @@ constexpr int kLowestUpperStep = 2;      // where the upper window scan ends at 
 constexpr std::int32_t kMaxGain = 7922;  // G[255]
 
 // cos and sin of the accumulated angles of every bin. The angles do not depend
-// on the waveform, so they are taken once; each is still the sum of repeated
-// additions of the step, whose rounding is part of the result.
-struct Twiddles {
-    static constexpr int kSamples = SccVoice::kSampleCount;
-    std::array<std::array<double, kSamples>, kMeasuredBins> cosFine, sinFine, cosHarm, sinHarm;
-
-    Twiddles() {
-        Fill(64, cosFine, sinFine);
-        Fill(32, cosHarm, sinHarm);
-    }
-    static void Fill(double divisor, std::array<std::array<double, kSamples>, kMeasuredBins>& c,
-                     std::array<std::array<double, kSamples>, kMeasuredBins>& s) {
-        for (int k = 0; k < kMeasuredBins; ++k) {
-            const double step = k * kTwoPi / divisor;
-            double angle = 0.0;  // accumulated, not recomputed as n·step
-            for (int n = 0; n < kSamples; ++n) {
-                c[k][n] = std::cos(angle);
-                s[k][n] = std::sin(angle);
-                angle = angle + step;
-            }
-        }
-    }
-};
-
-const Twiddles& TwiddleTable() {
-    static const Twiddles twiddles;
-    return twiddles;
-}
+// on the waveform; their values are fixed constants, so that no maths library
+// of any platform takes part in a result.
+using matcher_constants::kCosFine;
+using matcher_constants::kCosHarmonic;
+using matcher_constants::kSinFine;
+using matcher_constants::kSinHarmonic;
 
 std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int k,
                         const std::array<double, SccVoice::kSampleCount>& cosines,
@@ -67,6 +43,8 @@ std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int
         re = re + cosines[n] * x[n];
         im = im + sines[n] * x[n];
     }
+    // The square root is exactly rounded everywhere (IEEE 754 requires it),
+    // unlike cos, sin and pow.
     double magnitude = std::sqrt(re * re + im * im) / 32;
     if (k == 0) {
         magnitude /= 2;
@@ -74,36 +52,51 @@ std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int
     return static_cast<std::int32_t>(magnitude);
 }
 
+// floor and ceil of a float as integers, for the values the gain bounds take
+// (infinities and all); plain comparisons and truncation, exact everywhere.
+constexpr bool FloorAtMost(float x, int n) {
+    return x < static_cast<float>(n + 1);
+}
+constexpr int CeilOf(float x) {  // for -1 < x < 2^31
+    const int t = static_cast<int>(x);
+    return static_cast<float>(t) < x ? t + 1 : t;
+}
+
 // The ladder and its inverse: the first step whose gain reaches a value.
 struct LadderIndex {
-    GainLadder ladder = BuildGainLadder();
+    std::array<std::int32_t, kGainSteps> G = matcher_constants::kGain;
     std::array<std::uint16_t, kMaxGain + 2> firstStepAtLeast{};
 
-    LadderIndex() {
+    constexpr LadderIndex() {
         int step = 0;
         for (std::int32_t gain = 0; gain <= kMaxGain + 1; ++gain) {
-            while (step < kGainSteps && ladder.G[step] < gain) {
+            while (step < kGainSteps && G[step] < gain) {
                 ++step;
             }
             firstStepAtLeast[gain] = static_cast<std::uint16_t>(step);
         }
     }
     // Steps whose gain may lie in [low, high]; both may be out of range.
-    int FirstStep(float low) const {
-        const float g = std::floor(low);
-        return g <= 0 ? 0 : g > kMaxGain ? kGainSteps : firstStepAtLeast[static_cast<int>(g)];
+    constexpr int FirstStep(float low) const {
+        // floor(low) <= 0, floor(low) > kMaxGain, else the step of floor(low).
+        return FloorAtMost(low, 0)           ? 0
+               : !FloorAtMost(low, kMaxGain) ? kGainSteps
+                                             : firstStepAtLeast[static_cast<int>(low)];
     }
-    int LastStep(float high) const {
-        const float g = std::ceil(high);
-        return g < 0           ? -1
-               : g >= kMaxGain ? kGainSteps - 1
-                               : firstStepAtLeast[static_cast<int>(g) + 1] - 1;
+    constexpr int LastStep(float high) const {
+        // ceil(high) < 0, ceil(high) >= kMaxGain, else the step of ceil(high).
+        return high <= -1.0f ? -1
+               : !(high <= static_cast<float>(kMaxGain - 1))
+                   ? kGainSteps - 1
+                   : firstStepAtLeast[CeilOf(high) + 1] - 1;
     }
 };
 
+static_assert(matcher_constants::kGain[kGainSteps - 1] == kMaxGain);
+constexpr LadderIndex kLadder;
+
 const LadderIndex& Ladder() {
-    static const LadderIndex index;
-    return index;
+    return kLadder;
 }
 
 // Largest a with a³ below bound: no compared bin may miss its target by more
@@ -116,14 +109,14 @@ std::int64_t CubeRootBelow(std::int64_t bound) {
     if (bound > kCap * kCap * kCap) {
         return kCap;
     }
-    auto a = static_cast<std::int64_t>(std::cbrt(static_cast<double>(bound)));
-    while (a > 0 && a * a * a >= bound) {
-        --a;
+    // Bisection in integers: a³ < bound holds at lo and fails at hi.
+    std::int64_t lo = 0;
+    std::int64_t hi = kCap + 1;
+    while (hi - lo > 1) {
+        const std::int64_t mid = (lo + hi) / 2;
+        (mid * mid * mid < bound ? lo : hi) = mid;
     }
-    while ((a + 1) * (a + 1) * (a + 1) < bound) {
-        ++a;
-    }
-    return a;
+    return lo;
 }
 
 struct Best {
@@ -240,7 +233,7 @@ GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
     int first = kHighestLowerStep + 1;
     if (sum > 0) {
         const std::int64_t gain = (above + sum - 1) / sum;  // the least G that exceeds
-        if (gain <= ladder.ladder.G[kHighestLowerStep]) {
+        if (gain <= ladder.G[kHighestLowerStep]) {
             first = ladder.firstStepAtLeast[gain];
         }
     }
@@ -268,7 +261,7 @@ void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float l
     const GainSteps window = GainWindow(table.EntrySum[e], search.total);
     const int lo = std::max(window.lo, Ladder().FirstStep(lowGain));
     const int hi = std::min(window.hi, Ladder().LastStep(highGain));
-    const auto& G = Ladder().ladder.G;
+    const auto& G = Ladder().G;
     const std::uint16_t* v = table.Entry(e);
     for (int g = lo; g <= hi; ++g) {
         const std::int64_t error = EntryError(v, G[g], *search.target, best.error);
@@ -286,7 +279,7 @@ void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float l
 // start from just above it and prune from the first block on.
 std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const Search* half) {
     constexpr int kStride = 61;  // prime: spreads over every MT, TL, FB and DT
-    const auto& G = Ladder().ladder.G;
+    const auto& G = Ladder().G;
     std::int64_t seed = std::numeric_limits<std::int64_t>::max();
     for (int e = 0; e < kPatchCount; e += kStride) {
         const Search* search = PatchMultiple(static_cast<FmPatchIndex>(e)) != 0 ? &normal : half;
@@ -348,12 +341,7 @@ void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* h
 }  // namespace
 
 GainLadder BuildGainLadder() {
-    GainLadder ladder;
-    ladder.G[0] = 0;
-    for (int r = 1; r < kGainSteps; ++r) {
-        ladder.G[r] = static_cast<std::int32_t>(std::pow(1.0357, r) + r - 0.5);
-    }
-    return ladder;
+    return {matcher_constants::kGain};
 }
 
 WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples) {
@@ -361,11 +349,10 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
     for (std::size_t n = 0; n < x.size(); ++n) {
         x[n] = samples[n] * 256.0;
     }
-    const Twiddles& t = TwiddleTable();
     WaveformSpectra s;
     for (int k = 0; k < kMeasuredBins; ++k) {
-        s.fine[k] = MeasureBin(x, k, t.cosFine[k], t.sinFine[k]);
-        s.harmonic[k] = MeasureBin(x, k, t.cosHarm[k], t.sinHarm[k]);
+        s.fine[k] = MeasureBin(x, k, kCosFine[k], kSinFine[k]);
+        s.harmonic[k] = MeasureBin(x, k, kCosHarmonic[k], kSinHarmonic[k]);
     }
     for (int k = 0; k < kSpectrumBins; ++k) {
         s.fineTotal += s.fine[k];
