@@ -8,12 +8,15 @@
 
 #include "matcher_constants.h"
 
-// The candidate test runs over many entries at once: let the compiler build it
-// for the wider vector units too, chosen when the program starts.
-#if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
-#define TEMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// The candidate test runs over many entries at once: on x86-64 it is built a
+// second time for AVX2, which runs where the processor has it. Both builds
+// are plain functions, so tests can run each of them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TEMBRIX_MATCHER_AVX2 1
+#define TEMBRIX_INLINE [[gnu::always_inline]] inline
 #else
-#define TEMBRIX_VECTOR_CLONES
+#define TEMBRIX_MATCHER_AVX2 0
+#define TEMBRIX_INLINE inline
 #endif
 
 namespace tembrix {
@@ -174,7 +177,7 @@ struct Search {
     }
 
     // The gains [low, high] at which entry e could still win; empty when low > high.
-    void Gains(const EntryBounds& b, int e, float& low, float& high) const {
+    TEMBRIX_INLINE void Gains(const EntryBounds& b, int e, float& low, float& high) const {
         float lo = std::min(windowLow * b.windowLow[e], kLowestTopGain);
         float hi = std::max(windowHigh * b.windowHigh[e], kHighestBottomGain);
         hi = std::min(hi, tailHigh * b.tail[e]);
@@ -191,16 +194,46 @@ struct Search {
 // Gains() of the ordinary search for a whole block at once, one lane an
 // entry, and whether each entry passes. Blocks start at multiples of 16, so
 // lanes 0, 16, 32 and 48 hold the half-frequency entries: they never pass here.
-TEMBRIX_VECTOR_CLONES
-void BlockGains(const Search& search, const EntryBounds& b, int base,
-                std::array<float, kBlock>& low, std::array<float, kBlock>& high,
-                std::array<std::uint8_t, kBlock>& pass) {
+TEMBRIX_INLINE void BlockGainsBody(const Search& search, const EntryBounds& b, int base,
+                                   std::array<float, kBlock>& low, std::array<float, kBlock>& high,
+                                   std::array<std::uint8_t, kBlock>& pass) {
     for (int k = 0; k < kBlock; ++k) {
         search.Gains(b, base + k, low[k], high[k]);
     }
     for (int k = 0; k < kBlock; ++k) {
         pass[k] = low[k] <= high[k] && k % kMultipleCodes != 0;
     }
+}
+
+using BlockGainsFunction = void (*)(const Search&, const EntryBounds&, int,
+                                    std::array<float, kBlock>&, std::array<float, kBlock>&,
+                                    std::array<std::uint8_t, kBlock>&);
+
+void BlockGainsPortable(const Search& search, const EntryBounds& b, int base,
+                        std::array<float, kBlock>& low, std::array<float, kBlock>& high,
+                        std::array<std::uint8_t, kBlock>& pass) {
+    BlockGainsBody(search, b, base, low, high, pass);
+}
+
+#if TEMBRIX_MATCHER_AVX2
+// AVX2 alone brings no fused multiply-add, so every product rounds as in the
+// portable build.
+[[gnu::target("avx2")]] void BlockGainsAvx2(const Search& search, const EntryBounds& b, int base,
+                                            std::array<float, kBlock>& low,
+                                            std::array<float, kBlock>& high,
+                                            std::array<std::uint8_t, kBlock>& pass) {
+    BlockGainsBody(search, b, base, low, high, pass);
+}
+#endif
+
+BlockGainsFunction BlockGainsFor(MatcherPath path) {
+#if TEMBRIX_MATCHER_AVX2
+    if (path == MatcherPath::kAvx2) {
+        return BlockGainsAvx2;
+    }
+#endif
+    (void)path;
+    return BlockGainsPortable;
 }
 
 // Exact error of entry values v at gain g against target y, or some value at
@@ -304,8 +337,8 @@ std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const S
 }
 
 // Scores, in index order, the entries of one block that may still win.
-void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* half,
-                 std::int64_t& narrowedFor, Best& best) {
+void SearchBlock(BlockGainsFunction blockGains, const SpectrumTable& table, int base,
+                 Search& normal, Search* half, std::int64_t& narrowedFor, Best& best) {
     if (best.error != narrowedFor) {
         const std::int64_t a = CubeRootBelow(best.error);
         normal.Narrow(a);
@@ -317,7 +350,7 @@ void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* h
     std::array<float, kBlock> low;
     std::array<float, kBlock> high;
     std::array<std::uint8_t, kBlock> pass;
-    BlockGains(normal, *table.bounds, base, low, high, pass);
+    blockGains(normal, *table.bounds, base, low, high, pass);
     if (half != nullptr) {
         for (int k = 0; k < kBlock; k += kMultipleCodes) {
             half->Gains(*table.bounds, base + k, low[k], high[k]);
@@ -368,7 +401,8 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
 // smaller error, as a plain scan of every entry and gain step would; it merely
 // skips the entries and steps that provably cannot be strictly smaller.
 MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                          bool halfFrequency, const SpectrumTable& table) {
+                          bool halfFrequency, const SpectrumTable& table, MatcherPath path) {
+    const BlockGainsFunction blockGains = BlockGainsFor(path);
     const WaveformSpectra s = MeasureWaveform(samples);
     Search normal(s.fine, s.fineTotal, 0);
     Search half(s.harmonic, s.harmonicTotal, 1);
@@ -381,9 +415,47 @@ MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>&
     }
     std::int64_t narrowedFor = -1;
     for (int base = 0; base < kPatchCount && best.error > 0; base += kBlock) {
-        SearchBlock(table, base, normal, halfFrequency ? &half : nullptr, narrowedFor, best);
+        SearchBlock(blockGains, table, base, normal, halfFrequency ? &half : nullptr, narrowedFor,
+                    best);
     }
     return {static_cast<FmPatchIndex>(best.index), best.halfFrequency};
+}
+
+MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                          bool halfFrequency, const SpectrumTable& table) {
+    // Asked once: the processor does not change while the program runs.
+    static const MatcherPath fastest = FastestMatcherPath();
+    return MatchWaveform(samples, halfFrequency, table, fastest);
+}
+
+std::vector<MatcherPath> CompiledMatcherPaths() {
+#if TEMBRIX_MATCHER_AVX2
+    return {MatcherPath::kPortable, MatcherPath::kAvx2};
+#else
+    return {MatcherPath::kPortable};
+#endif
+}
+
+bool ProcessorRuns(MatcherPath path) {
+    switch (path) {
+        case MatcherPath::kPortable:
+            return true;
+        case MatcherPath::kAvx2:
+#if TEMBRIX_MATCHER_AVX2
+            return __builtin_cpu_supports("avx2") != 0;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+MatcherPath FastestMatcherPath() {
+    return ProcessorRuns(MatcherPath::kAvx2) ? MatcherPath::kAvx2 : MatcherPath::kPortable;
+}
+
+const char* MatcherPathName(MatcherPath path) {
+    return path == MatcherPath::kAvx2 ? "avx2" : "portable";
 }
 
 }  // namespace tembrix
