@@ -4,12 +4,17 @@
 // The plain/fast ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion_run.h"
@@ -157,6 +162,8 @@ void BM_Run256Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_Run256Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// As at a program's start: the block comes fresh from the system each time
+// (see main), so its first touch is timed too.
 void BM_LoadAndPrepareTable(benchmark::State& state) {
     for (auto _ : state) {
         AllocationRegistry registry;
@@ -199,6 +206,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --write_voices=FILE writes the 256 voices of the run benchmarks as
+    // text, for timing whole processes on them, and ends.
+    constexpr std::string_view kWriteVoices = "--write_voices=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, kWriteVoices.size()) == kWriteVoices) {
+            const std::string path(arg.substr(kWriteVoices.size()));
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            const std::string text = VoiceText();
+            bool ok =
+                out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+            if (out != nullptr) {
+                ok = std::fclose(out) == 0 && ok;
+            }
+            return ok ? 0 : 1;
+        }
+    }
+#if defined(__GLIBC__)
+    // A fixed threshold: large blocks always come fresh from the system, as
+    // the table's block does at a program's start, instead of being recycled.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -79,14 +80,25 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
 }
 
 // Reads at most the text buffer's size: the rest could never be converted.
+// The bytes grow with the input, so a short text costs little memory.
 bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
     std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
         std::cerr << "tembrix-convert: " << name << ": " << std::strerror(errno) << "\n";
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(TextBuffer::kSize));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    constexpr std::size_t kSlice = 64 * 1024;
+    const auto limit = static_cast<std::size_t>(TextBuffer::kSize);
+    bytes.clear();
+    bool more = true;
+    while (more && bytes.size() < limit) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min(kSlice, limit - have);
+        bytes.resize(have + want);
+        const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
+        bytes.resize(have + got);
+        more = got == want;
+    }
     const bool ok = std::ferror(file) == 0;
     if (!ok) {
         std::cerr << "tembrix-convert: " << name << ": read error\n";
@@ -94,7 +106,6 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
     if (file != stdin) {
         std::fclose(file);
     }
-    bytes.resize(got);
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fm_table.h"
+#include "large_block.h"
 #include "load_whole_file.h"
 #include "loaded_table.h"
 #include "synthetic_table.h"
@@ -238,6 +239,43 @@ TEST(LoadSpectrumTable, AcceptsAWholeTableAndRefusesWhatTheMatcherCannotUse) {
         EXPECT_EQ(LoadSpectrumTable(name, registry, table), c.expected);
         EXPECT_EQ(table.values != nullptr, c.expected.empty());
     }
+}
+
+// Loading reads a whole table a slice at a time and prepares it straight into
+// its block: the result must be the preparation in place, value for value.
+TEST(LoadSpectrumTable, PreparesWhileReadingAsThePreparationInPlace) {
+    TempDir dir;
+    const RawRecords records = MakeSyntheticRecords(7);
+    WriteFile(dir.File("table"), ToFileBytes(records));
+    AllocationRegistry registry;
+    SpectrumTable loaded;
+    ASSERT_EQ(LoadSpectrumTable(dir.File("table"), registry, loaded), "");
+    ASSERT_EQ(registry.count(), 1);
+    testing::PreparedTable inPlace(records);
+    const SpectrumTable& expected = inPlace.table();
+
+    EXPECT_EQ(loaded.EntrySum, expected.EntrySum);
+    EXPECT_EQ(loaded.OddBinFlag, expected.OddBinFlag);
+    EXPECT_EQ(std::memcmp(loaded.values, expected.values, kPreparedValueBytes), 0);
+    EXPECT_EQ(std::memcmp(loaded.bounds, expected.bounds, sizeof(EntryBounds)), 0);
+    // The bounds follow the values in the same block, as in place.
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(loaded.bounds),
+              reinterpret_cast<const std::uint8_t*>(loaded.values) + kPreparedValueBytes);
+}
+
+TEST(LargeBlock, EveryByteAskedForIsUsable) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20,
+                             static_cast<std::size_t>(kPreparedBlockBytes), std::size_t{5} << 20}) {
+        SCOPED_TRACE(size);
+        auto* block = static_cast<std::uint8_t*>(AllocateLargeBlock(size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+        std::memset(block, 0xA5, size);
+        EXPECT_EQ(block[0], 0xA5);
+        EXPECT_EQ(block[size - 1], 0xA5);
+        FreeLargeBlock(block);
+    }
+    FreeLargeBlock(nullptr);  // allowed, like delete
 }
 
 // The one owner of the table's memory: loading records one block, and the
