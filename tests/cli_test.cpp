@@ -6,6 +6,7 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 
@@ -20,14 +21,14 @@ using testing::CommandOutcome;
 class CommandLine : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tembrix-cli-XXXXXX";
-        dir_ = new fs::path(::mkdtemp(pattern));
+        scratch_ = new testing::ScratchDir("tembrix-cli");
+        dir_ = new fs::path(scratch_->path());
         testing::WriteFile((*dir_ / "fm_table1.dat").string(),
                            testing::ToFileBytes(testing::MakeSyntheticRecords()));
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
         delete dir_;
+        delete scratch_;
     }
 
     static CommandOutcome Convert(const std::string& args, const std::string& input = "") {
@@ -46,6 +47,7 @@ class CommandLine : public ::testing::Test {
         return shell.writes == 1 ? *shell.clipboard : "";
     }
 
+    static inline testing::ScratchDir* scratch_ = nullptr;
     static fs::path* dir_;
 };
 fs::path* CommandLine::dir_ = nullptr;

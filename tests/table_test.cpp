@@ -2,8 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "large_block.h"
 #include "load_whole_file.h"
 #include "loaded_table.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 
 namespace tembrix {
@@ -22,18 +25,7 @@ using testing::RawRecords;
 using testing::ToFileBytes;
 using testing::WriteFile;
 
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/tembrix-test-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
+using TempDir = testing::ScratchDir;
 
 TEST(AllocationRegistry, RecordsBlocksAndReleasesThemAll) {
     AllocationRegistry registry;
@@ -150,6 +142,21 @@ struct RecordCase {
     std::vector<std::pair<int, std::uint16_t>> prepared;  // value k -> expected
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+std::string RecordCaseName(const ::testing::TestParamInfo<RecordCase>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return name;
+}
+
 class PrepareRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(PrepareRecord, GivesSumFlagAndPreparedValues) {
@@ -194,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"bin 24 clamped", {{24, 32768}}, 32768, 0, {{12, 65535}}},
                       RecordCase{"bin 126 by 14.75", {{126, 4443}}, 4443, 0, {{63, 65534}}},
                       RecordCase{"bin 126 clamped", {{126, 4444}}, 4444, 0, {{63, 65535}}},
-                      RecordCase{"sum before weighting", {{126, 1000}}, 1000, 0, {{63, 14750}}}));
+                      RecordCase{"sum before weighting", {{126, 1000}}, 1000, 0, {{63, 14750}}}),
+    RecordCaseName);
 
 TEST(PrepareSpectrumTable, LargestValuesSumWithoutOverflow) {
     RawRecords records(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord, 65535);
