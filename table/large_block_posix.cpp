@@ -37,8 +37,8 @@ void* AllocateLargeBlock(std::size_t bytes) {
     if (large) {
         // Keep the aligned part only.
         const auto address = reinterpret_cast<std::uintptr_t>(start);
-        auto* aligned = reinterpret_cast<std::uint8_t*>(RoundUp(address, kLargePage));
-        const auto head = static_cast<std::size_t>(aligned - start);
+        const std::size_t head = RoundUp(address, kLargePage) - address;
+        std::uint8_t* aligned = start + head;
         if (head > 0) {
             ::munmap(start, head);
         }
