@@ -8,15 +8,23 @@
 
 #include "matcher_constants.h"
 
-// The candidate test runs over many entries at once: on x86-64 it is built a
-// second time for AVX2, which runs where the processor has it. Both builds
-// are plain functions, so tests can run each of them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
+// The block search (the candidate test over many entries at once, and the
+// scoring of the entries left) is built a second time on x86-64, for AVX2,
+// which runs where the processor has it. Both builds are plain functions, so
+// tests can run each of them.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TEMBRIX_MATCHER_AVX2 1
 #define TEMBRIX_INLINE [[gnu::always_inline]] inline
+// Everything a path's block search calls is compiled into it, for its processor.
+#define TEMBRIX_FLATTEN [[gnu::flatten]]
 #else
 #define TEMBRIX_MATCHER_AVX2 0
 #define TEMBRIX_INLINE inline
+#define TEMBRIX_FLATTEN
 #endif
 
 namespace tembrix {
@@ -149,9 +157,13 @@ struct Search {
     float tailHigh;
     std::array<float, kHead> headLow;
     std::array<float, kHead> headHigh;
+    std::array<std::int32_t, kHead> headTarget;  // the targets of the head values, side by side
 
     Search(const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t t, int f)
         : target(&y), total(t), flag(f) {
+        for (int i = 0; i < kHead; ++i) {
+            headTarget[i] = y[2 * i];
+        }
         for (int i = 2; i < kHead; ++i) {
             if (y[2 * i] > y[2 * strongest]) {
                 strongest = i;
@@ -205,50 +217,68 @@ TEMBRIX_INLINE void BlockGainsBody(const Search& search, const EntryBounds& b, i
     }
 }
 
-using BlockGainsFunction = void (*)(const Search&, const EntryBounds&, int,
-                                    std::array<float, kBlock>&, std::array<float, kBlock>&,
-                                    std::array<std::uint8_t, kBlock>&);
-
-void BlockGainsPortable(const Search& search, const EntryBounds& b, int base,
-                        std::array<float, kBlock>& low, std::array<float, kBlock>& high,
-                        std::array<std::uint8_t, kBlock>& pass) {
-    BlockGainsBody(search, b, base, low, high, pass);
+// BinCost of eight values side by side, written so that the compiler keeps
+// all eight in one vector.
+TEMBRIX_INLINE std::int64_t CostOfEight(const std::uint16_t* v, std::int32_t gain,
+                                        const std::int32_t* y) {
+    // |d| < 2^14, so a·a fits 32 bits and a·a·a is a 32 × 32 → 64-bit
+    // product, which vector units have.
+    std::uint64_t sum = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::int32_t scaled = (static_cast<std::int32_t>(v[i]) * gain) >> 12;
+        const std::int32_t d = (scaled - y[i]) >> 3;
+        const auto a = static_cast<std::uint32_t>(d < 0 ? -d : d);
+        sum += static_cast<std::uint64_t>(a * a) * a;
+    }
+    return static_cast<std::int64_t>(sum);
 }
 
 #if TEMBRIX_MATCHER_AVX2
-// AVX2 alone brings no fused multiply-add, so every product rounds as in the
-// portable build.
-[[gnu::target("avx2")]] void BlockGainsAvx2(const Search& search, const EntryBounds& b, int base,
-                                            std::array<float, kBlock>& low,
-                                            std::array<float, kBlock>& high,
-                                            std::array<std::uint8_t, kBlock>& pass) {
-    BlockGainsBody(search, b, base, low, high, pass);
+// The same with AVX2, one lane a value: every step is the same integer
+// operation, so the sum is the same to the last bit.
+[[gnu::target("avx2")]] inline std::int64_t CostOfEightAvx2(const std::uint16_t* v,
+                                                            std::int32_t gain,
+                                                            const std::int32_t* y) {
+    const __m256i values =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    // v·G < 65536 · 7923 fits 32 bits.
+    const __m256i scaled =
+        _mm256_srai_epi32(_mm256_mullo_epi32(values, _mm256_set1_epi32(gain)), 12);
+    const __m256i d = _mm256_srai_epi32(
+        _mm256_sub_epi32(scaled, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y))), 3);
+    const __m256i a = _mm256_abs_epi32(d);
+    const __m256i square = _mm256_mullo_epi32(a, a);  // below 2^28
+    // 32 × 32 → 64-bit products of the even lanes, then of the odd ones.
+    const __m256i even = _mm256_mul_epu32(square, a);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(square, 32), _mm256_srli_epi64(a, 32));
+    const __m256i four = _mm256_add_epi64(even, odd);
+    __m128i two = _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
+    two = _mm_add_epi64(two, _mm_unpackhi_epi64(two, two));
+    return _mm_cvtsi128_si64(two);
 }
 #endif
 
-BlockGainsFunction BlockGainsFor(MatcherPath path) {
+// Exact error of entry values v at gain g against the head targets (the
+// target is 0 from bin 16 on), or some value at least `bound` once the sum
+// reaches it. The head bins come first: they carry the measured harmonics and
+// decide most comparisons.
+template <MatcherPath kPath>
+inline std::int64_t Cost(const std::uint16_t* v, std::int32_t gain, const std::int32_t* y) {
 #if TEMBRIX_MATCHER_AVX2
-    if (path == MatcherPath::kAvx2) {
-        return BlockGainsAvx2;
+    if constexpr (kPath == MatcherPath::kAvx2) {
+        return CostOfEightAvx2(v, gain, y);
     }
 #endif
-    (void)path;
-    return BlockGainsPortable;
+    return CostOfEight(v, gain, y);
 }
 
-// Exact error of entry values v at gain g against target y, or some value at
-// least `bound` once the sum reaches it. The head bins come first: they carry
-// the measured harmonics and decide most comparisons.
-std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
-                        const std::array<std::int32_t, kSpectrumBins>& y, std::int64_t bound) {
-    std::int64_t error = 0;
-    for (int i = 0; i < kHead; ++i) {
-        error += BinCost(v[i], gain, y[2 * i]);
-    }
+template <MatcherPath kPath>
+inline std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
+                               const std::array<std::int32_t, kHead>& head, std::int64_t bound) {
+    static constexpr std::array<std::int32_t, 8> kZeroTargets{};
+    std::int64_t error = Cost<kPath>(v, gain, head.data());
     for (int start = kHead; start < kPreparedValuesPerEntry && error < bound; start += 8) {
-        for (int i = start; i < start + 8; ++i) {
-            error += BinCost(v[i], gain, 0);  // the target is 0 from bin 16 on
-        }
+        error += Cost<kPath>(v + start, gain, kZeroTargets.data());
     }
     return error;
 }
@@ -289,15 +319,16 @@ GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
 
 namespace {
 
-void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float lowGain,
-                float highGain, Best& best) {
+template <MatcherPath kPath>
+inline void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float lowGain,
+                       float highGain, Best& best) {
     const GainSteps window = GainWindow(table.EntrySum[e], search.total);
     const int lo = std::max(window.lo, Ladder().FirstStep(lowGain));
     const int hi = std::min(window.hi, Ladder().LastStep(highGain));
     const auto& G = Ladder().G;
     const std::uint16_t* v = table.Entry(e);
     for (int g = lo; g <= hi; ++g) {
-        const std::int64_t error = EntryError(v, G[g], *search.target, best.error);
+        const std::int64_t error = EntryError<kPath>(v, G[g], search.headTarget, best.error);
         if (error < best.error) {
             best.error = error;
             best.index = e;
@@ -331,14 +362,16 @@ std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const S
                 Ladder().FirstStep(static_cast<float>(std::min<std::int64_t>(meet, kMaxGain + 1))),
                 lo, hi);
         }
-        seed = std::min(seed, EntryError(v, G[g], y, seed));
+        seed =
+            std::min(seed, EntryError<MatcherPath::kPortable>(v, G[g], search->headTarget, seed));
     }
     return seed;
 }
 
 // Scores, in index order, the entries of one block that may still win.
-void SearchBlock(BlockGainsFunction blockGains, const SpectrumTable& table, int base,
-                 Search& normal, Search* half, std::int64_t& narrowedFor, Best& best) {
+template <MatcherPath kPath>
+inline void SearchBlockBody(const SpectrumTable& table, int base, Search& normal, Search* half,
+                            std::int64_t& narrowedFor, Best& best) {
     if (best.error != narrowedFor) {
         const std::int64_t a = CubeRootBelow(best.error);
         normal.Narrow(a);
@@ -350,7 +383,7 @@ void SearchBlock(BlockGainsFunction blockGains, const SpectrumTable& table, int 
     std::array<float, kBlock> low;
     std::array<float, kBlock> high;
     std::array<std::uint8_t, kBlock> pass;
-    blockGains(normal, *table.bounds, base, low, high, pass);
+    BlockGainsBody(normal, *table.bounds, base, low, high, pass);
     if (half != nullptr) {
         for (int k = 0; k < kBlock; k += kMultipleCodes) {
             half->Gains(*table.bounds, base + k, low[k], high[k]);
@@ -366,9 +399,40 @@ void SearchBlock(BlockGainsFunction blockGains, const SpectrumTable& table, int 
         for (; lanes != 0; lanes &= lanes - 1) {
             const int k = k0 + std::countr_zero(lanes) / 8;
             const Search& search = k % kMultipleCodes == 0 ? halfSearch : normal;
-            ScoreEntry(table, base + k, search, low[k], high[k], best);
+            ScoreEntry<kPath>(table, base + k, search, low[k], high[k], best);
         }
     }
+}
+
+// The block search as built for each path: the whole of it, the candidate
+// test and the scoring, is compiled for the path's processor.
+using SearchBlockFunction = void (*)(const SpectrumTable&, int, Search&, Search*, std::int64_t&,
+                                     Best&);
+
+TEMBRIX_FLATTEN void SearchBlockPortable(const SpectrumTable& table, int base, Search& normal,
+                                         Search* half, std::int64_t& narrowedFor, Best& best) {
+    SearchBlockBody<MatcherPath::kPortable>(table, base, normal, half, narrowedFor, best);
+}
+
+#if TEMBRIX_MATCHER_AVX2
+// AVX2 alone brings no fused multiply-add, so every product rounds as in the
+// portable build; the scoring is integer arithmetic throughout.
+[[gnu::target("avx2")]] TEMBRIX_FLATTEN void SearchBlockAvx2(const SpectrumTable& table, int base,
+                                                             Search& normal, Search* half,
+                                                             std::int64_t& narrowedFor,
+                                                             Best& best) {
+    SearchBlockBody<MatcherPath::kAvx2>(table, base, normal, half, narrowedFor, best);
+}
+#endif
+
+SearchBlockFunction SearchBlockFor(MatcherPath path) {
+#if TEMBRIX_MATCHER_AVX2
+    if (path == MatcherPath::kAvx2) {
+        return SearchBlockAvx2;
+    }
+#endif
+    (void)path;
+    return SearchBlockPortable;
 }
 
 }  // namespace
@@ -402,7 +466,7 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
 // skips the entries and steps that provably cannot be strictly smaller.
 MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                           bool halfFrequency, const SpectrumTable& table, MatcherPath path) {
-    const BlockGainsFunction blockGains = BlockGainsFor(path);
+    const SearchBlockFunction searchBlock = SearchBlockFor(path);
     const WaveformSpectra s = MeasureWaveform(samples);
     Search normal(s.fine, s.fineTotal, 0);
     Search half(s.harmonic, s.harmonicTotal, 1);
@@ -415,8 +479,7 @@ MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>&
     }
     std::int64_t narrowedFor = -1;
     for (int base = 0; base < kPatchCount && best.error > 0; base += kBlock) {
-        SearchBlock(blockGains, table, base, normal, halfFrequency ? &half : nullptr, narrowedFor,
-                    best);
+        searchBlock(table, base, normal, halfFrequency ? &half : nullptr, narrowedFor, best);
     }
     return {static_cast<FmPatchIndex>(best.index), best.halfFrequency};
 }

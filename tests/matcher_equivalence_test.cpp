@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "synthetic_table.h"
 
 namespace tembrix {
+
+// Failures name the path, not its bytes.
+void PrintTo(MatcherPath path, std::ostream* os) {
+    *os << MatcherPathName(path);
+}
+
 namespace {
 
 using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
