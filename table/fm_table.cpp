@@ -21,7 +21,8 @@ float Reciprocal(std::uint32_t v) {
     return v == 0 ? std::numeric_limits<float>::infinity() : 1.0f / static_cast<float>(v);
 }
 
-std::uint16_t ReadLe16(const std::uint8_t* p) {
+// Only big-endian hosts need it: little-endian ones copy the record as it is.
+[[maybe_unused]] std::uint16_t ReadLe16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
