@@ -22,9 +22,11 @@ bool IsProgram(const QString& path) {
 
 }  // namespace
 
-QString FindClipboardKeeper(const QString& helperDir) {
+QString FindClipboardKeeper(const QString& helperFromProgram, const QString& helperDir) {
     const QString name = QString::fromLatin1(kClipboardKeeperName);
-    for (const QString& dir : {QCoreApplication::applicationDirPath(), helperDir}) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    for (const QString& dir :
+         {programDir, QDir(programDir).filePath(helperFromProgram), helperDir}) {
         QString path = QDir(dir).filePath(name);
         if (!dir.isEmpty() && IsProgram(path)) {
             return path;

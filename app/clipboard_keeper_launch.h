@@ -7,9 +7,10 @@ namespace tembrix {
 // The file name of the program that keeps the clipboard's text after exit.
 inline constexpr char kClipboardKeeperName[] = "tembrix-clipboard-keeper";
 
-// The keeper beside this program (a build tree, a copied folder), else the
-// one in helperDir (an installation); empty when there is none.
-QString FindClipboardKeeper(const QString& helperDir);
+// The keeper beside this program (a build tree, a copied folder), else in
+// helperFromProgram relative to this program's folder (an installation under
+// any prefix), else in helperDir (the configured one); empty when there is none.
+QString FindClipboardKeeper(const QString& helperFromProgram, const QString& helperDir);
 
 // On X11, when this program owns the clipboard as it ends, hands the text to
 // the keeper, which serves it until another program takes the clipboard: the

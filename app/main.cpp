@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const int status = app.Run(tembrix::ChooseTable(tembrix::TableLocations::ForThisProgram()),
                                tembrix::ModesFromArguments(QCoreApplication::arguments()));
     // Without a clipboard manager the converted text would end with the program.
-    tembrix::HandClipboardToKeeper(
-        tembrix::FindClipboardKeeper(QStringLiteral(TEMBRIX_HELPER_DIR)));
+    tembrix::HandClipboardToKeeper(tembrix::FindClipboardKeeper(
+        QStringLiteral(TEMBRIX_HELPER_FROM_PROGRAM), QStringLiteral(TEMBRIX_HELPER_DIR)));
     return status;
 }

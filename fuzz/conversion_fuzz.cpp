@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shell.writes == 1) {
         FUZZ_CHECK(shell.handedOverSize >= 1 && shell.handedOverSize <= TextBuffer::kSize,
                    "size %lld", static_cast<long long>(shell.handedOverSize));
-        FUZZ_CHECK(shell.handedOverEndedInNul, "the output must end in a NUL");
+        FUZZ_CHECK(shell.outputEndedInNul, "the output must end in a NUL");
     }
     FUZZ_CHECK(converter.lastRun().modes == shell.modes, "the run's modes");
 
