@@ -1,7 +1,6 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -11,6 +10,7 @@
 
 #include "conversion_run.h"
 #include "fm_table.h"
+#include "process_io.h"
 #include "table_location.h"
 
 namespace {
@@ -46,10 +46,11 @@ void PrintHelp() {
 }
 
 // Returns 0 when the options are complete, else the exit status to end with.
-int ParseArguments(int argc, char** argv, Options& options, bool& done) {
+int ParseArguments(const std::vector<std::string>& args, Options& options, bool& done) {
     bool haveInput = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    const std::size_t count = args.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             PrintHelp();
             done = true;
@@ -62,8 +63,8 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
         }
         if (arg == "--half") {
             options.half = true;
-        } else if ((arg == "--offset" || arg == "--table") && i + 1 < argc) {
-            (arg == "--offset" ? options.offsetText : options.table) = argv[++i];
+        } else if ((arg == "--offset" || arg == "--table") && i + 1 < count) {
+            (arg == "--offset" ? options.offsetText : options.table) = args[++i];
         } else if (arg.rfind("--offset=", 0) == 0) {
             options.offsetText = arg.substr(9);
         } else if (arg.rfind("--table=", 0) == 0) {
@@ -81,9 +82,9 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
 
 // Reads at most the text buffer's size: the rest could never be converted.
 bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
     if (file == nullptr) {
-        std::cerr << "tembrix-convert: " << name << ": " << std::strerror(errno) << "\n";
+        WriteLine(stderr, "tembrix-convert: " + name + ": " + std::strerror(errno));
         return false;
     }
     bytes.resize(static_cast<std::size_t>(TextBuffer::kSize));
@@ -118,7 +119,7 @@ class StreamShell : public ConversionShell {
         written_ = std::fwrite(buffer.data(), 1, text, stdout) == text && std::fflush(stdout) == 0;
         return written_;
     }
-    void ShowStatusMessage(const std::string& text) override { std::cerr << text << "\n"; }
+    void ShowStatusMessage(const std::string& text) override { WriteLine(stderr, text); }
 
     bool written() const { return written_; }
 
@@ -131,11 +132,12 @@ class StreamShell : public ConversionShell {
 
 int main(int argc, char** argv) {
     // A closed output pipe is reported as a failed hand-over, not a crash.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
 
     Options options;
     bool done = false;
-    if (const int status = ParseArguments(argc, argv, options, done); status != 0 || done) {
+    if (const int status = ParseArguments(CommandLineArguments(argc, argv), options, done);
+        status != 0 || done) {
         return status;
     }
 
@@ -144,7 +146,8 @@ int main(int argc, char** argv) {
     AllocationRegistry registry;
     auto table = std::make_unique<SpectrumTable>();
     if (const std::string why = LoadSpectrumTable(tableFile, registry, *table); !why.empty()) {
-        std::cerr << kTableWarning << "\n" << why << "\n";
+        WriteLine(stderr, kTableWarning);
+        WriteLine(stderr, why);
         return kExitNoTable;
     }
 

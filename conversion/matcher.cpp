@@ -7,8 +7,9 @@
 #include <limits>
 
 // The candidate test runs over many entries at once: let the compiler build it
-// for the wider vector units too, chosen when the program starts.
-#if defined(__x86_64__) && (!defined(__clang__) || __clang_major__ >= 14)
+// for the wider vector units too, chosen when the program starts. The choice
+// rides on ELF's indirect functions, which Windows programs do not have.
+#if defined(__x86_64__) && defined(__ELF__) && (!defined(__clang__) || __clang_major__ >= 14)
 #define TEMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TEMBRIX_VECTOR_CLONES

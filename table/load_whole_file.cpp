@@ -2,12 +2,32 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
+#ifdef _WIN32
+#include <io.h>
+#include <filesystem>
+#else
+#include <unistd.h>
+#endif
 
 namespace tembrix {
 namespace {
+
+#ifdef _WIN32
+// The name is UTF-8: the wide call reaches every path, whatever the ANSI code
+// page. Binary mode, or the C runtime would stop at Ctrl-Z and fold CR LF.
+int OpenForReading(const std::string& fileName) {
+    const std::filesystem::path path(std::u8string(fileName.begin(), fileName.end()));
+    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+}
+#else
+// Without O_NONBLOCK a FIFO of that name would hold the open until some
+// other program writes to it; reads of regular files do not block anyway.
+int OpenForReading(const std::string& fileName) {
+    return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+#endif
 
 // Closes the descriptor on every path out of the loader.
 class FileHandle {
@@ -50,9 +70,7 @@ std::int64_t ReadFully(int fd, std::uint8_t* into, std::int64_t count) {
 
 std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
                           std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes) {
-    // Without O_NONBLOCK a FIFO of that name would hold the open until some
-    // other program writes to it; reads of regular files do not block anyway.
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileHandle file(OpenForReading(fileName));
     if (file.get() < 0) {
         if (errno == ENOENT) {
             return fileName + kFileNotFoundSuffix;

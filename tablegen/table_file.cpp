@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "patch_render.h"
+#include "process_io.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -35,7 +36,7 @@ std::vector<std::uint8_t> BuildTableBytes() {
 
 std::string WriteTableFile(const std::string& path) {
     // Open first, so that a bad path fails before the table is computed.
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "wb"));
     if (!file) {
         return SystemError(path, errno);
     }
@@ -51,8 +52,9 @@ std::string WriteTableFile(const std::string& path) {
     // A partial table must not pass for a finished one; devices such as
     // /dev/full are left alone.
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored)) {
-        std::filesystem::remove(path, ignored);
+    const std::filesystem::path partial(std::u8string(path.begin(), path.end()));
+    if (std::filesystem::is_regular_file(partial, ignored)) {
+        std::filesystem::remove(partial, ignored);
     }
     return SystemError(path, written ? closeError : writeError);
 }
