@@ -1,0 +1,198 @@
+#include "voice_converter_dlg.h"
+
+#include <utility>
+
+#include "clipboard_exchange.h"
+#include "resource.h"
+#include "wide_text.h"
+
+namespace tembrix::win32 {
+namespace {
+
+constexpr wchar_t kTableWarningText[] = L"fm_table1.dat ファイルを読み込めませんでした";
+
+}  // namespace
+
+std::wstring ApplicationTitle() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);  // cut short: try a larger buffer
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    // Only the last extension goes: "Tembrix.v2.exe" is titled "Tembrix.v2".
+    if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile,
+                                       std::wstring title)
+    : registry_(registry),
+      tableFile_(std::move(tableFile)),
+      title_(std::move(title)),
+      table_(std::make_unique<SpectrumTable>()),
+      converter_(*table_) {}
+
+CVoiceConverterDlg::~CVoiceConverterDlg() = default;
+
+INT_PTR CVoiceConverterDlg::DoModal(HINSTANCE instance) {
+    SetIcons(instance);
+    return ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TEMBRIX_DIALOG), nullptr, DialogProc,
+                             reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CVoiceConverterDlg::DialogProc(HWND window, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<CVoiceConverterDlg*>(lParam);
+        ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+        dialog->window_ = window;
+        return dialog->OnInitDialog();
+    }
+    auto* dialog = reinterpret_cast<CVoiceConverterDlg*>(::GetWindowLongPtrW(window, DWLP_USER));
+    return dialog != nullptr ? dialog->HandleMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                OnCommand(LOWORD(wParam));
+                return TRUE;
+            }
+            return FALSE;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<INT_PTR>(bigIcon_);
+        default:
+            return FALSE;
+    }
+}
+
+BOOL CVoiceConverterDlg::OnInitDialog() {
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    ::SetDlgItemTextW(window_, IDC_OFFSET, std::to_wstring(converter_.offset()).c_str());
+    // Centred first, so that a warning appears where the dialog would have.
+    CentreOnScreen();
+    if (!LoadSpectrumTable(tableFile_, registry_, *table_).empty()) {
+        // One warning covers every cause; the loader's own reason is not shown.
+        ::MessageBoxW(window_, kTableWarningText, title_.c_str(), MB_OK | MB_ICONWARNING);
+        ::EndDialog(window_, kIdOk);
+        return TRUE;
+    }
+    tableLoaded_ = true;
+    // TRUE: the focus goes to the first tab stop, the convert button.
+    return TRUE;
+}
+
+void CVoiceConverterDlg::OnCommand(int id) {
+    switch (id) {
+        case IDC_CONVERT:
+            OnConvert();
+            break;
+        case IDC_EXIT:
+            OnExit();
+            break;
+        // Enter outside a push button, and Escape or the close box.
+        case IDOK:
+        case IDCANCEL:
+            ::EndDialog(window_, id);
+            break;
+        default:
+            break;
+    }
+}
+
+void CVoiceConverterDlg::OnConvert() {
+    // Only a table that is loaded and not yet released can be matched against.
+    if (table_->values == nullptr) {
+        return;
+    }
+    // The run holds the thread: no message moves the cursor back until it ends.
+    waitCursor_.Show();
+    converter_.RunConversion(*this);
+    waitCursor_.Restore();
+}
+
+void CVoiceConverterDlg::OnExit() {
+    registry_.TrackedAlloc(0);
+    // The block has gone with the registry's release.
+    table_->values = nullptr;
+    table_->bounds = nullptr;
+    ::EndDialog(window_, kIdOk);
+}
+
+void CVoiceConverterDlg::SetIcons(HINSTANCE instance) {
+    // Shared icons from the resources: the system keeps them, nobody frees them.
+    auto load = [instance](int width, int height) {
+        return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                               IMAGE_ICON, width, height, LR_SHARED));
+    };
+    bigIcon_ = load(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    smallIcon_ = load(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+}
+
+void CVoiceConverterDlg::CentreOnScreen() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT frame{};
+    if (::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor) == 0 ||
+        ::GetWindowRect(window_, &frame) == 0) {
+        return;
+    }
+    const RECT& work = monitor.rcWork;
+    const int x = work.left + (work.right - work.left - (frame.right - frame.left)) / 2;
+    const int y = work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 2;
+    ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool CVoiceConverterDlg::ReadHalfFrequencyOption() {
+    return ::IsDlgButtonChecked(window_, IDC_HALF_FREQUENCY) != BST_UNCHECKED;
+}
+
+std::string CVoiceConverterDlg::ReadOffsetText() {
+    const HWND edit = ::GetDlgItem(window_, IDC_OFFSET);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+}
+
+std::optional<std::int64_t> CVoiceConverterDlg::ReadClipboardText(TextBuffer& buffer) {
+    return win32::ReadClipboardText(window_, buffer);
+}
+
+bool CVoiceConverterDlg::WriteClipboardText(const TextBuffer& buffer, std::int64_t size) {
+    return win32::WriteClipboardText(window_, buffer, size);
+}
+
+void CVoiceConverterDlg::ShowStatusMessage(const std::string& text) {
+    waitCursor_.Restore();
+    ::MessageBoxW(window_, Widen(text).c_str(), title_.c_str(), MB_OK);
+}
+
+void WaitCursor::Show() {
+    if (!shown_) {
+        constexpr int kWaitCursorId = 32514;  // IDC_WAIT, in its wide form
+        previous_ = ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(kWaitCursorId)));
+        shown_ = true;
+    }
+}
+
+void WaitCursor::Restore() {
+    if (shown_) {
+        ::SetCursor(previous_);
+        previous_ = nullptr;
+        shown_ = false;
+    }
+}
+
+}  // namespace tembrix::win32

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "allocation_registry.h"
+#include "conversion_run.h"
+#include "fm_table.h"
+
+namespace tembrix::win32 {
+
+// The hourglass while a conversion runs; the cursor from before comes back
+// when the run reports or ends.
+class WaitCursor {
+  public:
+    void Show();
+    void Restore();
+
+  private:
+    HCURSOR previous_ = nullptr;
+    bool shown_ = false;
+};
+
+// The one window, a thin object over dialog template 102: the dialog manager
+// creates and lays out the controls and gives Tab, Enter and Escape; this
+// object hands a conversion run its options, the clipboard and a message box.
+class CVoiceConverterDlg : public ConversionShell {
+  public:
+    // The values the dialog ends with.
+    static constexpr INT_PTR kIdOk = IDOK;
+    static constexpr INT_PTR kIdCancel = IDCANCEL;
+
+    // The table is loaded from tableFile into a block of registry, which the
+    // exit button releases. title captions every message box.
+    CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile, std::wstring title);
+    CVoiceConverterDlg(const CVoiceConverterDlg&) = delete;
+    CVoiceConverterDlg& operator=(const CVoiceConverterDlg&) = delete;
+    ~CVoiceConverterDlg() override;
+
+    // Runs the dialog modally from the program's resources; returns what it
+    // ended with, or -1 when it could not be created.
+    INT_PTR DoModal(HINSTANCE instance);
+
+    // Whether the initialisation loaded the table.
+    bool tableLoaded() const { return tableLoaded_; }
+
+    // What a conversion run asks of the window.
+    bool ReadHalfFrequencyOption() override;
+    std::string ReadOffsetText() override;
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
+    void ShowStatusMessage(const std::string& text) override;
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    BOOL OnInitDialog();
+    void OnCommand(int id);
+    void OnConvert();
+    void OnExit();
+    void SetIcons(HINSTANCE instance);
+    void CentreOnScreen();
+
+    AllocationRegistry& registry_;
+    const std::string tableFile_;
+    const std::wstring title_;
+    std::unique_ptr<SpectrumTable> table_;
+    VoiceConverter converter_;
+    HWND window_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    WaitCursor waitCursor_;
+    bool tableLoaded_ = false;
+};
+
+// The application title: the program file's name without its extension.
+std::wstring ApplicationTitle();
+
+}  // namespace tembrix::win32
