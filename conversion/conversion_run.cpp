@@ -102,7 +102,22 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size
                                 match.index, match.halfFrequency);
     }
     size = TerminateOutputText(*text_, pos);
+    RecordVoices(outputNumbers);
     return "";
+}
+
+void VoiceConverter::RecordVoices(
+    const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers) {
+    lastRun_.voices.resize(static_cast<std::size_t>(voices_->count));
+    for (std::size_t v = 0; v < lastRun_.voices.size(); ++v) {
+        const SccVoice& voice = voices_->voices[v];
+        ConvertedVoice& converted = lastRun_.voices[v];
+        converted.source = "@s" + std::string(VoiceNumberDigits(voice));
+        converted.samples = voice.samples;
+        converted.outputNumber = outputNumbers[v];
+        converted.fields = FmVoiceFields::FromIndex(matches_[v].index);
+        converted.halfFrequency = matches_[v].halfFrequency != 0;
+    }
 }
 
 void VoiceConverter::MatchVoices(bool halfFrequency) {
@@ -128,6 +143,8 @@ void VoiceConverter::MatchVoices(bool halfFrequency) {
 void VoiceConverter::RunConversion(ConversionShell& shell) {
     const bool halfFrequency = shell.ReadHalfFrequencyOption();
     offset_ = ParseOffsetText(shell.ReadOffsetText());
+    lastRun_ = ConversionRecord{};
+    lastRun_.modes = shell.ReadModes();
 
     std::string status;
     if (const auto length = shell.ReadClipboardText(*text_); !length) {
@@ -146,7 +163,11 @@ void VoiceConverter::RunConversion(ConversionShell& shell) {
     }
     if (status.empty()) {
         status = std::to_string(voices_->count) + kConvertedSuffix;
+        lastRun_.converted = true;
+    } else {
+        lastRun_.voices.clear();
     }
+    lastRun_.status = status;
     shell.ShowStatusMessage(status);
 }
 

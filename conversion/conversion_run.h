@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion_modes.h"
+#include "conversion_record.h"
 #include "fm_table.h"
 #include "voice_types.h"
 
@@ -25,6 +27,9 @@ class ConversionShell {
   public:
     virtual ~ConversionShell() = default;
     virtual bool ReadHalfFrequencyOption() = 0;
+    // The modes beyond the default conversion that are on; none unless a
+    // face offers them.
+    virtual ConversionModes ReadModes() { return {}; }
     virtual std::string ReadOffsetText() = 0;
     // Loads the clipboard text into buffer (TextBuffer::Load clears it first)
     // and returns its length, or nothing when there is no text to be had.
@@ -51,6 +56,8 @@ class VoiceConverter {
     void RunConversion(ConversionShell& shell);
 
     std::int32_t offset() const { return offset_; }
+    // What the last run converted, voice by voice.
+    const ConversionRecord& lastRun() const { return lastRun_; }
 
   private:
     const SpectrumTable& table_;
@@ -58,8 +65,10 @@ class VoiceConverter {
     std::unique_ptr<VoiceList> voices_;
     std::int32_t offset_ = kInitialOffset;
     std::array<MatchResult, VoiceList::kCapacity> matches_{};
+    ConversionRecord lastRun_;
 
     std::string ConvertVoices(bool halfFrequency, std::int64_t& size);
+    void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers);
     void MatchVoices(bool halfFrequency);
 };
 

@@ -61,6 +61,37 @@ TEST(ParseOffsetText, ReadsTheLeadingDecimalNumber) {
     }
 }
 
+TEST_F(Run, RecordsWhatItConverted) {
+    Convert(Voice("@s3 = {") + Voice("@s007 = {"));
+    const ConversionRecord& run = converter_.lastRun();
+    EXPECT_TRUE(run.converted);
+    EXPECT_EQ(run.status, "2 波形変換しました");
+    ASSERT_EQ(run.voices.size(), 2u);
+    EXPECT_EQ(run.voices[0].source, "@s3");
+    EXPECT_EQ(run.voices[1].source, "@s007");
+    EXPECT_EQ(run.voices[1].outputNumber, 22);
+    EXPECT_EQ(run.voices[0].samples[8], 0x7F);
+    EXPECT_EQ(run.voices[0].samples[24], -128);
+    const MatchResult match = MatchWaveform(run.voices[0].samples, false, prepared_->table());
+    EXPECT_EQ(run.voices[0].fields, FmVoiceFields::FromIndex(match.index));
+
+    // A failed run leaves nothing to show.
+    Convert(Voice("@s99 = {"));
+    EXPECT_FALSE(converter_.lastRun().converted);
+    EXPECT_TRUE(converter_.lastRun().voices.empty());
+    EXPECT_EQ(converter_.lastRun().status, "@s99 の出力番号 114 は範囲外です (0〜99)");
+}
+
+TEST(FmVoiceFields, FromIndexTakesEachField) {
+    const FmVoiceFields f = FmVoiceFields::FromIndex(MakePatchIndex(5, 42, 6, 1));
+    EXPECT_EQ(f.modulatorMultiple, 5);
+    EXPECT_EQ(f.totalLevel, 42);
+    EXPECT_EQ(f.feedback, 6);
+    EXPECT_TRUE(f.modulatorHalfSine);
+    EXPECT_EQ(f.carrierMultiple, 1);
+    EXPECT_FALSE(f.carrierHalfSine);
+}
+
 TEST_F(Run, ConvertsOneVoice) {
     EXPECT_EQ(Convert(Voice("@s3 = {")), "1 波形変換しました");
     EXPECT_TRUE(shell_.outputEndedInNul);

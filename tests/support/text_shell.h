@@ -15,6 +15,7 @@ class TextShell : public ConversionShell {
     std::optional<std::string> clipboard;  // nothing: the clipboard holds no text
     std::string offsetText = "15";
     bool half = false;
+    ConversionModes modes;
     bool acceptWrite = true;
     std::vector<std::string> messages;
     int writes = 0;
@@ -22,6 +23,7 @@ class TextShell : public ConversionShell {
 
     bool ReadHalfFrequencyOption() override { return half; }
     std::string ReadOffsetText() override { return offsetText; }
+    ConversionModes ReadModes() override { return modes; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
         if (!clipboard) {
             buffer.Load({});

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tembrix {
+
+// Ways of converting beyond the default one. Each is off unless the user turns
+// it on, and lasts until the program ends: nothing is kept between runs of
+// the program.
+struct ConversionModes {
+    // Every voice definition anywhere in the text, around comments and other
+    // lines of a music source.
+    bool wholeText = false;
+    // The patch that sounds closest, from the wider patch set.
+    bool precise = false;
+
+    bool operator==(const ConversionModes&) const = default;
+    bool any() const { return wholeText || precise; }
+};
+
+// How each face offers a mode: every face walks this one list, so a new mode
+// shows up everywhere at once.
+struct ModeDescription {
+    bool ConversionModes::*flag;
+    std::string_view option;     // command-line option of every program
+    std::string_view menuText;   // checkable item of the dialog's context menu
+    std::string_view titleWord;  // shown in the window title while the mode is on
+};
+
+inline constexpr std::array kModeDescriptions = {
+    ModeDescription{&ConversionModes::wholeText, "--whole-text", "ファイル全体から探す", "全体"},
+    ModeDescription{&ConversionModes::precise, "--precise", "高精度で変換", "高精度"},
+};
+
+}  // namespace tembrix

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion_modes.h"
+#include "fm_patch_index.h"
+#include "voice_types.h"
+
+namespace tembrix {
+
+// The fields of the two operators that a conversion chooses; everything else
+// in a voice (envelope, key scaling, ...) is the same for every voice.
+struct FmVoiceFields {
+    int totalLevel = 0;  // modulator TL
+    int feedback = 0;
+    int modulatorMultiple = 1;
+    bool modulatorHalfSine = false;
+    int carrierMultiple = 1;
+    bool carrierHalfSine = false;
+
+    // A patch of fm_table1.dat: the carrier is the fixed one.
+    static FmVoiceFields FromIndex(FmPatchIndex index);
+    bool operator==(const FmVoiceFields&) const = default;
+};
+
+// One voice as a run converted it.
+struct ConvertedVoice {
+    std::string source;  // "@s" and the digits of the voice number, as written
+    std::array<std::int8_t, SccVoice::kSampleCount> samples{};
+    int outputNumber = 0;
+    FmVoiceFields fields;
+    // Chosen by the half-frequency search: the voice sounds an octave below
+    // the wave's pitch, its harmonic k at bin k of the record.
+    bool halfFrequency = false;
+};
+
+// What the last run did, for whoever wants to show it in more detail than the
+// status message (a report, a test). Empty voices when the run failed.
+struct ConversionRecord {
+    ConversionModes modes;
+    std::vector<ConvertedVoice> voices;
+    std::string status;
+    bool converted = false;
+};
+
+}  // namespace tembrix

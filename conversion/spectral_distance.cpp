@@ -1,0 +1,101 @@
+#include "spectral_distance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tembrix {
+namespace {
+
+// cos(m·π/16) for m = 0..8, correctly rounded: every other angle of a
+// 32-point transform follows by symmetry, so the spectrum is the same with
+// any maths library.
+constexpr std::array<double, 9> kQuarterCosines = {
+    0x1.0000000000000p+0, 0x1.f6297cff75cb0p-1, 0x1.d906bcf328d46p-1,
+    0x1.a9b66290ea1a3p-1, 0x1.6a09e667f3bcdp-1, 0x1.1c73b39ae68c8p-1,
+    0x1.87de2a6aea963p-2, 0x1.8f8b83c69a60bp-3, 0.0,
+};
+
+// cos(m·2π/32) for any m.
+double Cosine32(int m) {
+    m &= 31;
+    if (m <= 8) {
+        return kQuarterCosines[static_cast<std::size_t>(m)];
+    }
+    if (m <= 16) {
+        return -kQuarterCosines[static_cast<std::size_t>(16 - m)];
+    }
+    return Cosine32(32 - m);
+}
+
+double Sine32(int m) {
+    return Cosine32(8 - m);
+}
+
+constexpr double kFloorDb = -40.0;
+
+double Energy(const HarmonicSpectrum& s) {
+    double e = s.energyAbove;
+    for (double m : s.magnitude) {
+        e += m * m;
+    }
+    return e;
+}
+
+double LevelDb(double magnitude, double norm) {
+    if (norm <= 0.0 || magnitude <= 0.0) {
+        return kFloorDb;
+    }
+    return std::max(kFloorDb, 20.0 * std::log10(magnitude / norm));
+}
+
+}  // namespace
+
+HarmonicSpectrum WaveHarmonics(const std::array<std::int8_t, SccVoice::kSampleCount>& samples) {
+    HarmonicSpectrum spectrum;
+    for (int k = 1; k <= SccVoice::kSampleCount / 2; ++k) {
+        double re = 0.0;
+        double im = 0.0;
+        for (int n = 0; n < SccVoice::kSampleCount; ++n) {
+            const double x = samples[static_cast<std::size_t>(n)];
+            re += x * Cosine32(k * n);
+            im -= x * Sine32(k * n);
+        }
+        spectrum.magnitude[static_cast<std::size_t>(k - 1)] = std::sqrt(re * re + im * im);
+    }
+    return spectrum;
+}
+
+HarmonicSpectrum RecordHarmonics(std::span<const std::uint16_t> record, bool halfFrequency) {
+    HarmonicSpectrum spectrum;
+    const std::size_t step = halfFrequency ? 1 : 2;
+    for (std::size_t h = 1; h * step < record.size(); ++h) {
+        const double m = record[h * step];
+        if (h <= HarmonicSpectrum::kHarmonics) {
+            spectrum.magnitude[h - 1] = m;
+        } else {
+            spectrum.energyAbove += m * m;
+        }
+    }
+    return spectrum;
+}
+
+SpectralDistance MeasureDistance(const HarmonicSpectrum& wave, const HarmonicSpectrum& voice) {
+    const double waveNorm = std::sqrt(Energy(wave));
+    const double voiceNorm = std::sqrt(Energy(voice));
+    double squares = 0.0;
+    double dot = 0.0;
+    for (std::size_t h = 0; h < HarmonicSpectrum::kHarmonics; ++h) {
+        const double d =
+            LevelDb(wave.magnitude[h], waveNorm) - LevelDb(voice.magnitude[h], voiceNorm);
+        squares += d * d;
+        dot += wave.magnitude[h] * voice.magnitude[h];
+    }
+    SpectralDistance distance;
+    distance.logSpectralDb = std::sqrt(squares / HarmonicSpectrum::kHarmonics);
+    const double similarity =
+        waveNorm > 0.0 && voiceNorm > 0.0 ? dot / (waveNorm * voiceNorm) : 0.0;
+    distance.cosine = 100.0 * (1.0 - similarity);
+    return distance;
+}
+
+}  // namespace tembrix
