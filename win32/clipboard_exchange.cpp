@@ -57,8 +57,8 @@ std::optional<std::int64_t> ReadClipboardText(HWND owner, TextBuffer& buffer) {
             std::wstring_view text = TextInBlock(lock, data);
             text = text.substr(0, static_cast<std::size_t>(TextBuffer::kSize) + 1);
             const std::string utf8 = Narrow(text);
-            length = buffer.Load(std::span(reinterpret_cast<const std::uint8_t*>(utf8.data()),
-                                           utf8.size()));
+            length = buffer.Load(
+                std::span(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
         }
     }
     ::CloseClipboard();
@@ -69,8 +69,8 @@ bool WriteClipboardText(HWND owner, const TextBuffer& buffer, std::int64_t size)
     if (size < 1 || size > TextBuffer::kSize) {
         return false;
     }
-    const std::wstring text = Widen(std::string_view(
-        reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(size - 1)));
+    const std::wstring text = Widen(std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                                     static_cast<std::size_t>(size - 1)));
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (block == nullptr) {

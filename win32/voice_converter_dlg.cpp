@@ -10,8 +10,58 @@ namespace tembrix::win32 {
 namespace {
 
 constexpr wchar_t kTableWarningText[] = L"fm_table1.dat ファイルを読み込めませんでした";
+constexpr wchar_t kCaption[] = L"Tembrix";
+
+// Commands of the mode items, one apart from the next by 16: the system menu
+// keeps the low four bits of its commands for itself. Below 0xF000, where the
+// system's own commands begin.
+constexpr UINT kFirstModeCommand = 0x1000;
+constexpr UINT kModeCommandStep = 0x10;
+
+UINT ModeCommand(std::size_t mode) {
+    return kFirstModeCommand + static_cast<UINT>(mode) * kModeCommandStep;
+}
+
+void CheckModeItems(HMENU menu, const ConversionModes& modes) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        const bool on = modes.*kModeDescriptions[i].flag;
+        ::CheckMenuItem(menu, ModeCommand(i), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+void AppendModeItems(HMENU menu, const ConversionModes& modes) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        ::AppendMenuW(menu, MF_STRING, ModeCommand(i),
+                      Widen(kModeDescriptions[i].menuText).c_str());
+    }
+    CheckModeItems(menu, modes);
+}
 
 }  // namespace
+
+ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {
+    ConversionModes modes;
+    for (int a = 0; a < count; ++a) {
+        for (const ModeDescription& mode : kModeDescriptions) {
+            if (Narrow(args[a]) == mode.option) {
+                modes.*mode.flag = true;
+            }
+        }
+    }
+    return modes;
+}
+
+std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes) {
+    std::wstring title = caption;
+    const wchar_t* separator = L" — ";
+    for (const ModeDescription& mode : kModeDescriptions) {
+        if (modes.*mode.flag) {
+            title += separator + Widen(mode.titleWord);
+            separator = L"・";
+        }
+    }
+    return title;
+}
 
 std::wstring ApplicationTitle() {
     std::wstring path(MAX_PATH, L'\0');
@@ -34,12 +84,13 @@ std::wstring ApplicationTitle() {
 }
 
 CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile,
-                                       std::wstring title)
+                                       std::wstring title, ConversionModes modes)
     : registry_(registry),
       tableFile_(std::move(tableFile)),
       title_(std::move(title)),
       table_(std::make_unique<SpectrumTable>()),
-      converter_(*table_) {}
+      converter_(*table_),
+      modes_(modes) {}
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
 
@@ -61,8 +112,13 @@ INT_PTR CALLBACK CVoiceConverterDlg::DialogProc(HWND window, UINT message, WPARA
     return dialog != nullptr ? dialog->HandleMessage(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_SYSCOMMAND:
+            return ToggleMode(static_cast<UINT>(wParam & 0xFFF0)) ? TRUE : FALSE;
+        case WM_CONTEXTMENU:
+            OnContextMenu(lParam);
+            return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
                 OnCommand(LOWORD(wParam));
@@ -80,6 +136,8 @@ BOOL CVoiceConverterDlg::OnInitDialog() {
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     ::SetDlgItemTextW(window_, IDC_OFFSET, std::to_wstring(converter_.offset()).c_str());
+    AddModesToSystemMenu();
+    ShowModes();
     // Centred first, so that a warning appears where the dialog would have.
     CentreOnScreen();
     if (!LoadSpectrumTable(tableFile_, registry_, *table_).empty()) {
@@ -128,6 +186,54 @@ void CVoiceConverterDlg::OnExit() {
     table_->values = nullptr;
     table_->bounds = nullptr;
     ::EndDialog(window_, kIdOk);
+}
+
+void CVoiceConverterDlg::AddModesToSystemMenu() {
+    const HMENU menu = ::GetSystemMenu(window_, FALSE);
+    if (menu == nullptr) {
+        return;
+    }
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendModeItems(menu, modes_);
+}
+
+void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    // From the keyboard (Shift+F10, the Menu key) the menu opens at the
+    // focused control.
+    if (where == -1) {
+        RECT control{};
+        ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
+        at = {control.left, control.bottom};
+    }
+    const HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr) {
+        return;
+    }
+    AppendModeItems(menu, modes_);
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
+    ::DestroyMenu(menu);
+    ToggleMode(command);
+}
+
+bool CVoiceConverterDlg::ToggleMode(UINT command) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        if (command == ModeCommand(i)) {
+            bool& on = modes_.*kModeDescriptions[i].flag;
+            on = !on;
+            ShowModes();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CVoiceConverterDlg::ShowModes() {
+    if (const HMENU menu = ::GetSystemMenu(window_, FALSE); menu != nullptr) {
+        CheckModeItems(menu, modes_);
+    }
+    ::SetWindowTextW(window_, WindowTitle(kCaption, modes_).c_str());
 }
 
 void CVoiceConverterDlg::SetIcons(HINSTANCE instance) {

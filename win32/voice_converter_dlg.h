@@ -6,6 +6,7 @@
 #include <string>
 
 #include "allocation_registry.h"
+#include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
 
@@ -33,8 +34,10 @@ class CVoiceConverterDlg : public ConversionShell {
     static constexpr INT_PTR kIdCancel = IDCANCEL;
 
     // The table is loaded from tableFile into a block of registry, which the
-    // exit button releases. title captions every message box.
-    CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile, std::wstring title);
+    // exit button releases. title captions every message box. modes are on
+    // from the start (the program's command line).
+    CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile, std::wstring title,
+                       ConversionModes modes = {});
     CVoiceConverterDlg(const CVoiceConverterDlg&) = delete;
     CVoiceConverterDlg& operator=(const CVoiceConverterDlg&) = delete;
     ~CVoiceConverterDlg() override;
@@ -48,6 +51,7 @@ class CVoiceConverterDlg : public ConversionShell {
 
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
+    ConversionModes ReadModes() override { return modes_; }
     std::string ReadOffsetText() override;
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
@@ -62,6 +66,12 @@ class CVoiceConverterDlg : public ConversionShell {
     void OnConvert();
     void OnExit();
     void SetIcons(HINSTANCE instance);
+    // The modes: checkable items in the system menu and in a context menu,
+    // and named in the window title while on.
+    void AddModesToSystemMenu();
+    void OnContextMenu(LPARAM where);
+    bool ToggleMode(UINT command);
+    void ShowModes();
     void CentreOnScreen();
 
     AllocationRegistry& registry_;
@@ -73,10 +83,18 @@ class CVoiceConverterDlg : public ConversionShell {
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
     WaitCursor waitCursor_;
+    ConversionModes modes_;
     bool tableLoaded_ = false;
 };
 
 // The application title: the program file's name without its extension.
 std::wstring ApplicationTitle();
+
+// The modes that the program's arguments (without its name) turn on, by
+// their command-line options; other arguments are left alone.
+ConversionModes ModesFromArguments(int count, const wchar_t* const* args);
+
+// The window title for caption with these modes on: "Tembrix — 全体".
+std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes);
 
 }  // namespace tembrix::win32
