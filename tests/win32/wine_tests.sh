@@ -38,12 +38,13 @@ check() {
     shift
     # TEMBRIX_WINE_CHECKS (a regular expression) picks checks by name.
     [[ $name =~ ${TEMBRIX_WINE_CHECKS:-.} ]] || return 0
+    local started=$SECONDS
     if "$@" >"$work/$name.log" 2>&1; then
         passed=$((passed + 1))
-        echo "ok   $name"
+        echo "ok   $name ($((SECONDS - started)) s)"
     else
         failed=$((failed + 1))
-        echo "FAIL $name"
+        echo "FAIL $name ($((SECONDS - started)) s)"
         tail -n 30 "$work/$name.log"
     fi
 }
@@ -51,10 +52,13 @@ check() {
 start_xvfb
 wineboot -i >/dev/null 2>&1
 # The dialog's font is MS UI Gothic; Wine finds a Japanese face only through a
-# substitute. Without a window manager, Wine draws the caption itself.
+# substitute. There is no window manager: Wine draws the captions itself, and
+# does not wait for one (2 s each time a window closes) when its windows are
+# unmanaged.
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v 'MS UI Gothic' /d 'Noto Sans CJK JP' /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 cp "$windows"/*.exe "$linux/fm_table1.dat" "$work/"
 convert_exe=$work/tembrix-convert.exe
