@@ -68,7 +68,9 @@ std::FILE* OpenFile(const std::string& name, const char* mode) {
 void WriteLine(std::FILE* stream, const std::string& text) {
     // A console shows UTF-8 bytes as its own code page would read them; give
     // it characters. Files and pipes get the bytes as on every platform.
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    // The C runtime hands out the system's handle as an integer.
+    const auto handle = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+        ::_get_osfhandle(::_fileno(stream)));
     DWORD consoleMode = 0;
     if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &consoleMode) != 0) {
         std::fflush(stream);

@@ -102,6 +102,9 @@ INT_PTR CVoiceConverterDlg::DoModal(HINSTANCE instance) {
 
 INT_PTR CALLBACK CVoiceConverterDlg::DialogProc(HWND window, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
+    // The object travels as the dialog's creation parameter and then as its
+    // user data, both integers to the system.
+    // NOLINTBEGIN(performance-no-int-to-ptr)
     if (message == WM_INITDIALOG) {
         auto* dialog = reinterpret_cast<CVoiceConverterDlg*>(lParam);
         ::SetWindowLongPtrW(window, DWLP_USER, lParam);
@@ -109,6 +112,7 @@ INT_PTR CALLBACK CVoiceConverterDlg::DialogProc(HWND window, UINT message, WPARA
         return dialog->OnInitDialog();
     }
     auto* dialog = reinterpret_cast<CVoiceConverterDlg*>(::GetWindowLongPtrW(window, DWLP_USER));
+    // NOLINTEND(performance-no-int-to-ptr)
     return dialog != nullptr ? dialog->HandleMessage(message, wParam, lParam) : FALSE;
 }
 

@@ -374,7 +374,7 @@ HWND MessageBoxOf(HWND owner) {
     } search{owner, nullptr};
     ::EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
+            auto* s = reinterpret_cast<Search*>(data);  // NOLINT(performance-no-int-to-ptr)
             wchar_t name[16] = {};
             ::GetClassNameW(window, name, 16);
             if (::GetWindow(window, GW_OWNER) == s->owner && std::wstring(name) == L"#32770" &&
