@@ -13,7 +13,8 @@ namespace {
 // Locks a global block for the lifetime of the object.
 class LockedBlock {
   public:
-    explicit LockedBlock(HGLOBAL block) : block_(block), data_(::GlobalLock(block)) {}
+    LockedBlock(HGLOBAL block, const ClipboardCalls& calls)
+        : block_(block), data_(calls.lock(block)) {}
     LockedBlock(const LockedBlock&) = delete;
     LockedBlock& operator=(const LockedBlock&) = delete;
     ~LockedBlock() {
@@ -42,14 +43,15 @@ std::wstring_view TextInBlock(const LockedBlock& lock, HGLOBAL block) {
 
 }  // namespace
 
-std::optional<std::int64_t> ReadClipboardText(HWND owner, TextBuffer& buffer) {
+std::optional<std::int64_t> ReadClipboardText(HWND owner, TextBuffer& buffer,
+                                              const ClipboardCalls& calls) {
     buffer.Load({});
-    if (::OpenClipboard(owner) == 0) {
+    if (calls.open(owner) == 0) {
         return std::nullopt;
     }
     std::optional<std::int64_t> length;
-    if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT); data != nullptr) {
-        const LockedBlock lock(data);
+    if (const HANDLE data = calls.get(CF_UNICODETEXT); data != nullptr) {
+        const LockedBlock lock(data, calls);
         if (lock.data() != nullptr) {
             // Every UTF-16 unit gives at least one UTF-8 byte, so units beyond
             // the buffer's size cannot reach it; one more keeps a surrogate
@@ -65,19 +67,20 @@ std::optional<std::int64_t> ReadClipboardText(HWND owner, TextBuffer& buffer) {
     return length;
 }
 
-bool WriteClipboardText(HWND owner, const TextBuffer& buffer, std::int64_t size) {
+bool WriteClipboardText(HWND owner, const TextBuffer& buffer, std::int64_t size,
+                        const ClipboardCalls& calls) {
     if (size < 1 || size > TextBuffer::kSize) {
         return false;
     }
     const std::wstring text = Widen(std::string_view(reinterpret_cast<const char*>(buffer.data()),
                                                      static_cast<std::size_t>(size - 1)));
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    const HGLOBAL block = calls.alloc(GMEM_MOVEABLE, bytes);
     if (block == nullptr) {
         return false;
     }
     {
-        const LockedBlock lock(block);
+        const LockedBlock lock(block, calls);
         if (lock.data() == nullptr) {
             ::GlobalFree(block);
             return false;
@@ -85,8 +88,8 @@ bool WriteClipboardText(HWND owner, const TextBuffer& buffer, std::int64_t size)
         std::memcpy(lock.data(), text.c_str(), bytes);
     }
     bool taken = false;
-    if (::OpenClipboard(owner) != 0) {
-        taken = ::EmptyClipboard() != 0 && ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    if (calls.open(owner) != 0) {
+        taken = calls.empty() != 0 && calls.set(CF_UNICODETEXT, block) != nullptr;
         ::CloseClipboard();
     }
     // Once taken, the block is the clipboard's.

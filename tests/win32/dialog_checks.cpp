@@ -322,6 +322,51 @@ void CheckClipboardExchange() {
     }
     ExpectEq<std::wstring>(ClipboardText(), L"kept", "a failed write leaves the clipboard");
 
+    // Each system call failing in turn. Closing an emptied clipboard that
+    // did not take the block leaves it empty; every other failure leaves it.
+    ClipboardCalls noOpen;
+    noOpen.open = [](HWND) -> BOOL { return FALSE; };
+    ClipboardCalls noData;
+    noData.get = [](UINT) -> HANDLE { return nullptr; };
+    ClipboardCalls noLock;
+    noLock.lock = [](HGLOBAL) -> LPVOID { return nullptr; };
+    ClipboardCalls noBlock;
+    noBlock.alloc = [](UINT, SIZE_T) -> HGLOBAL { return nullptr; };
+    ClipboardCalls noEmpty;
+    noEmpty.empty = []() -> BOOL { return FALSE; };
+    ClipboardCalls notTaken;
+    notTaken.set = [](UINT, HANDLE) -> HANDLE { return nullptr; };
+    struct FailCase {
+        const char* what;
+        const ClipboardCalls& calls;
+    };
+    const FailCase readFailures[] = {
+        {"cannot open", noOpen}, {"no text", noData}, {"cannot lock", noLock}};
+    for (const FailCase& c : readFailures) {
+        PutText(L"kept");
+        dirty();
+        Expect(!ReadClipboardText(owner, *buffer, c.calls).has_value(),
+               std::string("read fails: ") + c.what);
+        Expect(bufferIsClear(), std::string("buffer cleared: ") + c.what);
+        ExpectEq<std::wstring>(ClipboardText(), L"kept", std::string("clipboard kept: ") + c.what);
+    }
+    const struct {
+        const char* what;
+        const ClipboardCalls& calls;
+        std::wstring after;
+    } writeFailures[] = {
+        {"no block", noBlock, L"kept"},     {"cannot lock", noLock, L"kept"},
+        {"cannot open", noOpen, L"kept"},   {"cannot empty", noEmpty, L"kept"},
+        {"not taken", notTaken, L"<none>"},
+    };
+    std::memcpy(buffer->data(), "new", 4);
+    for (const auto& c : writeFailures) {
+        PutText(L"kept");
+        Expect(!WriteClipboardText(owner, *buffer, 4, c.calls),
+               std::string("write fails: ") + c.what);
+        ExpectEq(ClipboardText(), c.after, std::string("clipboard after: ") + c.what);
+    }
+
     // Writes: the text without its NUL, readable as Unicode and as ANSI text.
     const std::string text = "@v16 = { ;\r\n  15, 0 }\r\n";
     std::memcpy(buffer->data(), text.c_str(), text.size() + 1);
