@@ -6,9 +6,14 @@
 #include <QString>
 #include <span>
 
+#include "wayland_selection_probe.h"
+
 namespace tembrix {
 
-SystemClipboard::SystemClipboard() : clipboard_(QGuiApplication::clipboard()) {}
+SystemClipboard::SystemClipboard()
+    : clipboard_(QGuiApplication::clipboard()), waylandProbe_(WaylandSelectionProbe::Create()) {}
+
+SystemClipboard::~SystemClipboard() = default;
 
 std::optional<QByteArray> SystemClipboard::Text() {
     const QMimeData* data = clipboard_->mimeData(QClipboard::Clipboard);
@@ -20,11 +25,19 @@ std::optional<QByteArray> SystemClipboard::Text() {
 
 bool SystemClipboard::SetText(const QByteArray& text) {
     const QString wanted = QString::fromUtf8(text);
+    if (waylandProbe_) {
+        waylandProbe_->BeforeWrite();
+    }
     clipboard_->setText(wanted, QClipboard::Clipboard);
     // Reading back asks the platform who owns the clipboard now: a platform
     // without one, or a selection that another program kept, gives no match.
     const QMimeData* data = clipboard_->mimeData(QClipboard::Clipboard);
-    return data != nullptr && data->hasText() && data->text() == wanted;
+    if (data == nullptr || !data->hasText() || data->text() != wanted) {
+        return false;
+    }
+    // On Wayland the read-back comes from Qt's own copy: only the
+    // compositor's answer tells whether the write was taken.
+    return !waylandProbe_ || waylandProbe_->WriteTaken();
 }
 
 std::optional<std::int64_t> ReadClipboardText(ClipboardPort& clipboard, TextBuffer& buffer) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "voice_types.h"
@@ -9,6 +10,8 @@
 class QClipboard;
 
 namespace tembrix {
+
+class WaylandSelectionProbe;
 
 // The system clipboard as the conversion sees it: one text, in UTF-8. Behind
 // an interface so that the dialog can be driven without a desktop.
@@ -23,16 +26,22 @@ class ClipboardPort {
     virtual bool SetText(const QByteArray& text) = 0;
 };
 
-// The desktop's clipboard (the CLIPBOARD selection on X11).
+// The desktop's clipboard (the CLIPBOARD selection on X11, the selection of
+// the seat on Wayland).
 class SystemClipboard : public ClipboardPort {
   public:
     SystemClipboard();
+    ~SystemClipboard() override;
+    SystemClipboard(const SystemClipboard&) = delete;
+    SystemClipboard& operator=(const SystemClipboard&) = delete;
 
     std::optional<QByteArray> Text() override;
     bool SetText(const QByteArray& text) override;
 
   private:
     QClipboard* clipboard_;
+    // Only on Wayland, where Qt's read-back cannot tell a refused write.
+    std::unique_ptr<WaylandSelectionProbe> waylandProbe_;
 };
 
 // Clears buffer and copies the clipboard's text into it, up to its first NUL

@@ -1,6 +1,7 @@
 // Tembrix: converts the wavetable voices on the clipboard into FM voices.
 #include <QApplication>
 
+#include "clipboard_keeper_launch.h"
 #include "table_location.h"
 #include "voice_converter_app.h"
 
@@ -10,5 +11,10 @@ int main(int argc, char** argv) {
     // The application object goes before QApplication, which on X11 then
     // offers the converted text to a clipboard manager on its way out.
     tembrix::CVoiceConverterApp app;
-    return app.Run(tembrix::FindTableFile(TEMBRIX_DATA_DIR));
+    const int status = app.Run(tembrix::FindTableFile(TEMBRIX_DATA_DIR),
+                               tembrix::ModesFromArguments(QCoreApplication::arguments()));
+    // Without a clipboard manager the converted text would end with the program.
+    tembrix::HandClipboardToKeeper(
+        tembrix::FindClipboardKeeper(QStringLiteral(TEMBRIX_HELPER_DIR)));
+    return status;
 }

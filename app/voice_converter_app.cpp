@@ -29,6 +29,20 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+ConversionModes ModesFromArguments(const QStringList& arguments) {
+    ConversionModes modes;
+    // The first argument is the program itself.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        for (const ModeDescription& mode : kModeDescriptions) {
+            if (arguments[i] ==
+                QString::fromUtf8(mode.option.data(), static_cast<qsizetype>(mode.option.size()))) {
+                modes.*(mode.flag) = true;
+            }
+        }
+    }
+    return modes;
+}
+
 CVoiceConverterApp::CVoiceConverterApp() {
     QCoreApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
     QGuiApplication::setWindowIcon(ApplicationIcon());
@@ -36,8 +50,9 @@ CVoiceConverterApp::CVoiceConverterApp() {
     QGuiApplication::setDesktopFileName(QStringLiteral("tembrix"));
 }
 
-int CVoiceConverterApp::Run(const std::string& tableFile) {
+int CVoiceConverterApp::Run(const std::string& tableFile, const ConversionModes& modes) {
     CVoiceConverterDlg dialog(registry_, clipboard_, tableFile);
+    dialog.SetModes(modes);
     dialog.DoModal();
     return dialog.tableLoaded() ? 0 : kExitNoTable;
 }

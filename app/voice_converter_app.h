@@ -2,10 +2,12 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <string>
 
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
+#include "conversion_modes.h"
 
 namespace tembrix {
 
@@ -15,6 +17,10 @@ QString ApplicationTitle(const QString& executablePath);
 
 // The application icon in all its sizes, from the program's resources.
 QIcon ApplicationIcon();
+
+// The modes that the program's arguments turn on ("--whole-text", ...);
+// other arguments are passed over, as they always were.
+ConversionModes ModesFromArguments(const QStringList& arguments);
 
 // The program around its one dialog: the application's title and icon, the
 // registry that owns the table's memory, and the clipboard. Needs a running
@@ -28,7 +34,7 @@ class CVoiceConverterApp {
     // Opens the dialog once, with the table read from tableFile, and returns
     // the exit status when it has ended: 0, or kExitNoTable when the table
     // could not be loaded. How the dialog was closed does not matter.
-    int Run(const std::string& tableFile);
+    int Run(const std::string& tableFile, const ConversionModes& modes = {});
 
     AllocationRegistry& registry() { return registry_; }
 

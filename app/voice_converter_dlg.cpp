@@ -1,15 +1,20 @@
 #include "voice_converter_dlg.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
+#include <string_view>
 #include <utility>
 
 #include "dialog_units.h"
@@ -34,6 +39,11 @@ constexpr char kDialogFontFamily[] = "Noto Sans CJK JP";
 constexpr int kDialogFontPoints = 9;
 
 constexpr char kTableWarningText[] = "fm_table1.dat ファイルを読み込めませんでした";
+constexpr char kWindowTitle[] = "Tembrix";
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
     control->setGeometry(units.ToPixels(rect));
@@ -53,12 +63,13 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
     // and a close box only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Tembrix"));
+    setWindowTitle(QString::fromUtf8(kWindowTitle));
     setWindowIcon(ApplicationIcon());
     QFont font(QString::fromUtf8(kDialogFontFamily));
     font.setPointSize(kDialogFontPoints);
     setFont(font);
     CreateControls();
+    CreateContextMenu();
 }
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
@@ -88,6 +99,8 @@ void CVoiceConverterDlg::CreateControls() {
     offsetLabel->setObjectName(QStringLiteral("offsetLabel"));
     offsetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Place(offsetLabel, units, kOffsetLabelRect);
+    // Names the offset box for screen readers; the text gets no mnemonic.
+    offsetLabel->setBuddy(m_offsetEdit);
 
     m_halfFrequencyCheck = new QCheckBox(QStringLiteral("周波数 1/2 を含める"), this);
     m_halfFrequencyCheck->setObjectName(QStringLiteral("halfFrequencyCheck"));
@@ -105,6 +118,58 @@ void CVoiceConverterDlg::CreateControls() {
 
     connect(m_convertButton, &QPushButton::clicked, this, &CVoiceConverterDlg::OnConvert);
     connect(m_exitButton, &QPushButton::clicked, this, &CVoiceConverterDlg::OnExit);
+}
+
+void CVoiceConverterDlg::CreateContextMenu() {
+    // A popup of its own, outside the controls and their Tab order.
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("contextMenu"));
+    for (const ModeDescription& mode : kModeDescriptions) {
+        QAction* action = contextMenu_->addAction(FromView(mode.menuText));
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, this, [this, flag = mode.flag](bool on) {
+            modes_.*flag = on;
+            ShowModesInTitle();
+        });
+        modeActions_.push_back(action);
+    }
+    // Actions on the last run go below; a separator with nothing under it
+    // is not shown.
+    contextMenu_->addSeparator();
+}
+
+void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        modeActions_[i]->setChecked(modes.*(kModeDescriptions[i].flag));
+    }
+    modes_ = modes;
+    ShowModesInTitle();
+}
+
+void CVoiceConverterDlg::ShowModesInTitle() {
+    QStringList words;
+    for (const ModeDescription& mode : kModeDescriptions) {
+        if (modes_.*(mode.flag)) {
+            words << FromView(mode.titleWord);
+        }
+    }
+    QString title = QString::fromUtf8(kWindowTitle);
+    if (!words.isEmpty()) {
+        title += QStringLiteral(" — ") + words.join(QStringLiteral("・"));
+    }
+    setWindowTitle(title);
+}
+
+void CVoiceConverterDlg::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
+    // Opened from the keyboard, the first item is ready for Enter.
+    contextMenu_->setActiveAction(fromKeyboard ? modeActions_.front() : nullptr);
+    contextMenu_->exec(globalPos);
+}
+
+void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button or the Menu key anywhere but in the offset box, whose
+    // editing menu comes first.
+    ShowContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
 }
 
 bool CVoiceConverterDlg::OnInitDialog() {
@@ -186,6 +251,13 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
         } else {
             OnOK();
         }
+        return;
+    }
+    // Shift+F10 opens the context menu, as the Menu key does, below the
+    // control that has the focus.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QWidget* anchor = focusWidget() != nullptr ? focusWidget() : this;
+        ShowContextMenu(anchor->mapToGlobal(QPoint(0, anchor->height())), true);
         return;
     }
     // Escape rejects; F1 and everything else pass by (there is no help).

@@ -3,14 +3,19 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
+#include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
 
+class QAction;
 class QCheckBox;
+class QContextMenuEvent;
 class QKeyEvent;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 
@@ -45,9 +50,20 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // Whether the initialisation loaded the table.
     bool tableLoaded() const { return tableLoaded_; }
 
+    // The modes beyond the default conversion: off at start, turned on from
+    // the command line or the context menu, kept until the program ends.
+    void SetModes(const ConversionModes& modes);
+    const ConversionModes& modes() const { return modes_; }
+    // The context menu of the window (not of the offset box, which keeps its
+    // own): a checkable item per mode, then a separator, then actions.
+    QMenu* contextMenu() const { return contextMenu_; }
+    // The last run, voice by voice.
+    const ConversionRecord& lastRun() const { return converter_.lastRun(); }
+
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
     std::string ReadOffsetText() override;
+    ConversionModes ReadModes() override { return modes_; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
     void ShowStatusMessage(const std::string& text) override;
@@ -58,9 +74,13 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void CreateControls();
+    void CreateContextMenu();
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard);
+    void ShowModesInTitle();
     void CentreOnScreen();
     void OnConvert();
     void OnExit();
@@ -76,12 +96,15 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     VoiceConverter converter_;
     bool tableLoaded_ = false;
     bool waitCursorShown_ = false;
+    ConversionModes modes_;
 
     // Owned by the dialog as Qt children.
     QPushButton* m_convertButton = nullptr;
     QPushButton* m_exitButton = nullptr;
     QLineEdit* m_offsetEdit = nullptr;
     QCheckBox* m_halfFrequencyCheck = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    std::vector<QAction*> modeActions_;  // in the order of kModeDescriptions
 };
 
 }  // namespace tembrix

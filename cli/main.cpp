@@ -1,5 +1,6 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
 #include "process_io.h"
@@ -28,6 +30,7 @@ constexpr int kExitNoTable = 3;
 struct Options {
     std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
     bool half = false;
+    ConversionModes modes;
     std::string table;
     std::string input = "-";
 };
@@ -41,7 +44,15 @@ void PrintHelp() {
               << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
               << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
               << ")\n"
-              << "  --help, --version\n\n"
+              << "  --help, --version\n";
+    // The modes beyond the default conversion, with the words of the
+    // desktop program's menu.
+    for (const ModeDescription& mode : kModeDescriptions) {
+        std::cout << "  " << mode.option
+                  << std::string(mode.option.size() < 15 ? 15 - mode.option.size() : 1, ' ')
+                  << mode.menuText << "\n";
+    }
+    std::cout << "\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
 }
 
@@ -61,7 +72,11 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
             done = true;
             return kExitConverted;
         }
-        if (arg == "--half") {
+        const auto mode = std::find_if(kModeDescriptions.begin(), kModeDescriptions.end(),
+                                       [&](const ModeDescription& m) { return arg == m.option; });
+        if (mode != kModeDescriptions.end()) {
+            options.modes.*(mode->flag) = true;
+        } else if (arg == "--half") {
             options.half = true;
         } else if ((arg == "--offset" || arg == "--table") && i + 1 < count) {
             (arg == "--offset" ? options.offsetText : options.table) = args[++i];
@@ -81,6 +96,7 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
 }
 
 // Reads at most the text buffer's size: the rest could never be converted.
+// A file that cannot be read is named with the system's reason.
 bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
     std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
     if (file == nullptr) {
@@ -88,10 +104,12 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
         return false;
     }
     bytes.resize(static_cast<std::size_t>(TextBuffer::kSize));
+    errno = 0;
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool ok = std::ferror(file) == 0;
     if (!ok) {
-        std::cerr << "tembrix-convert: " << name << ": read error\n";
+        std::cerr << "tembrix-convert: " << (name == "-" ? "standard input" : name) << ": "
+                  << std::strerror(errno != 0 ? errno : EIO) << "\n";
     }
     if (file != stdin) {
         std::fclose(file);
@@ -102,17 +120,14 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
 
 class StreamShell : public ConversionShell {
   public:
-    explicit StreamShell(const Options& options) : options_(options) {}
+    StreamShell(const Options& options, const std::vector<std::uint8_t>& input)
+        : options_(options), input_(input) {}
 
     bool ReadHalfFrequencyOption() override { return options_.half; }
     std::string ReadOffsetText() override { return options_.offsetText; }
+    ConversionModes ReadModes() override { return options_.modes; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        std::vector<std::uint8_t> bytes;
-        if (!ReadInput(options_.input, bytes)) {
-            buffer.Load({});
-            return std::nullopt;
-        }
-        return buffer.Load(bytes);
+        return buffer.Load(input_);
     }
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
         const auto text = static_cast<std::size_t>(size - 1);  // without the NUL
@@ -125,6 +140,7 @@ class StreamShell : public ConversionShell {
 
   private:
     const Options& options_;
+    const std::vector<std::uint8_t>& input_;
     bool written_ = false;
 };
 
@@ -151,8 +167,14 @@ int main(int argc, char** argv) {
         return kExitNoTable;
     }
 
+    // The input is read first: a file that cannot be read is reported as such,
+    // not as a conversion's failure.
+    std::vector<std::uint8_t> input;
+    if (!ReadInput(options.input, input)) {
+        return kExitFailed;
+    }
     VoiceConverter converter(*table);
-    StreamShell shell(options);
+    StreamShell shell(options, input);
     converter.RunConversion(shell);
     return shell.written() ? kExitConverted : kExitFailed;
 }

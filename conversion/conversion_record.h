@@ -8,6 +8,7 @@
 #include "conversion_modes.h"
 #include "fm_patch_index.h"
 #include "voice_types.h"
+#include "whole_text_scanner.h"
 
 namespace tembrix {
 
@@ -42,6 +43,8 @@ struct ConvertedVoice {
 struct ConversionRecord {
     ConversionModes modes;
     std::vector<ConvertedVoice> voices;
+    // Definitions that the whole-text mode found but did not convert.
+    std::vector<SkippedDefinition> skipped;
     std::string status;
     bool converted = false;
 };

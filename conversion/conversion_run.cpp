@@ -7,6 +7,7 @@
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "voice_parser.h"
+#include "whole_text_scanner.h"
 
 namespace tembrix {
 namespace {
@@ -74,7 +75,50 @@ VoiceConverter::VoiceConverter(const SpectrumTable& table)
       text_(std::make_unique<TextBuffer>()),
       voices_(std::make_unique<VoiceList>()) {}
 
-std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size) {
+std::string FoldFullWidthNumber(std::string_view text) {
+    // UTF-8 of U+FF10..U+FF19 (full-width digits) is EF BC 90..99; the signs
+    // and spaces an input method types instead of ASCII ones follow.
+    struct Fold {
+        std::string_view wide;
+        char ascii;
+    };
+    static constexpr Fold kSigns[] = {
+        {"\xEF\xBC\x8D", '-'},  // U+FF0D full-width hyphen-minus
+        {"\xE2\x88\x92", '-'},  // U+2212 minus sign
+        {"\xE3\x83\xBC", '-'},  // U+30FC long vowel mark, the minus key in kana mode
+        {"\xEF\xBC\x8B", '+'},  // U+FF0B full-width plus
+        {"\xE3\x80\x80", ' '},  // U+3000 ideographic space
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        if (rest.size() >= 3 && rest[0] == '\xEF' && rest[1] == '\xBC' &&
+            static_cast<std::uint8_t>(rest[2]) >= 0x90 &&
+            static_cast<std::uint8_t>(rest[2]) <= 0x99) {
+            out.push_back(static_cast<char>('0' + (static_cast<std::uint8_t>(rest[2]) - 0x90)));
+            i += 3;
+            continue;
+        }
+        bool folded = false;
+        for (const Fold& f : kSigns) {
+            if (rest.substr(0, f.wide.size()) == f.wide) {
+                out.push_back(f.ascii);
+                i += f.wide.size();
+                folded = true;
+                break;
+            }
+        }
+        if (!folded) {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
+                                          std::int64_t& size) {
     const int count = voices_->count;
     // Every voice must have a number that fits before any is matched: a run
     // that fails writes nothing, so its matching would be wasted.
@@ -98,8 +142,13 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, std::int64_t& size
     std::int64_t pos = 0;
     for (int v = 0; v < count; ++v) {
         const MatchResult& match = matches_[static_cast<std::size_t>(v)];
+        const std::string source =
+            nameSources
+                ? "@s" +
+                      std::string(VoiceNumberDigits(voices_->voices[static_cast<std::size_t>(v)]))
+                : "";
         pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[static_cast<std::size_t>(v)],
-                                match.index, match.halfFrequency);
+                                match.index, match.halfFrequency, source);
     }
     size = TerminateOutputText(*text_, pos);
     RecordVoices(outputNumbers);
@@ -142,20 +191,25 @@ void VoiceConverter::MatchVoices(bool halfFrequency) {
 
 void VoiceConverter::RunConversion(ConversionShell& shell) {
     const bool halfFrequency = shell.ReadHalfFrequencyOption();
-    offset_ = ParseOffsetText(shell.ReadOffsetText());
+    offset_ = ParseOffsetText(FoldFullWidthNumber(shell.ReadOffsetText()));
     lastRun_ = ConversionRecord{};
     lastRun_.modes = shell.ReadModes();
+    const bool wholeText = lastRun_.modes.wholeText;
 
     std::string status;
     if (const auto length = shell.ReadClipboardText(*text_); !length) {
         status = kClipboardReadFailedText;
     } else {
-        ParseVoiceText(*text_, *length, *voices_);
+        if (wholeText) {
+            ScanWholeText(*text_, *length, *voices_, lastRun_.skipped);
+        } else {
+            ParseVoiceText(*text_, *length, *voices_);
+        }
         if (voices_->count == 0) {
             status = kNoVoiceText;
         } else {
             std::int64_t size = 0;
-            status = ConvertVoices(halfFrequency, size);
+            status = ConvertVoices(halfFrequency, wholeText, size);
             if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
                 status = kClipboardWriteFailedText;
             }
@@ -167,6 +221,8 @@ void VoiceConverter::RunConversion(ConversionShell& shell) {
     } else {
         lastRun_.voices.clear();
     }
+    // What was passed over follows the outcome, whatever it was.
+    status += SkippedDefinitionsText(lastRun_.skipped);
     lastRun_.status = status;
     shell.ShowStatusMessage(status);
 }

@@ -45,6 +45,11 @@ class ConversionShell {
 // decimal digits); no digits give 0, and overlong numbers wrap to 32 bits.
 std::int32_t ParseOffsetText(std::string_view text);
 
+// The offset text with the full-width digits, signs and spaces that a
+// Japanese input method types replaced by their ASCII forms; ASCII text
+// comes back unchanged.
+std::string FoldFullWidthNumber(std::string_view text);
+
 // Owns the buffers and the offset setting that outlive single runs.
 class VoiceConverter {
   public:
@@ -67,7 +72,7 @@ class VoiceConverter {
     std::array<MatchResult, VoiceList::kCapacity> matches_{};
     ConversionRecord lastRun_;
 
-    std::string ConvertVoices(bool halfFrequency, std::int64_t& size);
+    std::string ConvertVoices(bool halfFrequency, bool nameSources, std::int64_t& size);
     void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers);
     void MatchVoices(bool halfFrequency);
 };

@@ -38,12 +38,18 @@ class BlockWriter {
 }  // namespace
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               FmPatchIndex index, int halfFrequency) {
+                               FmPatchIndex index, int halfFrequency, std::string_view sourceName) {
     BlockWriter w(out, pos);
     const char name[] = {'@', 'v', static_cast<char>('0' + outputNumber / 10),
                          static_cast<char>('0' + outputNumber % 10)};
     w.Text(std::string_view(name, sizeof name));
-    w.Text(halfFrequency ? " = { ; 1/2 frequency\r\n" : " = { ;\r\n");
+    if (sourceName.empty()) {
+        w.Text(halfFrequency ? " = { ; 1/2 frequency\r\n" : " = { ;\r\n");
+    } else {
+        w.Text(" = { ; ");
+        w.Text(sourceName);
+        w.Text(halfFrequency ? " 1/2 frequency\r\n" : "\r\n");
+    }
 
     w.Text(kLevelHeading);
     w.Text("        ");

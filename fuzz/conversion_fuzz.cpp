@@ -4,6 +4,7 @@
 // the clipboard text:
 //   bit 0      the half-frequency option
 //   bits 1-3   one of eight offset texts
+//   bit 4      the whole-text mode
 //   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails
 #include <array>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "fuzz_check.h"
 #include "synthetic_table.h"
 #include "voice_parser.h"
+#include "whole_text_scanner.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ class FuzzShell : public ConversionShell {
   public:
     std::span<const std::uint8_t> text;
     bool half = false;
+    ConversionModes modes;
     std::string offset;
     bool clipboardHasText = true;
     bool acceptWrite = true;
@@ -43,6 +46,7 @@ class FuzzShell : public ConversionShell {
 
     bool ReadHalfFrequencyOption() override { return half; }
     std::string ReadOffsetText() override { return offset; }
+    ConversionModes ReadModes() override { return modes; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
         if (!clipboardHasText) {
             buffer.Load({});
@@ -89,7 +93,9 @@ bool MatchesBody(std::string_view text) {
 }
 
 // Splits the output into whole blocks; returns their number, checking each.
-int CountBlocks(std::string_view output, bool halfAllowed) {
+// With sources, each block's name line names the next of them.
+int CountBlocks(std::string_view output, bool halfAllowed,
+                const std::vector<std::string>* sources = nullptr) {
     constexpr std::string_view kPlainTail = " = { ;\r\n";
     constexpr std::string_view kHalfTail = " = { ; 1/2 frequency\r\n";
     int blocks = 0;
@@ -99,21 +105,34 @@ int CountBlocks(std::string_view output, bool halfAllowed) {
                    "block %d does not start with @v and two digits", blocks);
         output.remove_prefix(4);
         std::size_t size = 4;
-        if (output.substr(0, kHalfTail.size()) == kHalfTail) {
+        // A named block's name line is the plain one with " @sN" after
+        // " = { ;"; the half-frequency words follow the name.
+        std::string plainTail(kPlainTail);
+        std::string halfTail(kHalfTail);
+        std::size_t named = 0;
+        if (sources != nullptr) {
+            FUZZ_CHECK(static_cast<std::size_t>(blocks) < sources->size(),
+                       "more blocks than voices");
+            const std::string& source = (*sources)[static_cast<std::size_t>(blocks)];
+            plainTail = " = { ; " + source + "\r\n";
+            halfTail = " = { ; " + source + " 1/2 frequency\r\n";
+            named = source.size() + 1;
+        }
+        if (output.substr(0, halfTail.size()) == halfTail) {
             FUZZ_CHECK(halfAllowed, "block %d is half-frequency without the option", blocks);
-            output.remove_prefix(kHalfTail.size());
-            size += kHalfTail.size();
+            output.remove_prefix(halfTail.size());
+            size += halfTail.size();
         } else {
-            FUZZ_CHECK(output.substr(0, kPlainTail.size()) == kPlainTail,
+            FUZZ_CHECK(output.substr(0, plainTail.size()) == plainTail,
                        "block %d has a broken name line", blocks);
-            output.remove_prefix(kPlainTail.size());
-            size += kPlainTail.size();
+            output.remove_prefix(plainTail.size());
+            size += plainTail.size();
         }
         FUZZ_CHECK(MatchesBody(output), "block %d has a broken body", blocks);
         output.remove_prefix(kBlockBody.size());
         size += kBlockBody.size();
-        FUZZ_CHECK(size == static_cast<std::size_t>(kPlainBlockBytes) ||
-                       size == static_cast<std::size_t>(kHalfFrequencyBlockBytes),
+        FUZZ_CHECK(size - named == static_cast<std::size_t>(kPlainBlockBytes) ||
+                       size - named == static_cast<std::size_t>(kHalfFrequencyBlockBytes),
                    "block %d is %zu bytes", blocks, size);
         ++blocks;
     }
@@ -130,7 +149,19 @@ struct Fixture {
     VoiceConverter converter{table.table()};
     std::unique_ptr<TextBuffer> parsed = std::make_unique<TextBuffer>();
     std::unique_ptr<VoiceList> voices = std::make_unique<VoiceList>();
+    std::vector<SkippedDefinition> skipped;
 };
+
+// "@s" and the digits behind it, as the whole-text scan stored the header.
+std::string SourceName(const SccVoice& voice) {
+    std::string name = "@s";
+    for (std::size_t i = 2; i < voice.header.size() && voice.header[i] >= '0' &&
+                            voice.header[i] <= '9' && name.size() < 100;
+         ++i) {
+        name.push_back(static_cast<char>(voice.header[i]));
+    }
+    return name;
+}
 
 }  // namespace
 
@@ -146,12 +177,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.offset = kOffsetTexts[(options >> 1) & 7];
     shell.clipboardHasText = (options >> 4) != 0xF;
     shell.acceptWrite = (options >> 4) != 0xE;
+    shell.modes.wholeText = (options & 0x10) != 0;
+    const bool wholeText = shell.modes.wholeText;
 
     // What the parser makes of the text, independently of the run.
     const std::int64_t length = fixture->parsed->Load(shell.text);
     FUZZ_CHECK(length >= 0 && length <= TextBuffer::kSize, "length %lld", (long long)length);
-    ParseVoiceText(*fixture->parsed, length, *fixture->voices);
+    fixture->skipped.clear();
+    if (wholeText) {
+        ScanWholeText(*fixture->parsed, length, *fixture->voices, fixture->skipped);
+    } else {
+        ParseVoiceText(*fixture->parsed, length, *fixture->voices);
+    }
     const int count = fixture->voices->count;
+    std::vector<std::string> sources;
+    for (int v = 0; v < count && wholeText; ++v) {
+        const SccVoice& voice = fixture->voices->voices[static_cast<std::size_t>(v)];
+        FUZZ_CHECK(voice.header[1] == 's', "voice %d is no @s voice", v);
+        sources.push_back(SourceName(voice));
+    }
+    // Whatever the outcome, the passed-over definitions follow it.
+    const std::string skippedText = SkippedDefinitionsText(fixture->skipped);
+    FUZZ_CHECK(wholeText || skippedText.empty(), "the default mode skips nothing");
     FUZZ_CHECK(count >= 0 && count <= VoiceList::kCapacity, "%d voices", count);
     for (int v = 0; v < count; ++v) {
         FUZZ_CHECK(fixture->voices->voices[static_cast<std::size_t>(v)].header[0] == '@',
@@ -161,7 +208,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fixture->converter.RunConversion(shell);
 
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
-    const std::string& message = shell.messages.front();
+    std::string message = shell.messages.front();
+    if (shell.clipboardHasText) {
+        FUZZ_CHECK(EndsWith(message, skippedText), "the skipped definitions are not reported");
+        message.resize(message.size() - skippedText.size());
+        FUZZ_CHECK(fixture->converter.lastRun().skipped == fixture->skipped,
+                   "the run skipped other definitions");
+    }
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
 
     if (!shell.clipboardHasText) {
@@ -193,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned char b : shell.output) {
         FUZZ_CHECK(IsOutputByte(b), "output byte 0x%02X", b);
     }
-    const int blocks = CountBlocks(shell.output, shell.half);
+    const int blocks = CountBlocks(shell.output, shell.half, wholeText ? &sources : nullptr);
     FUZZ_CHECK(blocks == count, "%d blocks for %d voices", blocks, count);
     if (shell.acceptWrite) {
         FUZZ_CHECK(message == std::to_string(count) + kConvertedSuffix, "%s", message.c_str());

@@ -11,10 +11,16 @@ packages=(
     g++ cmake ninja-build pkg-config
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    # the desktop program: Qt 6 Widgets and a Japanese UI font
+    # the desktop program: Qt 6 Widgets and a Japanese UI font; Qt's Wayland
+    # platform, and what its clipboard check on Wayland is built with
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
+    qt6-wayland qt6-base-private-dev libwayland-dev
+    # the clipboard keeper, a small X11 program of ours
+    libxcb1-dev
     # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
     xvfb xclip xdotool x11-utils procps coreutils diffutils
+    # ... and a headless Wayland compositor with its clipboard/keyboard tools
+    sway wl-clipboard wtype util-linux
     # the sanitizer build and the fuzz targets: clang with its runtimes, and
     # llvm-symbolizer for readable reports
     clang libclang-rt-14-dev llvm

@@ -104,9 +104,10 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
         {"", "@S1 = { }\r\n" + kVoices, 1, "データを取得できませんでした\n"},
         {"", "@v1 = {" + kVoices.substr(7), 1, "音色番号を取得できませんでした\n"},
         {"--offset 98", kVoices, 1, "@s2 の出力番号 100 は範囲外です (0〜99)\n"},
+        // An input that cannot be read is named, with the system's reason.
         {"no-such-input", kVoices, 1,
-         "tembrix-convert: no-such-input: No such file or directory\n"
-         "クリップボードの取得に失敗しました\n"},
+         "tembrix-convert: no-such-input: No such file or directory\n"},
+        {".", kVoices, 1, "tembrix-convert: .: Is a directory\n"},
         {"--table missing.dat", kVoices, 3,
          "fm_table1.dat ファイルを読み込めませんでした\nmissing.datファイルが見つかりません\n"},
         {"--table .", kVoices, 3,
@@ -120,6 +121,32 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
         EXPECT_EQ(o.err, c.err) << c.args;
         EXPECT_EQ(o.out, "") << c.args;
     }
+}
+
+TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
+    const std::string music = TEMBRIX_MUSIC_DIR "/broken_definitions.mml";
+    testing::TextShell shell;
+    shell.clipboard = testing::ReadWholeFile(music);
+    shell.modes.wholeText = true;
+    testing::PreparedTable table(testing::MakeSyntheticRecords());
+    VoiceConverter converter(table.table());
+    converter.RunConversion(shell);
+    ASSERT_EQ(shell.writes, 1);
+
+    // The same run, the same output; the skipped definitions by line on
+    // standard error after the count.
+    for (const std::string& args :
+         {"--whole-text '" + music + "'", std::string("--whole-text --precise -")}) {
+        const CommandOutcome o = Convert(args, testing::ReadWholeFile(music));
+        EXPECT_EQ(o.status, 0) << args;
+        EXPECT_EQ(o.out, *shell.clipboard) << args;
+        EXPECT_EQ(o.err, shell.messages.at(0) + "\n") << args;
+        EXPECT_EQ(o.err.rfind("3 波形変換しました\n変換しなかった定義 5 件:\n3 行目 @s2: ", 0), 0u);
+    }
+    // Without the mode the comment line on top ends the reading.
+    EXPECT_EQ(Convert("'" + music + "'").err, "データを取得できませんでした\n");
+    // A full-width offset reads as its ASCII form.
+    EXPECT_EQ(Convert("--offset '－５'", kVoices).out, Expected(kVoices, "-5", false));
 }
 
 TEST_F(CommandLine, AnswersUsageHelpAndVersion) {

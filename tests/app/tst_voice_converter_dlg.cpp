@@ -1,10 +1,12 @@
 // The main dialog on the offscreen platform, with the clipboard in memory.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,7 @@ class VoiceConverterDlgTest : public QObject {
     void windowIsFixedWithCaptionAndCloseBoxOnly();
     void initialState();
     void tabOrder();
+    void everyControlHasAnAccessibleName();
     void commands_data();
     void commands();
     void runStatus_data();
@@ -265,6 +268,53 @@ void VoiceConverterDlgTest::tabOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
     }
+}
+
+void VoiceConverterDlgTest::everyControlHasAnAccessibleName() {
+    OpenDialog open(tableFile_);
+    QVERIFY(open.Show());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(open.dialog.get());
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Tembrix"));
+
+    // What a screen reader says for each control, as it walks the window.
+    const QHash<QString, QString> names = {
+        {"convertButton", QStringLiteral("変換")},
+        {"exitButton", QStringLiteral("終了")},
+        {"offsetEdit", QStringLiteral("オフセット")},
+        {"copyPromptLabel", QStringLiteral("SCC音色をコピーして下さい")},
+        {"offsetLabel", QStringLiteral("オフセット")},
+        {"halfFrequencyCheck", QStringLiteral("周波数 1/2 を含める")},
+    };
+    QList<QWidget*> controls;
+    for (QWidget* child : open.dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            controls.append(child);
+        }
+    }
+    QCOMPARE(window->childCount(), controls.size());
+    for (int i = 0; i < window->childCount(); ++i) {
+        const QAccessibleInterface* control = window->child(i);
+        QVERIFY(control != nullptr && control->object() != nullptr);
+        const QString objectName = control->object()->objectName();
+        QVERIFY2(!control->text(QAccessible::Name).isEmpty(), qPrintable(objectName));
+        if (names.contains(objectName)) {
+            QCOMPARE(control->text(QAccessible::Name), names.value(objectName));
+        }
+    }
+
+    // The offset box takes its name from its label, which says so itself.
+    QAccessibleInterface* edit =
+        QAccessible::queryAccessibleInterface(open.Control<QLineEdit>("offsetEdit"));
+    QAccessibleInterface* label =
+        QAccessible::queryAccessibleInterface(open.Control<QLabel>("offsetLabel"));
+    QCOMPARE(edit->role(), QAccessible::EditableText);
+    QCOMPARE(edit->text(QAccessible::Value), QStringLiteral("15"));
+    bool labelsTheBox = false;
+    for (const auto& [other, relation] : label->relations(QAccessible::Labelled)) {
+        labelsTheBox = labelsTheBox || other->object() == edit->object();
+    }
+    QVERIFY(labelsTheBox);
 }
 
 void VoiceConverterDlgTest::commands_data() {

@@ -1,0 +1,266 @@
+#include "whole_text_scanner.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tembrix {
+namespace {
+
+constexpr int kShownNumberDigits = 16;  // of a skipped definition's number
+constexpr int kMaxDetailBytes = 8;      // of an offending sample
+
+bool IsDigit(std::uint8_t b) {
+    return b >= '0' && b <= '9';
+}
+
+bool IsHexDigit(std::uint8_t b) {
+    return IsDigit(b) || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
+}
+
+int HexValue(std::uint8_t b) {
+    return b <= '9' ? b - '0' : (b | 0x20) - 'a' + 10;
+}
+
+bool IsBlank(std::uint8_t b) {
+    return b == ' ' || b == '\t' || b == '\f' || b == '\v';
+}
+
+// The byte after "@s" of something meant as a voice: its number, or what
+// would follow one.
+bool FollowsVoiceMark(std::uint8_t b) {
+    return IsDigit(b) || IsBlank(b) || b == '=' || b == '{';
+}
+
+class Scanner {
+  public:
+    Scanner(const TextBuffer& text, std::int64_t length, VoiceList& voices,
+            std::vector<SkippedDefinition>& skipped)
+        : text_(text), length_(length), voices_(voices), skipped_(skipped) {}
+
+    void Run() {
+        voices_.count = 0;
+        skipped_.clear();
+        while (p_ < length_) {
+            const std::uint8_t b = At(p_);
+            if (b == '\r' || b == '\n') {
+                PassLineEnd();
+            } else if (b == ';') {
+                SkipRestOfLine();
+            } else if (b == '@' && At(p_ + 1) == 's' && FollowsVoiceMark(At(p_ + 2))) {
+                ReadDefinition();
+            } else {
+                ++p_;
+            }
+        }
+    }
+
+  private:
+    // The end of the text reads as NUL, like the buffer behind it.
+    std::uint8_t At(std::int64_t pos) const { return pos < length_ ? text_.At(pos) : 0; }
+
+    void PassLineEnd() {
+        if (At(p_) == '\r' && At(p_ + 1) == '\n') {
+            ++p_;
+        }
+        ++p_;
+        ++line_;
+    }
+
+    void SkipRestOfLine() {
+        while (p_ < length_ && At(p_) != '\r' && At(p_) != '\n') {
+            ++p_;
+        }
+    }
+
+    // White space, line breaks and comments between samples.
+    void SkipSeparators() {
+        while (p_ < length_) {
+            const std::uint8_t b = At(p_);
+            if (IsBlank(b)) {
+                ++p_;
+            } else if (b == '\r' || b == '\n') {
+                PassLineEnd();
+            } else if (b == ';') {
+                SkipRestOfLine();
+            } else {
+                return;
+            }
+        }
+    }
+
+    void Skip(int line, std::string source, SkipReason reason, std::string detail = {}) {
+        skipped_.push_back({line, std::move(source), reason, std::move(detail)});
+    }
+
+    // The sample that is not a hexadecimal pair, up to the next separator,
+    // cut at a character boundary so that the message stays valid UTF-8.
+    std::string OffendingText() const {
+        std::int64_t end = p_;
+        while (end < length_ && end - p_ < kMaxDetailBytes) {
+            const std::uint8_t b = At(end);
+            if (IsBlank(b) || b == '\r' || b == '\n' || b == ';' || b == '}') {
+                break;
+            }
+            ++end;
+        }
+        while (end < length_ && end > p_ && (At(end) & 0xC0) == 0x80) {
+            --end;
+        }
+        if (end == p_) {
+            end = p_ + 1;
+        }
+        std::string text;
+        for (std::int64_t i = p_; i < end; ++i) {
+            const std::uint8_t b = At(i);
+            text.push_back(b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b));
+        }
+        return text;
+    }
+
+    void ReadDefinition() {
+        const std::int64_t start = p_;
+        const int line = line_;
+        p_ += 2;
+        const std::int64_t digits = p_;
+        while (IsDigit(At(p_))) {
+            ++p_;
+        }
+        std::string source = "@s";
+        for (std::int64_t i = digits; i < std::min(p_, digits + kShownNumberDigits); ++i) {
+            source.push_back(static_cast<char>(At(i)));
+        }
+        if (p_ - digits > kShownNumberDigits) {
+            source += "…";
+        }
+        if (p_ == digits) {
+            Skip(line, source, SkipReason::kNoNumber);
+            return;
+        }
+        while (IsBlank(At(p_))) {
+            ++p_;
+        }
+        if (At(p_) == '=') {
+            ++p_;
+            while (IsBlank(At(p_))) {
+                ++p_;
+            }
+        }
+        if (At(p_) != '{') {
+            Skip(line, source, SkipReason::kNoOpeningBrace);
+            return;
+        }
+        ++p_;
+        const std::int64_t headerEnd = p_;
+        if (headerEnd - start > SccVoice::kHeaderSize) {
+            Skip(line, source, SkipReason::kLongHeader);
+            return;
+        }
+
+        std::array<std::int8_t, SccVoice::kSampleCount> samples{};
+        int count = 0;
+        for (;;) {
+            SkipSeparators();
+            const std::uint8_t b = At(p_);
+            if (b == '}') {
+                break;
+            }
+            if (IsHexDigit(b) && IsHexDigit(At(p_ + 1))) {
+                if (count < SccVoice::kSampleCount) {
+                    const int value = HexValue(b) * 16 + HexValue(At(p_ + 1));
+                    samples[static_cast<std::size_t>(count)] =
+                        static_cast<std::int8_t>(static_cast<std::uint8_t>(value));
+                }
+                ++count;
+                p_ += 2;
+                continue;
+            }
+            // Whatever stands here, the definition ends without its brace:
+            // the next voice, a line of music, or the end of the text.
+            if (b == '@' || p_ >= length_ || count >= SccVoice::kSampleCount) {
+                Skip(line, source, SkipReason::kNoClosingBrace, std::to_string(count));
+                return;
+            }
+            const std::string offending = OffendingText();
+            p_ += static_cast<std::int64_t>(offending.size());
+            Skip(line, source, SkipReason::kNotHexPair, offending);
+            return;
+        }
+        ++p_;  // the "}"
+        SkipRestOfLine();
+
+        if (count != SccVoice::kSampleCount) {
+            Skip(line, source,
+                 count < SccVoice::kSampleCount ? SkipReason::kTooFewSamples
+                                                : SkipReason::kTooManySamples,
+                 std::to_string(count));
+            return;
+        }
+        if (voices_.count == VoiceList::kCapacity) {
+            Skip(line, source, SkipReason::kOverCapacity);
+            return;
+        }
+        SccVoice& voice = voices_.voices[static_cast<std::size_t>(voices_.count++)];
+        voice.header.fill(0);
+        for (std::int64_t i = start; i < headerEnd; ++i) {
+            voice.header[static_cast<std::size_t>(i - start)] = At(i);
+        }
+        voice.samples = samples;
+    }
+
+    const TextBuffer& text_;
+    const std::int64_t length_;
+    VoiceList& voices_;
+    std::vector<SkippedDefinition>& skipped_;
+    std::int64_t p_ = 0;
+    int line_ = 1;
+};
+
+std::string ReasonText(const SkippedDefinition& s) {
+    switch (s.reason) {
+        case SkipReason::kNoNumber:
+            return "音色番号がありません";
+        case SkipReason::kLongHeader:
+            return "音色番号が長すぎます";
+        case SkipReason::kNoOpeningBrace:
+            return "{ がありません";
+        case SkipReason::kNotHexPair:
+            return "16 進 2 桁でないデータ「" + s.detail + "」があります";
+        case SkipReason::kTooFewSamples:
+            return "波形データが " + s.detail + " 個しかありません (32 個必要)";
+        case SkipReason::kTooManySamples:
+            return "波形データが " + s.detail + " 個あります (32 個まで)";
+        case SkipReason::kNoClosingBrace:
+            return "} がありません";
+        case SkipReason::kOverCapacity:
+            return "一度に変換できる 256 波形を超えています";
+    }
+    return {};
+}
+
+}  // namespace
+
+void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
+                   std::vector<SkippedDefinition>& skipped) {
+    Scanner(text, std::clamp<std::int64_t>(length, 0, TextBuffer::kSize), voices, skipped).Run();
+}
+
+std::string SkippedDefinitionText(const SkippedDefinition& skipped) {
+    return std::to_string(skipped.line) + " 行目 " + skipped.source + ": " + ReasonText(skipped);
+}
+
+std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped) {
+    if (skipped.empty()) {
+        return {};
+    }
+    std::string text = "\n変換しなかった定義 " + std::to_string(skipped.size()) + " 件:";
+    const std::size_t shown = std::min(skipped.size(), static_cast<std::size_t>(kShownSkipped));
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += "\n" + SkippedDefinitionText(skipped[i]);
+    }
+    if (skipped.size() > shown) {
+        text += "\n…ほか " + std::to_string(skipped.size() - shown) + " 件";
+    }
+    return text;
+}
+
+}  // namespace tembrix

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "voice_types.h"
+
+namespace tembrix {
+
+// Why a definition that starts like a wavetable voice was not converted.
+enum class SkipReason {
+    kNoNumber,    // "@s" without a voice number
+    kLongHeader,  // the header does not fit the voice record
+    kNoOpeningBrace,
+    kNotHexPair,  // a sample that is not two hexadecimal digits
+    kTooFewSamples,
+    kTooManySamples,
+    kNoClosingBrace,
+    kOverCapacity,  // a complete voice beyond the run's 256
+};
+
+struct SkippedDefinition {
+    int line = 0;        // 1-based line of its "@"
+    std::string source;  // "@s" and the number as written ("@s" alone when none)
+    SkipReason reason = SkipReason::kNoNumber;
+    std::string detail;  // the offending pair, or the number of samples found
+    bool operator==(const SkippedDefinition&) const = default;
+};
+
+// Finds every wavetable voice definition in a music source text: "@s", a
+// number, "=" and blanks, "{", 32 two-digit hexadecimal samples separated by
+// any white space or none, "}"; the rest of the line after "}" is ignored.
+// A ";" starts a comment that runs to the end of its line, also inside a
+// definition. Everything else is passed over. Complete voices go into voices
+// (at most its capacity, each header stored as written from "@" to "{").
+// Malformed definitions, and complete voices beyond the capacity, are listed
+// in skipped with their line. Works on bytes: any ASCII-compatible encoding.
+void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
+                   std::vector<SkippedDefinition>& skipped);
+
+// The lines a status message adds for skipped definitions: a heading, at
+// most kShownSkipped of them, then how many more there were. Empty for none.
+inline constexpr int kShownSkipped = 5;
+std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped);
+
+// One skipped definition as a line of text: where, which, and why.
+std::string SkippedDefinitionText(const SkippedDefinition& skipped);
+
+}  // namespace tembrix

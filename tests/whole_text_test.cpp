@@ -1,0 +1,291 @@
+// Whole-text mode: every voice of a music source, and what was passed over.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "fm_voice_writer.h"
+#include "synthetic_table_suite.h"
+#include "text_shell.h"
+#include "whole_text_scanner.h"
+
+namespace tembrix {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The output with the source names taken out of the name lines: what the
+// default mode writes for the same voices.
+std::string WithoutSources(const std::string& output) {
+    std::string text;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@v", 0) == 0) {
+            const std::size_t source = line.find(" @s");
+            const std::size_t end = line.find_first_of(" \r", source + 1);
+            if (source != std::string::npos) {
+                line.erase(source, end - source);
+            }
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+const std::string kPairs =
+    " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 "
+    "E0 F0";
+
+class WholeText : public testing::SyntheticTableSuite {
+  protected:
+    std::string Convert(const std::string& text, bool wholeText, bool half = false,
+                        const std::string& offset = "15") {
+        shell_.clipboard = text;
+        shell_.modes.wholeText = wholeText;
+        shell_.half = half;
+        shell_.offsetText = offset;
+        shell_.messages.clear();
+        shell_.writes = 0;
+        converter_.RunConversion(shell_);
+        EXPECT_EQ(shell_.messages.size(), 1u);
+        return shell_.messages.empty() ? "" : shell_.messages.back();
+    }
+    std::string Output() const { return shell_.writes == 1 ? *shell_.clipboard : ""; }
+
+    // Each voice of the list converted on its own in the default mode.
+    std::string EachAlone(const std::vector<std::string>& voices, bool half) {
+        std::string all;
+        for (const std::string& voice : voices) {
+            EXPECT_EQ(Convert(voice + "\r\n", false, half), "1 波形変換しました") << voice;
+            all += Output();
+        }
+        return all;
+    }
+
+    testing::TextShell shell_;
+    VoiceConverter converter_{prepared_->table()};
+};
+
+struct Fixture {
+    const char* name;
+    std::vector<SkippedDefinition> skipped;
+    const char* skippedText;  // what the status message adds
+};
+
+const Fixture kFixtures[] = {
+    {"morning_forest", {}, ""},
+    {"packed_voices", {}, ""},
+    {"broken_definitions",
+     {
+         {3, "@s2", SkipReason::kTooFewSamples, "31"},
+         {5, "@s4", SkipReason::kTooManySamples, "33"},
+         {6, "@s5", SkipReason::kNotHexPair, "G0"},
+         {7, "@s", SkipReason::kNoNumber, ""},
+         {8, "@s7", SkipReason::kNoClosingBrace, "32"},
+     },
+     "\n変換しなかった定義 5 件:"
+     "\n3 行目 @s2: 波形データが 31 個しかありません (32 個必要)"
+     "\n5 行目 @s4: 波形データが 33 個あります (32 個まで)"
+     "\n6 行目 @s5: 16 進 2 桁でないデータ「G0」があります"
+     "\n7 行目 @s: 音色番号がありません"
+     "\n8 行目 @s7: } がありません"},
+};
+
+TEST_F(WholeText, ConvertsEveryActiveVoiceOfAMusicFile) {
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.name);
+        const std::string dir = TEMBRIX_MUSIC_DIR "/";
+        const std::string music = ReadText(dir + f.name + ".mml");
+        // Each active voice, written out by hand in the default grammar.
+        const std::vector<std::string> voices = Lines(ReadText(dir + f.name + ".voices"));
+        for (const bool half : {false, true}) {
+            const std::string expectedBlocks = EachAlone(voices, half);
+            const std::string status = Convert(music, true, half);
+            EXPECT_EQ(status, std::to_string(voices.size()) + " 波形変換しました" + f.skippedText);
+            EXPECT_EQ(WithoutSources(Output()), WithoutSources(expectedBlocks));
+
+            const ConversionRecord& run = converter_.lastRun();
+            EXPECT_EQ(run.skipped, f.skipped);
+            ASSERT_EQ(run.voices.size(), voices.size());
+            for (std::size_t v = 0; v < voices.size(); ++v) {
+                const std::string source = voices[v].substr(0, voices[v].find(' '));
+                EXPECT_EQ(run.voices[v].source, source);
+                // The block names its source in the name line's comment.
+                EXPECT_NE(
+                    Output().find(" = { ; " + source +
+                                  (run.voices[v].halfFrequency ? " 1/2 frequency\r\n" : "\r\n")),
+                    std::string::npos)
+                    << source;
+            }
+        }
+    }
+}
+
+TEST_F(WholeText, LeavesTheDefaultModeAsItWas) {
+    // The default grammar stops at the first comment line: a music file gives
+    // nothing, and the blocks carry no source names.
+    const std::string music = ReadText(TEMBRIX_MUSIC_DIR "/morning_forest.mml");
+    EXPECT_EQ(Convert(music, false), "データを取得できませんでした");
+    EXPECT_TRUE(converter_.lastRun().skipped.empty());
+    EXPECT_EQ(Convert("@s3 = {" + kPairs + " }\r\n", false), "1 波形変換しました");
+    EXPECT_EQ(Output().size(), static_cast<std::size_t>(kPlainBlockBytes));
+    EXPECT_EQ(Output().substr(0, 12), "@v18 = { ;\r\n");
+}
+
+TEST_F(WholeText, ReportsWhatItCouldNotConvert) {
+    // Nothing converted: the default message, then the reasons.
+    EXPECT_EQ(Convert("@s3 = { 00 }\n", true),
+              "データを取得できませんでした\n変換しなかった定義 1 件:"
+              "\n1 行目 @s3: 波形データが 1 個しかありません (32 個必要)");
+    // Output numbers are checked as in the default mode, and fail the run.
+    EXPECT_EQ(Convert("x\n@s85 = {" + kPairs + " }\n", true),
+              "@s85 の出力番号 100 は範囲外です (0〜99)");
+    EXPECT_EQ(shell_.writes, 0);
+    // More voices than a run takes: the first 256 are converted, the rest
+    // are listed, a few of them by line.
+    std::string many;
+    for (int v = 0; v < 300; ++v) {
+        many += "@s" + std::to_string(v % 80) + " = {" + kPairs + " }\n";
+    }
+    const std::string status = Convert(many, true, false, "0");
+    EXPECT_EQ(status.substr(0, status.find('\n')), "256 波形変換しました");
+    EXPECT_NE(status.find("\n変換しなかった定義 44 件:\n257 行目 @s16: 一度に変換できる 256 "
+                          "波形を超えています\n"),
+              std::string::npos);
+    EXPECT_EQ(status.substr(status.rfind('\n') + 1), "…ほか 39 件");
+    EXPECT_EQ(converter_.lastRun().voices.size(), 256u);
+}
+
+TEST(ScanWholeText, FindsVoicesWhereverTheyStand) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> headers;  // of the voices found, in order
+        std::vector<std::pair<int, SkipReason>> skipped;
+    };
+    std::string packed = kPairs;
+    std::erase(packed, ' ');
+    const Case cases[] = {
+        {"between other lines",
+         "#title { \"x\" }\n@s1 = {" + kPairs + "}\n1 cde\n@s2={" + kPairs + "}",
+         {"@s1 = {", "@s2={"},
+         {}},
+        {"packed, after a BOM", "\xEF\xBB\xBF@s00={" + packed + "}", {"@s00={"}, {}},
+        {"commented out", ";@s1 = {" + kPairs + "}\n  ; @s2 = {" + kPairs + "}\n", {}, {}},
+        {"a comment inside, and the line's tail",
+         "@s3 = { 00 10 20 30 40 50 60 70 ; @s9 = { 00 }\r 7F 70 60 50 40 30 20 10 00 F0 E0 D0 "
+         "C0 B0 A0 90 80 90 A0 B0 C0 D0 E0 F0 } @s4 = { }\r@s5 {" +
+             kPairs + "}",
+         {"@s3 = {", "@s5 {"},
+         {}},
+        {"tabs and line breaks", "@s6\t=\t{\t" + kPairs + "\r\n\t}\r\n", {"@s6\t=\t{"}, {}},
+        {"other words after @", "@sample @S1 = {" + kPairs + "} @v1 = { 1 }", {}, {}},
+        {"line numbers over CR, LF and CR LF",
+         "\r\n\n\r@s1 = { 0 }\n@s2 = { 00 0x }\n@s3 = \n{" + kPairs + "}\n@s4 = {" + kPairs,
+         {},
+         {{4, SkipReason::kNotHexPair},
+          {5, SkipReason::kNotHexPair},
+          {6, SkipReason::kNoOpeningBrace},
+          {8, SkipReason::kNoClosingBrace}}},
+        {"a header too long for the record",
+         "@s" + std::string(300, '1') + " = {" + kPairs + "}\n@s1 = {" + kPairs + "}",
+         {"@s1 = {"},
+         {{1, SkipReason::kLongHeader}}},
+    };
+    auto text = std::make_unique<TextBuffer>();
+    auto voices = std::make_unique<VoiceList>();
+    std::vector<SkippedDefinition> skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto length =
+            text->Load({reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()});
+        ScanWholeText(*text, length, *voices, skipped);
+        std::vector<std::string> headers;
+        for (int v = 0; v < voices->count; ++v) {
+            headers.emplace_back(reinterpret_cast<const char*>(
+                voices->voices[static_cast<std::size_t>(v)].header.data()));
+            // The samples are read as the default grammar reads them.
+            EXPECT_EQ(voices->voices[static_cast<std::size_t>(v)].samples[8], 0x7F);
+            EXPECT_EQ(voices->voices[static_cast<std::size_t>(v)].samples[24], -128);
+        }
+        EXPECT_EQ(headers, c.headers);
+        std::vector<std::pair<int, SkipReason>> got;
+        for (const SkippedDefinition& s : skipped) {
+            got.emplace_back(s.line, s.reason);
+        }
+        EXPECT_EQ(got, c.skipped);
+    }
+}
+
+TEST(ScanWholeText, QuotesTheOffendingSampleAsText) {
+    auto text = std::make_unique<TextBuffer>();
+    auto voices = std::make_unique<VoiceList>();
+    std::vector<SkippedDefinition> skipped;
+    const std::pair<std::string, std::string> cases[] = {
+        {"@s1 = { 7 }", "7"},
+        {"@s1 = { 1\t}", "1"},
+        {"@s1 = { 音色 }", "音色"},
+        {"@s1 = { 12345678音色 }", "音色"},  // the pairs before it are samples
+        {"@s1 = { x音色音 }", "x音色"},      // cut at a character
+        {"@s1 = { x\x01y }", "x?y"},
+        {"@s1 = { abcdefgh12 }", "gh12"},
+    };
+    for (const auto& [input, detail] : cases) {
+        const auto length =
+            text->Load({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
+        ScanWholeText(*text, length, *voices, skipped);
+        ASSERT_EQ(skipped.size(), 1u) << input;
+        EXPECT_EQ(skipped[0].detail, detail) << input;
+    }
+}
+
+TEST(FmVoiceWriter, NamesTheSourceBeforeTheHalfFrequencyWords) {
+    auto out = std::make_unique<TextBuffer>();
+    const std::int64_t plain = WriteFmVoiceBlock(*out, 0, 31, 0x35B2, 0, "@s16");
+    const std::int64_t half = WriteFmVoiceBlock(*out, plain, 5, 0, 1, "@s007");
+    const std::string text(reinterpret_cast<const char*>(out->data()),
+                           static_cast<std::size_t>(half));
+    EXPECT_EQ(plain, kPlainBlockBytes + 5);
+    EXPECT_EQ(half - plain, kHalfFrequencyBlockBytes + 6);
+    EXPECT_EQ(text.substr(0, 17), "@v31 = { ; @s16\r\n");
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(plain), 33),
+              "@v05 = { ; @s007 1/2 frequency\r\n;");
+}
+
+TEST_F(WholeText, ReadsFullWidthOffsets) {
+    const std::string voice = "@s3 = {" + kPairs + " }\r\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"１５", "@v18"}, {"－３", "@v00"}, {"−３", "@v00"}, {"ー３", "@v00"}, {"＋８０", "@v83"},
+        {"　１", "@v04"}, {"1５", "@v18"},  {"15", "@v18"},  {"7x", "@v10"},   {"１５番", "@v18"},
+    };
+    for (const auto& [offset, name] : cases) {
+        EXPECT_EQ(Convert(voice, false, false, offset), "1 波形変換しました") << offset;
+        EXPECT_EQ(Output().substr(0, 4), name) << offset;
+    }
+    // ASCII text comes back byte for byte, whatever it holds.
+    for (const std::string ascii : {"", " -12abc", "99999999999", "\t+7\x7f"}) {
+        EXPECT_EQ(FoldFullWidthNumber(ascii), ascii);
+    }
+}
+
+}  // namespace
+}  // namespace tembrix
