@@ -4,6 +4,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "process_io.h"
@@ -62,7 +63,17 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
 }
 
 std::FILE* OpenFile(const std::string& name, const char* mode) {
-    return ::_wfopen(Widen(name).c_str(), Widen(mode).c_str());
+    const std::wstring path = Widen(name);
+    std::FILE* file = ::_wfopen(path.c_str(), Widen(mode).c_str());
+    // Windows refuses to open a folder at all; name the reason as other
+    // systems do when they come to read it.
+    if (file == nullptr && errno == EACCES) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            errno = EISDIR;
+        }
+    }
+    return file;
 }
 
 void WriteLine(std::FILE* stream, const std::string& text) {

@@ -25,12 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The table is the same file on every platform: the native generator makes it.
+# Both builds use the same optimisation (the package strips the debug data).
 if [ ! -f "$native/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$native" --target tembrix_fm_table
 
-cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DTEMBRIX_BUILD_APP=OFF -DTEMBRIX_BUILD_TESTS=OFF -DTEMBRIX_BUILD_BENCH=OFF \
     -DTEMBRIX_WERROR=ON
