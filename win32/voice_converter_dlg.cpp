@@ -215,6 +215,10 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         return;
     }
     AppendModeItems(menu, modes_);
+    // From the keyboard the menu starts on its first item, ready for Enter.
+    if (where == -1) {
+        ::PostMessageW(window_, WM_KEYDOWN, VK_DOWN, 0);
+    }
     const UINT command = static_cast<UINT>(::TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
     ::DestroyMenu(menu);

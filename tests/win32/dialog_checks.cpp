@@ -383,8 +383,10 @@ void CheckClipboardExchange() {
 // A conversion run without a window: what the dialog must put on the clipboard.
 class MemoryShell : public ConversionShell {
   public:
-    explicit MemoryShell(std::string input) : input_(std::move(input)) {}
+    explicit MemoryShell(std::string input, ConversionModes modes = {})
+        : input_(std::move(input)), modes_(modes) {}
     bool ReadHalfFrequencyOption() override { return false; }
+    ConversionModes ReadModes() override { return modes_; }
     std::string ReadOffsetText() override { return "15"; }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
         return buffer.Load(
@@ -400,6 +402,7 @@ class MemoryShell : public ConversionShell {
 
   private:
     std::string input_;
+    ConversionModes modes_;
 };
 
 bool WaitFor(const std::function<bool()>& condition) {
@@ -475,14 +478,20 @@ void Press(HWND dialog, int id) {
 
 void CheckDialogRuns(const std::string& tableFile) {
     const std::wstring title = ApplicationTitle();
+    // A music source: the voices between other lines, which only the
+    // whole-text mode reads past.
+    const std::string music = "; song\r\n#title x\r\n" + kVoices + "; end\r\n";
     MemoryShell reference(kVoices);
+    MemoryShell wholeText(music, {.wholeText = true});
     {
         AllocationRegistry registry;
         auto table = std::make_unique<SpectrumTable>();
         Expect(LoadSpectrumTable(tableFile, registry, *table).empty(), "table for the reference");
         VoiceConverter converter(*table);
         converter.RunConversion(reference);
+        converter.RunConversion(wholeText);
     }
+    ExpectEq<std::string>(wholeText.status, "2 波形変換しました", "the music has two voices");
 
     AllocationRegistry registry;
     CVoiceConverterDlg dialog(registry, tableFile, title);
@@ -537,6 +546,31 @@ void CheckDialogRuns(const std::string& tableFile) {
                                    L"クリップボードの取得に失敗しました",
                                    "status text: clipboard held open");
         }
+
+        // A mode from the system menu: checked, named in the title, used by
+        // the next run; the same command turns it off again.
+        constexpr UINT kWholeTextCommand = 0x1000;
+        const HMENU system = ::GetSystemMenu(window, FALSE);
+        wchar_t item[64] = {};
+        ::GetMenuStringW(system, kWholeTextCommand, item, 64, MF_BYCOMMAND);
+        ExpectEq<std::wstring>(item, L"ファイル全体から探す", "system menu item");
+        auto checked = [&] {
+            return (::GetMenuState(system, kWholeTextCommand, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        };
+        Expect(!checked(), "whole text starts off");
+        ::PostMessageW(window, WM_SYSCOMMAND, kWholeTextCommand, 0);
+        Expect(WaitFor([&] { return WindowText(window) == L"Tembrix — 全体"; }),
+               "title names the mode");
+        Expect(checked(), "the menu item is checked");
+        ::SetDlgItemTextW(window, IDC_OFFSET, L"15");
+        PutText(Widen(music));
+        Press(window, IDC_CONVERT);
+        ExpectEq(TakeMessage(window).second, Widen(wholeText.status), "status in whole text");
+        ExpectEq(ClipboardText(), Widen(wholeText.output), "clipboard in whole text");
+        ::PostMessageW(window, WM_SYSCOMMAND, kWholeTextCommand, 0);
+        Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }), "title without modes");
+        Expect(!checked(), "the menu item is unchecked");
+
         Press(window, IDC_EXIT);
     });
     const INT_PTR result = dialog.DoModal(::GetModuleHandleW(nullptr));

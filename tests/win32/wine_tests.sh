@@ -132,6 +132,7 @@ non_ascii_paths() {
 clip() { timeout 10 xclip -selection clipboard "$@"; }
 windows_named() { timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 window_count() { windows_named "$1" | wc -l; }
+class_count() { timeout 10 xdotool search --onlyvisible --class tembrix 2>/dev/null | wc -l; }
 has_windows() { [[ $(window_count "$1") -ge $2 ]]; }
 is_gone() {
     local state
@@ -198,9 +199,18 @@ dialog_warns_without_table() {
     ends_with 1
 }
 
-dialog_shows_modes_in_title() {
+# A mode from the command line, turned off again in the context menu that
+# Shift+F10 opens on its first item.
+dialog_switches_modes() {
     start_dialog "$work" --whole-text
     wait_for 300 has_windows '^Tembrix — 全体$' 1 || return 1
+    # The menu is one more visible window of the program.
+    local before
+    before=$(class_count)
+    xdotool key shift+F10
+    wait_for 100 eval '[[ $(class_count) -gt $before ]]' || return 1
+    xdotool key Return
+    wait_for 100 has_windows '^Tembrix$' 1 || return 1
     xdotool key Escape
     ends_with 0
 }
@@ -212,7 +222,7 @@ check converter_non_ascii_paths non_ascii_paths
 check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table
-check dialog_shows_modes_in_title dialog_shows_modes_in_title
+check dialog_switches_modes dialog_switches_modes
 
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]
