@@ -578,6 +578,34 @@ void CheckDialogRuns(const std::string& tableFile) {
     ExpectEq<INT_PTR>(result, 1, "the exit button ends the dialog with 1");
     ExpectEq(registry.count(), 0, "the exit button releases the table");
 
+    // Keys that end the dialog without the exit button, and the table's block
+    // with them: it stays recorded until the program ends.
+    struct KeyCase {
+        const char* what;
+        int focus;  // the control that has the focus
+        WPARAM key;
+        INT_PTR result;
+    };
+    const KeyCase keys[] = {
+        {"Enter in the offset box", IDC_OFFSET, VK_RETURN, 1},
+        {"Enter on the check box", IDC_HALF_FREQUENCY, VK_RETURN, 1},
+        {"Escape", IDC_CONVERT, VK_ESCAPE, 2},
+    };
+    for (const KeyCase& k : keys) {
+        AllocationRegistry kept;
+        CVoiceConverterDlg keyed(kept, tableFile, title);
+        std::thread presser([&] {
+            const HWND window = FindDialog();
+            const HWND control = ::GetDlgItem(window, k.focus);
+            ::PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+            ::PostMessageW(control, WM_KEYDOWN, k.key, 0);
+        });
+        ExpectEq<INT_PTR>(keyed.DoModal(::GetModuleHandleW(nullptr)), k.result,
+                          std::string("result: ") + k.what);
+        presser.join();
+        ExpectEq(kept.count(), 1, std::string("table still recorded: ") + k.what);
+    }
+
     // Without a table: one warning captioned with the title, then the end.
     AllocationRegistry none;
     CVoiceConverterDlg missing(none, "no-such-table.dat", title);
