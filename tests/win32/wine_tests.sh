@@ -16,7 +16,7 @@ windows=$(cd "$2/bin" && pwd)
 screenshot=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# shellcheck source=../app/xvfb_session.sh
+# shellcheck source-path=SCRIPTDIR source=../app/xvfb_session.sh
 source "$here/../app/xvfb_session.sh"
 require_tools Xvfb xclip xdotool wine wineboot wineserver timeout cmp awk
 work=$session_dir/work
@@ -133,6 +133,9 @@ clip() { timeout 10 xclip -selection clipboard "$@"; }
 windows_named() { timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 window_count() { windows_named "$1" | wc -l; }
 class_count() { timeout 10 xdotool search --onlyvisible --class tembrix 2>/dev/null | wc -l; }
+has_one_window() { [[ $(window_count "$1") == 1 ]]; }
+has_more_windows() { [[ $(class_count) -gt $1 ]]; }
+clipboard_is() { clip -o 2>/dev/null | cmp -s - "$1"; }
 has_windows() { [[ $(window_count "$1") -ge $2 ]]; }
 is_gone() {
     local state
@@ -179,12 +182,12 @@ dialog_converts_the_clipboard() {
     # The focus starts on 変換: Space presses it. The status box comes next.
     xdotool key space
     wait_for 300 has_windows '^Tembrix$' 2 || return 1
-    wait_for 50 eval 'clip -o | cmp -s - "$work/expected"' || {
+    wait_for 50 clipboard_is "$work/expected" || {
         echo "clipboard differs from the Linux converter's output"
         return 1
     }
     xdotool key Return
-    wait_for 100 eval '[[ $(window_count "^Tembrix$") == 1 ]]' || return 1
+    wait_for 100 has_one_window '^Tembrix$' || return 1
     xdotool key Escape
     ends_with 0
 }
@@ -208,7 +211,7 @@ dialog_switches_modes() {
     local before
     before=$(class_count)
     xdotool key shift+F10
-    wait_for 100 eval '[[ $(class_count) -gt $before ]]' || return 1
+    wait_for 100 has_more_windows "$before" || return 1
     xdotool key Return
     wait_for 100 has_windows '^Tembrix$' 1 || return 1
     xdotool key Escape
