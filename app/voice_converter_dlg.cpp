@@ -58,7 +58,8 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
       clipboard_(clipboard),
       tableFile_(std::move(tableFile)),
       table_(std::make_unique<SpectrumTable>()),
-      converter_(*table_) {
+      precise_(tableFile_, WideSetFileBeside(tableFile_)),
+      converter_(*table_, &precise_) {
     // A top-level window of its own (so the taskbar lists it), with a caption
     // and a close box only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -93,6 +93,8 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     ClipboardPort& clipboard_;
     const std::string tableFile_;
     std::unique_ptr<SpectrumTable> table_;
+    // Read at the first precise conversion, from beside the table.
+    PrecisePatchSource precise_;
     VoiceConverter converter_;
     bool tableLoaded_ = false;
     bool waitCursorShown_ = false;

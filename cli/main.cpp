@@ -14,6 +14,7 @@
 #include "fm_table.h"
 #include "process_io.h"
 #include "table_location.h"
+#include "wide_patch_file.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ void PrintHelp() {
                   << std::string(mode.option.size() < 15 ? 15 - mode.option.size() : 1, ' ')
                   << mode.menuText << "\n";
     }
-    std::cout << "\n"
+    std::cout << "                 (--precise also reads fm_wide1.dat beside the table;\n"
+              << "                 --half has no effect with it)\n\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
 }
 
@@ -161,7 +163,18 @@ int main(int argc, char** argv) {
         options.table.empty() ? FindTableFile(TEMBRIX_DATA_DIR) : options.table;
     AllocationRegistry registry;
     auto table = std::make_unique<SpectrumTable>();
-    if (const std::string why = LoadSpectrumTable(tableFile, registry, *table); !why.empty()) {
+    // A precise run reads the table's records itself and needs no prepared
+    // table; only the mode asked for is loaded, so each starts as fast as it can.
+    std::unique_ptr<PrecisePatchSource> precise;
+    if (options.modes.precise) {
+        precise = std::make_unique<PrecisePatchSource>(tableFile, WideSetFileBeside(tableFile));
+        if (precise->Get() == nullptr) {
+            WriteLine(stderr, kPreciseSetUnavailableText);
+            WriteLine(stderr, precise->why());
+            return kExitNoTable;
+        }
+    } else if (const std::string why = LoadSpectrumTable(tableFile, registry, *table);
+               !why.empty()) {
         WriteLine(stderr, kTableWarning);
         WriteLine(stderr, why);
         return kExitNoTable;
@@ -173,7 +186,7 @@ int main(int argc, char** argv) {
     if (!ReadInput(options.input, input)) {
         return kExitFailed;
     }
-    VoiceConverter converter(*table);
+    VoiceConverter converter(*table, precise.get());
     StreamShell shell(options, input);
     converter.RunConversion(shell);
     return shell.written() ? kExitConverted : kExitFailed;

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion_modes.h"
 #include "fm_patch_index.h"
+#include "spectral_distance.h"
 #include "voice_types.h"
 #include "whole_text_scanner.h"
 
@@ -36,6 +38,8 @@ struct ConvertedVoice {
     // Chosen by the half-frequency search: the voice sounds an octave below
     // the wave's pitch, its harmonic k at bin k of the record.
     bool halfFrequency = false;
+    // Precise mode: how far the chosen patch's spectrum lies from the wave's.
+    std::optional<SpectralDistance> preciseDistance;
 };
 
 // What the last run did, for whoever wants to show it in more detail than the

@@ -70,8 +70,9 @@ std::int32_t ParseOffsetText(std::string_view text) {
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
-VoiceConverter::VoiceConverter(const SpectrumTable& table)
+VoiceConverter::VoiceConverter(const SpectrumTable& table, PrecisePatchSource* precise)
     : table_(table),
+      precise_(precise),
       text_(std::make_unique<TextBuffer>()),
       voices_(std::make_unique<VoiceList>()) {}
 
@@ -118,7 +119,7 @@ std::string FoldFullWidthNumber(std::string_view text) {
 }
 
 std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
-                                          std::int64_t& size) {
+                                          const PrecisePatchSet* precise, std::int64_t& size) {
     const int count = voices_->count;
     // Every voice must have a number that fits before any is matched: a run
     // that fails writes nothing, so its matching would be wasted.
@@ -138,25 +139,30 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
         outputNumbers[static_cast<std::size_t>(v)] = outputNumber;
     }
 
-    MatchVoices(halfFrequency);
+    MatchVoices(halfFrequency, precise);
     std::int64_t pos = 0;
     for (int v = 0; v < count; ++v) {
-        const MatchResult& match = matches_[static_cast<std::size_t>(v)];
+        const auto slot = static_cast<std::size_t>(v);
         const std::string source =
-            nameSources
-                ? "@s" +
-                      std::string(VoiceNumberDigits(voices_->voices[static_cast<std::size_t>(v)]))
-                : "";
-        pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[static_cast<std::size_t>(v)],
-                                match.index, match.halfFrequency, source);
+            nameSources ? "@s" + std::string(VoiceNumberDigits(voices_->voices[slot])) : "";
+        if (precise != nullptr) {
+            const PreciseMatch& match = preciseMatches_[slot];
+            const std::string comment =
+                (source.empty() ? "" : " " + source) + PreciseComment(match.distance.logSpectralDb);
+            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[slot], match.fields, comment);
+        } else {
+            const MatchResult& match = matches_[slot];
+            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[slot], match.index,
+                                    match.halfFrequency, source);
+        }
     }
     size = TerminateOutputText(*text_, pos);
-    RecordVoices(outputNumbers);
+    RecordVoices(outputNumbers, precise != nullptr);
     return "";
 }
 
 void VoiceConverter::RecordVoices(
-    const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers) {
+    const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers, bool precise) {
     lastRun_.voices.resize(static_cast<std::size_t>(voices_->count));
     for (std::size_t v = 0; v < lastRun_.voices.size(); ++v) {
         const SccVoice& voice = voices_->voices[v];
@@ -164,13 +170,23 @@ void VoiceConverter::RecordVoices(
         converted.source = "@s" + std::string(VoiceNumberDigits(voice));
         converted.samples = voice.samples;
         converted.outputNumber = outputNumbers[v];
-        converted.fields = FmVoiceFields::FromIndex(matches_[v].index);
-        converted.halfFrequency = matches_[v].halfFrequency != 0;
+        if (precise) {
+            converted.fields = preciseMatches_[v].fields;
+            converted.halfFrequency = false;
+            converted.preciseDistance = preciseMatches_[v].distance;
+        } else {
+            converted.fields = FmVoiceFields::FromIndex(matches_[v].index);
+            converted.halfFrequency = matches_[v].halfFrequency != 0;
+            converted.preciseDistance.reset();
+        }
     }
 }
 
-void VoiceConverter::MatchVoices(bool halfFrequency) {
+void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* precise) {
     const int count = voices_->count;
+    if (precise != nullptr) {
+        preciseMatches_.resize(static_cast<std::size_t>(count));
+    }
     // Voices are independent: each worker takes every n-th one. The results
     // land in their own slots, so the output is the same for any split.
     const int workers =
@@ -179,7 +195,12 @@ void VoiceConverter::MatchVoices(bool halfFrequency) {
     auto matchEvery = [&](int first) {
         for (int v = first; v < count; v += workers) {
             const auto slot = static_cast<std::size_t>(v);
-            matches_[slot] = MatchWaveform(voices_->voices[slot].samples, halfFrequency, table_);
+            if (precise != nullptr) {
+                preciseMatches_[slot] = MatchPrecisely(voices_->voices[slot].samples, *precise);
+            } else {
+                matches_[slot] =
+                    MatchWaveform(voices_->voices[slot].samples, halfFrequency, table_);
+            }
         }
     };
     std::vector<std::jthread> helpers;
@@ -189,31 +210,50 @@ void VoiceConverter::MatchVoices(bool halfFrequency) {
     matchEvery(0);
 }
 
+std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFrequency,
+                                             bool wholeText, const PrecisePatchSet* precise) {
+    const auto length = shell.ReadClipboardText(*text_);
+    if (!length) {
+        return kClipboardReadFailedText;
+    }
+    if (wholeText) {
+        ScanWholeText(*text_, *length, *voices_, lastRun_.skipped);
+    } else {
+        ParseVoiceText(*text_, *length, *voices_);
+    }
+    if (voices_->count == 0) {
+        return kNoVoiceText;
+    }
+    std::int64_t size = 0;
+    std::string status = ConvertVoices(halfFrequency, wholeText, precise, size);
+    if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
+        status = kClipboardWriteFailedText;
+    }
+    return status;
+}
+
 void VoiceConverter::RunConversion(ConversionShell& shell) {
     const bool halfFrequency = shell.ReadHalfFrequencyOption();
     offset_ = ParseOffsetText(FoldFullWidthNumber(shell.ReadOffsetText()));
     lastRun_ = ConversionRecord{};
     lastRun_.modes = shell.ReadModes();
-    const bool wholeText = lastRun_.modes.wholeText;
 
+    // Precise mode chooses among more patches; the half-frequency search has
+    // no part in it.
+    const PrecisePatchSet* precise = nullptr;
     std::string status;
-    if (const auto length = shell.ReadClipboardText(*text_); !length) {
-        status = kClipboardReadFailedText;
-    } else {
-        if (wholeText) {
-            ScanWholeText(*text_, *length, *voices_, lastRun_.skipped);
-        } else {
-            ParseVoiceText(*text_, *length, *voices_);
-        }
-        if (voices_->count == 0) {
-            status = kNoVoiceText;
-        } else {
-            std::int64_t size = 0;
-            status = ConvertVoices(halfFrequency, wholeText, size);
-            if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
-                status = kClipboardWriteFailedText;
+    if (lastRun_.modes.precise) {
+        precise = precise_ != nullptr ? precise_->Get() : nullptr;
+        if (precise == nullptr) {
+            status = kPreciseSetUnavailableText;
+            if (precise_ != nullptr && !precise_->why().empty()) {
+                status += "\n" + precise_->why();
             }
         }
+    }
+    // A refused run leaves the clipboard alone.
+    if (status.empty()) {
+        status = ConvertClipboard(shell, halfFrequency, lastRun_.modes.wholeText, precise);
     }
     if (status.empty()) {
         status = std::to_string(voices_->count) + kConvertedSuffix;

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion_modes.h"
 #include "conversion_record.h"
 #include "fm_table.h"
+#include "precise_matcher.h"
 #include "voice_types.h"
 
 namespace tembrix {
@@ -55,7 +57,9 @@ class VoiceConverter {
   public:
     static constexpr std::int32_t kInitialOffset = 15;
 
-    explicit VoiceConverter(const SpectrumTable& table);
+    // precise, when given, serves the precise mode; without it that mode
+    // refuses to convert.
+    explicit VoiceConverter(const SpectrumTable& table, PrecisePatchSource* precise = nullptr);
 
     // One conversion: clipboard text in, FM voice text out, one status message.
     void RunConversion(ConversionShell& shell);
@@ -66,15 +70,22 @@ class VoiceConverter {
 
   private:
     const SpectrumTable& table_;
+    PrecisePatchSource* precise_;
     std::unique_ptr<TextBuffer> text_;
     std::unique_ptr<VoiceList> voices_;
     std::int32_t offset_ = kInitialOffset;
     std::array<MatchResult, VoiceList::kCapacity> matches_{};
+    // Filled instead of matches_ in precise mode.
+    std::vector<PreciseMatch> preciseMatches_;
     ConversionRecord lastRun_;
 
-    std::string ConvertVoices(bool halfFrequency, bool nameSources, std::int64_t& size);
-    void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers);
-    void MatchVoices(bool halfFrequency);
+    std::string ConvertClipboard(ConversionShell& shell, bool halfFrequency, bool wholeText,
+                                 const PrecisePatchSet* precise);
+    std::string ConvertVoices(bool halfFrequency, bool nameSources, const PrecisePatchSet* precise,
+                              std::int64_t& size);
+    void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers,
+                      bool precise);
+    void MatchVoices(bool halfFrequency, const PrecisePatchSet* precise);
 };
 
 }  // namespace tembrix

@@ -1,6 +1,8 @@
 #include "fm_voice_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace tembrix {
@@ -39,28 +41,37 @@ class BlockWriter {
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
                                FmPatchIndex index, int halfFrequency, std::string_view sourceName) {
+    std::string comment;
+    if (!sourceName.empty()) {
+        comment.append(" ").append(sourceName);
+    }
+    if (halfFrequency) {
+        comment.append(" 1/2 frequency");
+    }
+    return WriteFmVoiceBlock(out, pos, outputNumber, FmVoiceFields::FromIndex(index), comment);
+}
+
+std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
+                               const FmVoiceFields& fields, std::string_view comment) {
     BlockWriter w(out, pos);
     const char name[] = {'@', 'v', static_cast<char>('0' + outputNumber / 10),
                          static_cast<char>('0' + outputNumber % 10)};
     w.Text(std::string_view(name, sizeof name));
-    if (sourceName.empty()) {
-        w.Text(halfFrequency ? " = { ; 1/2 frequency\r\n" : " = { ;\r\n");
-    } else {
-        w.Text(" = { ; ");
-        w.Text(sourceName);
-        w.Text(halfFrequency ? " 1/2 frequency\r\n" : "\r\n");
-    }
+    w.Text(" = { ;");
+    w.Text(comment);
+    w.Text("\r\n");
 
     w.Text(kLevelHeading);
     w.Text("        ");
-    w.Field(PatchTotalLevel(index));
-    w.Field(PatchFeedback(index));
+    w.Field(fields.totalLevel);
+    w.Field(fields.feedback);
     w.Text("\r\n");
 
     // AR DR SL RR KL MT AM VB EG KR DT
     const std::array<int, kOperatorColumns> modulator = {
-        15, 0, 0, 0, 0, PatchMultiple(index), 0, 0, 1, 0, PatchHalfSine(index)};
-    const std::array<int, kOperatorColumns> carrier = {15, 0, 0, 15, 0, 1, 0, 0, 1, 0, 0};
+        15, 0, 0, 0, 0, fields.modulatorMultiple, 0, 0, 1, 0, fields.modulatorHalfSine ? 1 : 0};
+    const std::array<int, kOperatorColumns> carrier = {
+        15, 0, 0, 15, 0, fields.carrierMultiple, 0, 0, 1, 0, fields.carrierHalfSine ? 1 : 0};
     w.Text(kOperatorHeading);
     w.Text("  ");
     for (int value : modulator) {
@@ -73,6 +84,12 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     w.ReplaceLast(' ');
     w.Text("}\r\n\r\n");
     return w.pos();
+}
+
+std::string PreciseComment(double logSpectralDb) {
+    // Integer arithmetic: no locale's decimal comma, the same text everywhere.
+    const long long tenths = std::llround(std::max(0.0, logSpectralDb) * 10.0);
+    return " precise " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos) {

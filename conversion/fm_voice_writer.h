@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "conversion_record.h"
 #include "voice_types.h"
 
 namespace tembrix {
@@ -18,6 +20,16 @@ inline constexpr std::int64_t kHalfFrequencyBlockBytes = 170;
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
                                FmPatchIndex index, int halfFrequency,
                                std::string_view sourceName = {});
+
+// The same block for any fields: both operators' MT and waveform columns are
+// written as given, and comment follows the name line's ";" (for instance
+// " precise 4.2"; empty for none).
+std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
+                               const FmVoiceFields& fields, std::string_view comment);
+
+// The name line's comment of a precisely matched voice: " precise" and the
+// log-spectral distance to the wave in dB, one decimal.
+std::string PreciseComment(double logSpectralDb);
 
 // Ends the output with a NUL at pos; returns the text's size with the NUL.
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos);

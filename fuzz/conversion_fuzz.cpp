@@ -5,7 +5,9 @@
 //   bit 0      the half-frequency option
 //   bits 1-3   one of eight offset texts
 //   bit 4      the whole-text mode
-//   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails
+//   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails;
+//              0xD: precise mode (whole text too); 0xC: precise mode without
+//              its patch set
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,12 +80,21 @@ constexpr std::string_view kBlockBody =
     "  15, 0, 0,15, 0, 1, 0, 0, 1, 0, 0 }\r\n"
     "\r\n";
 
-bool MatchesBody(std::string_view text) {
-    if (text.size() < kBlockBody.size()) {
+// A precise block's carrier chooses its MT and waveform too.
+constexpr std::string_view kPreciseBlockBody =
+    ";       TL FB\r\n"
+    "        ##,##,\r\n"
+    "; AR DR SL RR KL MT AM VB EG KR DT\r\n"
+    "  15, 0, 0, 0, 0,##, 0, 0, 1, 0,##,\r\n"
+    "  15, 0, 0,15, 0,##, 0, 0, 1, 0,## }\r\n"
+    "\r\n";
+
+bool MatchesBody(std::string_view text, std::string_view body) {
+    if (text.size() < body.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < kBlockBody.size(); ++i) {
-        const char want = kBlockBody[i];
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char want = body[i];
         const char got = text[i];
         if (want == '#' ? !(got == ' ' || (got >= '0' && got <= '9')) : got != want) {
             return false;
@@ -92,9 +103,29 @@ bool MatchesBody(std::string_view text) {
     return true;
 }
 
+// The length of a precise name line's tail at the start of text, or 0: the
+// plain tail without its line end (" = { ;", or " = { ; @sN" with a source),
+// then " precise D.D" (one or two digits before the point) and CR LF.
+std::size_t PreciseNameTail(std::string_view text, std::string_view plainTail) {
+    const std::string head = std::string(plainTail.substr(0, plainTail.size() - 2)) + " precise ";
+    if (text.substr(0, head.size()) != head) {
+        return 0;
+    }
+    std::size_t i = head.size();
+    const std::size_t digits = i;
+    while (i < text.size() && i < digits + 2 && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == digits || text.substr(i, 1) != "." || i + 1 >= text.size() || text[i + 1] < '0' ||
+        text[i + 1] > '9' || text.substr(i + 2, 2) != "\r\n") {
+        return 0;
+    }
+    return i + 4;
+}
+
 // Splits the output into whole blocks; returns their number, checking each.
 // With sources, each block's name line names the next of them.
-int CountBlocks(std::string_view output, bool halfAllowed,
+int CountBlocks(std::string_view output, bool halfAllowed, bool precise,
                 const std::vector<std::string>* sources = nullptr) {
     constexpr std::string_view kPlainTail = " = { ;\r\n";
     constexpr std::string_view kHalfTail = " = { ; 1/2 frequency\r\n";
@@ -118,6 +149,16 @@ int CountBlocks(std::string_view output, bool halfAllowed,
             halfTail = " = { ; " + source + " 1/2 frequency\r\n";
             named = source.size() + 1;
         }
+        if (precise) {
+            const std::size_t tail = PreciseNameTail(output, plainTail);
+            FUZZ_CHECK(tail > 0, "block %d has a broken precise name line", blocks);
+            output.remove_prefix(tail);
+            FUZZ_CHECK(MatchesBody(output, kPreciseBlockBody), "block %d has a broken body",
+                       blocks);
+            output.remove_prefix(kPreciseBlockBody.size());
+            ++blocks;
+            continue;
+        }
         if (output.substr(0, halfTail.size()) == halfTail) {
             FUZZ_CHECK(halfAllowed, "block %d is half-frequency without the option", blocks);
             output.remove_prefix(halfTail.size());
@@ -128,7 +169,7 @@ int CountBlocks(std::string_view output, bool halfAllowed,
             output.remove_prefix(plainTail.size());
             size += plainTail.size();
         }
-        FUZZ_CHECK(MatchesBody(output), "block %d has a broken body", blocks);
+        FUZZ_CHECK(MatchesBody(output, kBlockBody), "block %d has a broken body", blocks);
         output.remove_prefix(kBlockBody.size());
         size += kBlockBody.size();
         FUZZ_CHECK(size - named == static_cast<std::size_t>(kPlainBlockBytes) ||
@@ -145,8 +186,10 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 struct Fixture {
     testing::PreparedTable table{testing::MakeSyntheticRecords()};
+    PrecisePatchSource precise{testing::MakeSyntheticPreciseSet()};
     // Kept across inputs like the dialog keeps its converter across presses.
-    VoiceConverter converter{table.table()};
+    VoiceConverter converter{table.table(), &precise};
+    VoiceConverter withoutPrecise{table.table()};
     std::unique_ptr<TextBuffer> parsed = std::make_unique<TextBuffer>();
     std::unique_ptr<VoiceList> voices = std::make_unique<VoiceList>();
     std::vector<SkippedDefinition> skipped;
@@ -179,6 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.acceptWrite = (options >> 4) != 0xE;
     shell.modes.wholeText = (options & 0x10) != 0;
     const bool wholeText = shell.modes.wholeText;
+    shell.modes.precise = (options >> 4) == 0xD || (options >> 4) == 0xC;
+    VoiceConverter& converter =
+        (options >> 4) == 0xC ? fixture->withoutPrecise : fixture->converter;
 
     // What the parser makes of the text, independently of the run.
     const std::int64_t length = fixture->parsed->Load(shell.text);
@@ -205,17 +251,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "voice %d has no @", v);
     }
 
-    fixture->converter.RunConversion(shell);
+    converter.RunConversion(shell);
 
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
     std::string message = shell.messages.front();
     if (shell.clipboardHasText) {
         FUZZ_CHECK(EndsWith(message, skippedText), "the skipped definitions are not reported");
         message.resize(message.size() - skippedText.size());
-        FUZZ_CHECK(fixture->converter.lastRun().skipped == fixture->skipped,
+        FUZZ_CHECK(converter.lastRun().skipped == fixture->skipped,
                    "the run skipped other definitions");
     }
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
+    FUZZ_CHECK(converter.lastRun().modes == shell.modes, "the run's modes");
+
+    if (&converter == &fixture->withoutPrecise) {
+        FUZZ_CHECK(message == kPreciseSetUnavailableText, "%s", message.c_str());
+        FUZZ_CHECK(shell.writes == 0, "a refused precise run must not write");
+        return 0;
+    }
 
     if (!shell.clipboardHasText) {
         FUZZ_CHECK(message == kClipboardReadFailedText, "%s", message.c_str());
@@ -246,8 +299,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned char b : shell.output) {
         FUZZ_CHECK(IsOutputByte(b), "output byte 0x%02X", b);
     }
-    const int blocks = CountBlocks(shell.output, shell.half, wholeText ? &sources : nullptr);
+    const int blocks =
+        CountBlocks(shell.output, shell.half, shell.modes.precise, wholeText ? &sources : nullptr);
     FUZZ_CHECK(blocks == count, "%d blocks for %d voices", blocks, count);
+    if (shell.acceptWrite) {
+        const ConversionRecord& run = converter.lastRun();
+        FUZZ_CHECK(run.voices.size() == static_cast<std::size_t>(count), "%zu recorded",
+                   run.voices.size());
+        for (const ConvertedVoice& v : run.voices) {
+            FUZZ_CHECK(v.preciseDistance.has_value() == shell.modes.precise, "distance recorded");
+            FUZZ_CHECK(!shell.modes.precise || !v.halfFrequency, "a half-frequency precise voice");
+            FUZZ_CHECK(v.fields.carrierMultiple >= 1 && v.fields.carrierMultiple <= 15,
+                       "carrier MT %d", v.fields.carrierMultiple);
+        }
+    }
     if (shell.acceptWrite) {
         FUZZ_CHECK(message == std::to_string(count) + kConvertedSuffix, "%s", message.c_str());
     } else {

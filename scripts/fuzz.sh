@@ -2,8 +2,8 @@
 # Fuzzes one target for as long as asked, keeping what it learns.
 #
 # Usage: scripts/fuzz.sh TARGET [SECONDS] [LIBFUZZER_OPTION...]
-#   TARGET   conversion (clipboard text through a whole run) or table (table
-#            files of any content and length)
+#   TARGET   conversion (clipboard text through a whole run), table (table
+#            files of any content and length) or wide_set (fm_wide1.dat files)
 #   SECONDS  how long to run (default 3600); 0 runs until stopped
 # Set FUZZ_JOBS to run that many fuzzing processes side by side.
 #
@@ -15,15 +15,16 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
-target=${1:?usage: scripts/fuzz.sh conversion|table [SECONDS] [LIBFUZZER_OPTION...]}
+target=${1:?usage: scripts/fuzz.sh conversion|table|wide_set [SECONDS] [LIBFUZZER_OPTION...]}
 seconds=${2:-3600}
 shift $(($# < 2 ? $# : 2))
 
 case $target in
     conversion) max_len=65536 ;;
     table) max_len=512 ;;
+    wide_set) max_len=512 ;;
     *)
-        echo "fuzz.sh: no target '$target' (conversion, table)" >&2
+        echo "fuzz.sh: no target '$target' (conversion, table, wide_set)" >&2
         exit 2
         ;;
 esac

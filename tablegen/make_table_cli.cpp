@@ -6,6 +6,7 @@
 
 #include "patch_render.h"
 #include "table_file.h"
+#include "wide_set.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -17,6 +18,7 @@ constexpr int kBinsPerLine = 16;
 struct Options {
     std::string output = kDefaultTableFile;
     std::optional<int> record;
+    bool wide = false;
     bool help = false;
 };
 
@@ -37,6 +39,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--wide") {
+            options.wide = true;
         } else if (arg == "--record") {
             if (i + 1 == args.size()) {
                 return "--record needs a record number";
@@ -58,6 +62,14 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     if (options.record && haveOutput) {
         return "--record prints to standard output and takes no OUTPUT";
     }
+    if (options.wide && options.record && *options.record >= kWideRecordCount) {
+        return "with --wide, record must be a number from 0 to " +
+               std::to_string(kWideRecordCount - 1) + ", not '" + std::to_string(*options.record) +
+               "'";
+    }
+    if (options.wide && !haveOutput) {
+        options.output = kDefaultWideSetFile;
+    }
     return "";
 }
 
@@ -66,16 +78,15 @@ void PrintHelp(std::ostream& out) {
         << "Renders the 16384 FM patches of the spectrum table on the YM2413 model and\n"
         << "writes their magnitude spectra to OUTPUT (default " << kDefaultTableFile << ").\n\n"
         << "  --record R  print the 128 bins of record R (0 … 16383) instead\n"
+        << "  --wide      the wider patch set of precise matching instead: writes\n"
+        << "              OUTPUT (default " << kDefaultWideSetFile
+        << "), or with --record R prints\n"
+        << "              its record R (0 … " << kWideRecordCount - 1 << ")\n"
         << "  --help      show this text\n\n"
         << "Exit status: 0 done, 1 the file could not be written, 2 bad usage.\n";
 }
 
-void PrintRecord(int record, std::ostream& out) {
-    const auto index = static_cast<FmPatchIndex>(record);
-    out << "record " << record << ": MT " << PatchMultiple(index) << " TL "
-        << PatchTotalLevel(index) << " FB " << PatchFeedback(index) << " DT "
-        << PatchHalfSine(index) << "\n";
-    const RecordBins bins = RenderRecord(index);
+void PrintBins(const RecordBins& bins, std::ostream& out) {
     for (int j = 0; j < kBinsPerRecord; ++j) {
         if (j % kBinsPerLine == 0) {
             out << std::setw(3) << j << ":";
@@ -85,6 +96,26 @@ void PrintRecord(int record, std::ostream& out) {
             out << "\n";
         }
     }
+}
+
+void PrintRecord(int record, std::ostream& out) {
+    const auto index = static_cast<FmPatchIndex>(record);
+    out << "record " << record << ": MT " << PatchMultiple(index) << " TL "
+        << PatchTotalLevel(index) << " FB " << PatchFeedback(index) << " DT "
+        << PatchHalfSine(index) << "\n";
+    PrintBins(RenderRecord(index), out);
+}
+
+void PrintWideRecord(int record, std::ostream& out) {
+    const WideFamily& family =
+        kWideFamilies[static_cast<std::size_t>(record / kWideRecordsPerFamily)];
+    const int r = record % kWideRecordsPerFamily;
+    const WideRecord rendered = RenderWideRecord(family, r);
+    out << "wide record " << record << ": MT " << family.modulatorMultiple << " TL "
+        << WideTotalLevel(r) << " FB " << WideFeedback(r) << " DT " << WideModulatorHalfSine(r)
+        << ", carrier MT " << family.carrierMultiple << " DT " << (family.carrierHalfSine ? 1 : 0)
+        << (rendered.usable ? "" : ", excluded: does not settle into the note's period") << "\n";
+    PrintBins(rendered.bins, out);
 }
 
 }  // namespace
@@ -101,10 +132,15 @@ int RunMakeTable(const std::vector<std::string>& args, std::ostream& out, std::o
         return kExitDone;
     }
     if (options.record) {
-        PrintRecord(*options.record, out);
+        if (options.wide) {
+            PrintWideRecord(*options.record, out);
+        } else {
+            PrintRecord(*options.record, out);
+        }
         return kExitDone;
     }
-    const std::string failure = WriteTableFile(options.output);
+    const std::string failure =
+        options.wide ? WriteWideSetFile(options.output) : WriteTableFile(options.output);
     if (!failure.empty()) {
         err << kProgram << ": " << failure << "\n";
         return kExitWriteFailed;

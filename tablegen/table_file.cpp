@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "patch_render.h"
 #include "process_io.h"
+#include "wide_set.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -34,13 +36,16 @@ std::vector<std::uint8_t> BuildTableBytes() {
     return bytes;
 }
 
-std::string WriteTableFile(const std::string& path) {
-    // Open first, so that a bad path fails before the table is computed.
+namespace {
+
+// Opens path first, so that a bad path fails before the bytes are computed.
+std::string WriteBytesFile(const std::string& path,
+                           const std::function<std::vector<std::uint8_t>()>& build) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "wb"));
     if (!file) {
         return SystemError(path, errno);
     }
-    const std::vector<std::uint8_t> bytes = BuildTableBytes();
+    const std::vector<std::uint8_t> bytes = build();
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     const int writeError = errno;
     // fclose flushes the buffer: its failure is a write failure too.
@@ -49,7 +54,7 @@ std::string WriteTableFile(const std::string& path) {
     if (written && closed) {
         return "";
     }
-    // A partial table must not pass for a finished one; devices such as
+    // A partial file must not pass for a finished one; devices such as
     // /dev/full are left alone.
     std::error_code ignored;
     const std::filesystem::path partial(std::u8string(path.begin(), path.end()));
@@ -57,6 +62,16 @@ std::string WriteTableFile(const std::string& path) {
         std::filesystem::remove(partial, ignored);
     }
     return SystemError(path, written ? closeError : writeError);
+}
+
+}  // namespace
+
+std::string WriteTableFile(const std::string& path) {
+    return WriteBytesFile(path, BuildTableBytes);
+}
+
+std::string WriteWideSetFile(const std::string& path) {
+    return WriteBytesFile(path, [] { return EncodeWidePatchSet(BuildWideSet()); });
 }
 
 }  // namespace tembrix::tablegen

@@ -14,4 +14,7 @@ std::vector<std::uint8_t> BuildTableBytes();
 // a partly written file is removed.
 std::string WriteTableFile(const std::string& path);
 
+// Writes fm_wide1.dat, the precise mode's wider patch set, in the same way.
+std::string WriteWideSetFile(const std::string& path);
+
 }  // namespace tembrix::tablegen

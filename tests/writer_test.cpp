@@ -90,5 +90,48 @@ TEST(WriteFmVoiceBlock, BlocksFollowEachOtherAndTheTextEndsInOneNul) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()) + 170, 4), "@v01");
 }
 
+// Precise voices: both operators' fields as chosen, and the distance in the
+// name line.
+TEST(WriteFmVoiceBlock, WritesAnyFieldsAndComment) {
+    const auto buffer = std::make_unique<TextBuffer>();
+    FmVoiceFields fields;
+    fields.totalLevel = 40;
+    fields.feedback = 7;
+    fields.modulatorMultiple = 1;
+    fields.modulatorHalfSine = true;
+    fields.carrierMultiple = 12;
+    fields.carrierHalfSine = true;
+    const std::int64_t end = WriteFmVoiceBlock(*buffer, 0, 31, fields, " precise 2.1");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(buffer->data()), static_cast<std::size_t>(end)),
+        "@v31 = { ; precise 2.1\r\n"
+        ";       TL FB\r\n"
+        "        40, 7,\r\n"
+        "; AR DR SL RR KL MT AM VB EG KR DT\r\n"
+        "  15, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1,\r\n"
+        "  15, 0, 0,15, 0,12, 0, 0, 1, 0, 1 }\r\n"
+        "\r\n");
+
+    // A table patch through the fields gives the table patch's block.
+    for (const FmPatchIndex index : {FmPatchIndex{0}, FmPatchIndex{13746}, FmPatchIndex{16383}}) {
+        const std::int64_t n =
+            WriteFmVoiceBlock(*buffer, 0, 7, FmVoiceFields::FromIndex(index), "");
+        const std::string viaFields(reinterpret_cast<const char*>(buffer->data()),
+                                    static_cast<std::size_t>(n));
+        EXPECT_EQ(viaFields, Block(7, index, 0));
+    }
+}
+
+TEST(PreciseComment, GivesTheDistanceToOneDecimal) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, " precise 0.0"},   {0.04, " precise 0.0"},  {0.05, " precise 0.1"},
+        {2.14, " precise 2.1"},  {9.96, " precise 10.0"}, {12.345, " precise 12.3"},
+        {40.0, " precise 40.0"}, {-0.5, " precise 0.0"},
+    };
+    for (const auto& [distance, text] : cases) {
+        EXPECT_EQ(PreciseComment(distance), text) << distance;
+    }
+}
+
 }  // namespace
 }  // namespace tembrix

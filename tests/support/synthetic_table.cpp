@@ -44,6 +44,37 @@ RawRecords MakeSyntheticRecords(std::uint64_t seed) {
     return records;
 }
 
+WidePatchSet MakeSyntheticWideSet(int familyCount, std::uint64_t seed) {
+    Random random(seed);
+    WidePatchSet set;
+    for (int f = 0; f < familyCount; ++f) {
+        set.families.push_back({1 + f % 15, 2 + f / 15, f % 2 == 1});
+    }
+    const int records = familyCount * kWideRecordsPerFamily;
+    for (int r = 0; r < records; ++r) {
+        set.excluded.push_back(random.Below(64) == 0 ? 1 : 0);
+        const int fall = 1 + random.Below(12);
+        for (int j = 0; j < kWideBins; ++j) {
+            const int h = j / 2;
+            set.bins.push_back(j % 2 == 1 ? 0
+                               : h == 0   ? static_cast<std::uint16_t>(random.Below(100))
+                                          : static_cast<std::uint16_t>((1 + random.Below(30000)) /
+                                                                     (1 + h * fall / 4)));
+        }
+    }
+    return set;
+}
+
+std::unique_ptr<PrecisePatchSet> MakeSyntheticPreciseSet() {
+    const std::vector<std::uint8_t> table = ToFileBytes(MakeSyntheticRecords());
+    const std::vector<std::uint8_t> image = EncodeWidePatchSet(MakeSyntheticWideSet());
+    WidePatchView wide;
+    if (!DecodeWidePatchSet(image, wide).empty()) {
+        throw std::logic_error("the synthetic wide set does not decode");
+    }
+    return std::make_unique<PrecisePatchSet>(table, wide);
+}
+
 std::vector<std::uint8_t> ToFileBytes(const RawRecords& records) {
     std::vector<std::uint8_t> bytes(records.size() * 2);
     for (std::size_t i = 0; i < records.size(); ++i) {

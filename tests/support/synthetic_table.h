@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "fm_table.h"
+#include "precise_matcher.h"
+#include "wide_patch_file.h"
 
 namespace tembrix::testing {
 
@@ -55,6 +57,13 @@ class FixtureTable {
 };
 
 // Deterministic pseudo-random numbers (splitmix64).
+// A wide patch set of plausible records: harmonics only (the bins between
+// them 0), falling with the harmonic's number; one record in 64 excluded.
+WidePatchSet MakeSyntheticWideSet(int familyCount = 2, std::uint64_t seed = 3);
+
+// The precise set of the synthetic table and wide set.
+std::unique_ptr<PrecisePatchSet> MakeSyntheticPreciseSet();
+
 class Random {
   public:
     explicit Random(std::uint64_t seed) : state_(seed) {}

@@ -1,0 +1,89 @@
+// tembrix_quality: both quality measures of the default and the precise
+// conversion on our set of waves, family by family.
+//
+//   tembrix_quality [TABLE WIDE]     the table (default: the generated files)
+//   tembrix_quality --voices N       prints N of the waves as voice text
+//                                    (@s0 … ), for timing whole runs
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "precise_quality.h"
+#include "wave_set.h"
+
+namespace {
+
+using namespace tembrix;
+using namespace tembrix::testing;
+
+struct Sums {
+    int waves = 0;
+    double standardLog = 0.0;
+    double standardCosine = 0.0;
+    double preciseLog = 0.0;
+    double preciseCosine = 0.0;
+    int better = 0;
+    int worse = 0;
+
+    void Add(const WaveQuality& q) {
+        ++waves;
+        standardLog += q.standard.logSpectralDb;
+        standardCosine += q.standard.cosine;
+        preciseLog += q.precise.logSpectralDb;
+        preciseCosine += q.precise.cosine;
+        better += q.BetterOnBoth() ? 1 : 0;
+        worse += q.WorseOnBoth() ? 1 : 0;
+    }
+    void Print(const std::string& name) const {
+        const double n = waves;
+        std::printf("| %-14s | %4d | %5.2f | %5.2f | %5.2f | %5.2f | %5.1f %% | %4.1f %% |\n",
+                    name.c_str(), waves, standardLog / n, standardCosine / n, preciseLog / n,
+                    preciseCosine / n, 100.0 * better / n, 100.0 * worse / n);
+    }
+};
+
+int PrintVoices(int count) {
+    const std::vector<NamedWave> waves = MakeWaveSet();
+    for (int v = 0; v < count; ++v) {
+        std::printf("@s%d = {", v % 85);
+        for (const std::int8_t s : waves[static_cast<std::size_t>(v) % waves.size()].samples) {
+            std::printf(" %02X", static_cast<unsigned>(static_cast<std::uint8_t>(s)));
+        }
+        std::printf(" }\r\n");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--voices") {
+        return PrintVoices(std::stoi(argv[2]));
+    }
+    const std::string tableFile = argc == 3 ? argv[1] : TEMBRIX_GENERATED_TABLE;
+    const std::string wideFile = argc == 3 ? argv[2] : TEMBRIX_GENERATED_WIDE_SET;
+    const QualityFixture fixture(tableFile, wideFile);
+    if (!fixture.why().empty()) {
+        std::fprintf(stderr, "tembrix_quality: %s\n", fixture.why().c_str());
+        return 1;
+    }
+    const std::vector<WaveQuality> qualities = fixture.Compare(MakeWaveSet());
+    std::map<std::string, Sums> families;
+    Sums all;
+    for (const WaveQuality& q : qualities) {
+        families[q.family].Add(q);
+        all.Add(q);
+    }
+    std::printf(
+        "Log-spectral distance (dB) and cosine measure, lower is better; the share of\n"
+        "waves on which precise is better (worse) than default on both measures.\n\n");
+    std::printf(
+        "| waves          |    n | default: log | cos | precise: log | cos | better | worse |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (const auto& [name, sums] : families) {
+        sums.Print(name);
+    }
+    all.Print("all");
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "precise_matcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fm_table.h"
+#include "load_whole_file.h"
+
+namespace tembrix {
+namespace {
+
+using Levels = std::array<double, PrecisePatchSet::kComparedHarmonics>;
+
+// x^0.625 = x^(1/2) · x^(1/8) for 0 ≤ x ≤ 1: square roots only.
+double Loudness(double x) {
+    return std::sqrt(x) * std::sqrt(std::sqrt(std::sqrt(x)));
+}
+
+// A record repeats with the note's period exactly when its odd bins (between
+// the harmonics) are 0; one that does not never settles and sounds other
+// than measured. A record without harmonics has nothing to compare.
+template <typename BinReader>
+bool PlaysTheNote(const BinReader& bin) {
+    bool sounds = false;
+    for (int j = 1; j < kBinsPerRecord; ++j) {
+        if (j % 2 == 1 && bin(j) != 0) {
+            return false;
+        }
+        sounds = sounds || (j % 2 == 0 && bin(j) != 0);
+    }
+    return sounds;
+}
+
+FmVoiceFields WideFields(const WideFamily& family, int record) {
+    FmVoiceFields f;
+    f.totalLevel = WideTotalLevel(record);
+    f.feedback = WideFeedback(record);
+    f.modulatorMultiple = family.modulatorMultiple;
+    f.modulatorHalfSine = WideModulatorHalfSine(record) != 0;
+    f.carrierMultiple = family.carrierMultiple;
+    f.carrierHalfSine = family.carrierHalfSine;
+    return f;
+}
+
+std::string NameFailure(const std::string& fileName, const std::string& why) {
+    // The loader's "not found" text already names the file.
+    return why.rfind(fileName, 0) == 0 ? why : fileName + ": " + why;
+}
+
+}  // namespace
+
+Levels LoudnessProfile(const HarmonicSpectrum& spectrum) {
+    double energy = 0.0;
+    for (double m : spectrum.magnitude) {
+        energy += m * m;
+    }
+    energy += spectrum.energyAbove;
+    Levels levels{};
+    if (energy <= 0.0) {
+        return levels;
+    }
+    const double norm = std::sqrt(energy);
+    for (std::size_t h = 0; h < levels.size(); ++h) {
+        levels[h] = Loudness(spectrum.magnitude[h] / norm);
+    }
+    return levels;
+}
+
+PrecisePatchSet::PrecisePatchSet(std::span<const std::uint8_t> tableBytes,
+                                 const WidePatchView& wide) {
+    const auto tableRecords =
+        static_cast<int>(std::min<std::size_t>(kPatchCount, tableBytes.size() / kTableRecordBytes));
+    for (int r = 0; r < tableRecords; ++r) {
+        const auto index = static_cast<FmPatchIndex>(r);
+        const std::uint8_t* record =
+            tableBytes.data() + static_cast<std::ptrdiff_t>(r) * kTableRecordBytes;
+        const auto bin = [record](int j) {
+            return static_cast<std::uint16_t>(record[2 * j] | (record[2 * j + 1] << 8));
+        };
+        // MT 0 patches sound an octave low; the wider set plays them at pitch.
+        // MT 11, 13 and 15 repeat 10, 12 and 14: the lower code would win
+        // every tie with them anyway.
+        const int mt = PatchMultiple(index);
+        if (mt != 0 && mt != 11 && mt != 13 && mt != 15 && PlaysTheNote(bin)) {
+            Add(FmVoiceFields::FromIndex(index), bin);
+        }
+    }
+    for (int i = 0; i < wide.recordCount(); ++i) {
+        if (wide.excluded[static_cast<std::size_t>(i)] == 0) {
+            const WideFamily& family =
+                wide.families[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
+            Add(WideFields(family, i % kWideRecordsPerFamily),
+                [&wide, i](int j) { return wide.Bin(i, j); });
+        }
+    }
+    Finish();
+}
+
+template <typename BinReader>
+void PrecisePatchSet::Add(const FmVoiceFields& fields, const BinReader& bin) {
+    fields_.push_back(fields);
+    std::array<std::uint16_t, HarmonicSpectrum::kHarmonics> magnitudes{};
+    double above = 0.0;  // a sum of integers below 2^53: exact
+    for (int h = 1; h <= kRecordHarmonics; ++h) {
+        const std::uint16_t m = bin(2 * h);
+        if (h <= HarmonicSpectrum::kHarmonics) {
+            magnitudes[static_cast<std::size_t>(h - 1)] = m;
+        } else {
+            above += static_cast<double>(m) * m;
+        }
+    }
+    magnitudes_.push_back(magnitudes);
+    energyAbove_.push_back(above);
+}
+
+HarmonicSpectrum PrecisePatchSet::Harmonics(int candidate) const {
+    HarmonicSpectrum spectrum;
+    const auto& magnitudes = magnitudes_[static_cast<std::size_t>(candidate)];
+    for (std::size_t h = 0; h < magnitudes.size(); ++h) {
+        spectrum.magnitude[h] = magnitudes[h];
+    }
+    spectrum.energyAbove = energyAbove_[static_cast<std::size_t>(candidate)];
+    return spectrum;
+}
+
+void PrecisePatchSet::Finish() {
+    const int count = size();
+    const int padded = (count + kLanes - 1) / kLanes * kLanes;
+    levels_.assign(static_cast<std::size_t>(padded) * kWaveHarmonics, 0.0f);
+    tail_.assign(static_cast<std::size_t>(padded), std::numeric_limits<float>::infinity());
+    for (int c = 0; c < count; ++c) {
+        const Levels levels = LoudnessProfile(Harmonics(c));
+        for (int h = 0; h < kWaveHarmonics; ++h) {
+            levels_[static_cast<std::size_t>(h) * padded + c] =
+                static_cast<float>(levels[static_cast<std::size_t>(h)]);
+        }
+        // The wave has nothing above harmonic 16: there the difference is the
+        // patch's own level.
+        float tail = 0.0f;
+        for (int h = kWaveHarmonics; h < kComparedHarmonics; ++h) {
+            const auto level = static_cast<float>(levels[static_cast<std::size_t>(h)]);
+            tail += level * level;
+        }
+        tail_[static_cast<std::size_t>(c)] = tail;
+    }
+}
+
+PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                            const PrecisePatchSet& set) {
+    constexpr int kLanes = PrecisePatchSet::kLanes;
+    const HarmonicSpectrum wave = WaveHarmonics(samples);
+    const Levels waveLevels = LoudnessProfile(wave);
+    std::array<float, PrecisePatchSet::kWaveHarmonics> target{};
+    for (std::size_t h = 0; h < target.size(); ++h) {
+        target[h] = static_cast<float>(waveLevels[h]);
+    }
+
+    // Every lane sums its own terms in harmonic order: the scores do not
+    // depend on how the compiler vectorises the lanes.
+    float best = std::numeric_limits<float>::infinity();
+    int bestCandidate = 0;
+    const int padded = set.paddedSize();
+    for (int first = 0; first < padded; first += kLanes) {
+        std::array<float, kLanes> score{};
+        const float* tails = set.Tails() + first;
+        for (int l = 0; l < kLanes; ++l) {
+            score[static_cast<std::size_t>(l)] = tails[l];
+        }
+        for (int h = 0; h < PrecisePatchSet::kWaveHarmonics; ++h) {
+            const float* row = set.LevelRow(h) + first;
+            const float t = target[static_cast<std::size_t>(h)];
+            for (int l = 0; l < kLanes; ++l) {
+                const float d = row[l] - t;
+                score[static_cast<std::size_t>(l)] += d * d;
+            }
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            if (score[static_cast<std::size_t>(l)] < best) {
+                best = score[static_cast<std::size_t>(l)];
+                bestCandidate = first + l;
+            }
+        }
+    }
+
+    PreciseMatch match;
+    match.candidate = bestCandidate;
+    match.fields = set.Fields(bestCandidate);
+    match.distance = MeasureDistance(wave, set.Harmonics(bestCandidate));
+    return match;
+}
+
+std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
+                                std::unique_ptr<PrecisePatchSet>& set) {
+    set.reset();
+    // Both files are read whole, used in place and freed with the registry.
+    // One spare byte: an empty file must not ask the registry for 0 bytes,
+    // which would be its release.
+    AllocationRegistry registry;
+    std::uint8_t* wideBlock = nullptr;
+    std::int32_t wideLength = 0;
+    if (const std::string why = LoadWholeFile(wideFile, registry, &wideBlock, &wideLength, 1);
+        !why.empty()) {
+        return NameFailure(wideFile, why);
+    }
+    WidePatchView wide;
+    if (const std::string why =
+            DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide);
+        !why.empty()) {
+        return NameFailure(wideFile, why);
+    }
+    std::uint8_t* tableBlock = nullptr;
+    std::int32_t tableLength = 0;
+    if (const std::string why = LoadWholeFile(tableFile, registry, &tableBlock, &tableLength, 1);
+        !why.empty()) {
+        return NameFailure(tableFile, why);
+    }
+    if (tableLength < kTableFileBytes) {
+        return NameFailure(tableFile, kTableTooShortText);
+    }
+    auto built = std::make_unique<PrecisePatchSet>(
+        std::span<const std::uint8_t>(tableBlock, static_cast<std::size_t>(tableLength)), wide);
+    if (built->size() == 0) {
+        return NameFailure(tableFile, kTableWithoutCandidatesText);
+    }
+    set = std::move(built);
+    return "";
+}
+
+PrecisePatchSource::PrecisePatchSource(std::string tableFile, std::string wideFile)
+    : tableFile_(std::move(tableFile)), wideFile_(std::move(wideFile)) {}
+
+PrecisePatchSource::PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set)
+    : tried_(true), set_(std::move(set)) {
+    if (set_ && set_->size() == 0) {
+        set_.reset();
+        why_ = kTableWithoutCandidatesText;
+    }
+}
+
+const PrecisePatchSet* PrecisePatchSource::Get() {
+    if (!tried_) {
+        tried_ = true;
+        why_ = LoadPrecisePatchSet(tableFile_, wideFile_, set_);
+    }
+    return set_.get();
+}
+
+}  // namespace tembrix

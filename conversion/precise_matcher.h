@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion_record.h"
+#include "fm_table.h"
+#include "spectral_distance.h"
+#include "voice_types.h"
+#include "wide_patch_file.h"
+
+namespace tembrix {
+
+// The patches precise matching chooses from: those of fm_table1.dat that play
+// the note itself (modulator MT 1 … 15 but the repeated codes 11, 13 and 15,
+// repeating with the note's period) and the usable ones of the wider set, in
+// that order.
+//
+// Each is compared by its loudness profile: harmonic magnitudes normalised to
+// unit energy (the energy above harmonic 32 included), raised to the power
+// 0.625, about how loudness grows with amplitude. The power is taken with
+// square roots only, which IEEE arithmetic rounds the same everywhere.
+class PrecisePatchSet {
+  public:
+    // Harmonics compared with a wave's (a 32-sample wave has no higher ones)
+    // and those where only the patch has energy.
+    static constexpr int kWaveHarmonics = 16;
+    static constexpr int kComparedHarmonics = 32;
+    // Harmonics a record holds: bins 2, 4, … 126.
+    static constexpr int kRecordHarmonics = 63;
+    static constexpr int kTableRecordBytes = kBinsPerRecord * 2;
+    // Candidates are scored this many at a time; the count is padded to it.
+    static constexpr int kLanes = 64;
+
+    // tableBytes: fm_table1.dat's image (records beyond its end are left out).
+    PrecisePatchSet(std::span<const std::uint8_t> tableBytes, const WidePatchView& wide);
+
+    int size() const { return static_cast<int>(fields_.size()); }
+    const FmVoiceFields& Fields(int candidate) const {
+        return fields_[static_cast<std::size_t>(candidate)];
+    }
+    // Harmonics 1 … 63 of the candidate's record, on the harmonic grid.
+    HarmonicSpectrum Harmonics(int candidate) const;
+
+    int paddedSize() const { return static_cast<int>(tail_.size()); }
+    // Level of harmonic h + 1 of every candidate, padded.
+    const float* LevelRow(int h) const {
+        return levels_.data() + static_cast<std::ptrdiff_t>(h) * paddedSize();
+    }
+    // Sum of the squared levels of harmonics 17 … 32; +inf for padding.
+    const float* Tails() const { return tail_.data(); }
+
+  private:
+    std::vector<FmVoiceFields> fields_;
+    // Per candidate: harmonics 1 … 32 as in the record, and the energy above.
+    std::vector<std::array<std::uint16_t, HarmonicSpectrum::kHarmonics>> magnitudes_;
+    std::vector<double> energyAbove_;
+    std::vector<float> levels_;  // kWaveHarmonics rows
+    std::vector<float> tail_;
+
+    // bin(j) reads bin j of the candidate's record.
+    template <typename BinReader>
+    void Add(const FmVoiceFields& fields, const BinReader& bin);
+    void Finish();
+};
+
+// The loudness profile of a spectrum: level[h] for harmonic h + 1.
+std::array<double, PrecisePatchSet::kComparedHarmonics> LoudnessProfile(
+    const HarmonicSpectrum& spectrum);
+
+struct PreciseMatch {
+    int candidate = 0;
+    FmVoiceFields fields;
+    // The two quality measures between the wave and the chosen patch.
+    SpectralDistance distance;
+};
+
+// The candidate whose loudness profile lies closest to the wave's (sum of
+// squared differences over harmonics 1 … 32); ties go to the lowest
+// candidate. The same choice on every machine.
+PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                            const PrecisePatchSet& set);
+
+// Reads fm_table1.dat and fm_wide1.dat and builds the set. Returns "" on
+// success, otherwise which file failed and why; a set without a single
+// candidate is refused too.
+std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
+                                std::unique_ptr<PrecisePatchSet>& set);
+
+// The precise patch set, loaded the first time a run asks for it, so that
+// the default mode never waits for it; a failed load is not retried.
+class PrecisePatchSource {
+  public:
+    PrecisePatchSource(std::string tableFile, std::string wideFile);
+    // An already built set (tests, benchmarks).
+    explicit PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set);
+
+    // The set, or null when it cannot be loaded; why() then says why.
+    const PrecisePatchSet* Get();
+    const std::string& why() const { return why_; }
+
+  private:
+    std::string tableFile_;
+    std::string wideFile_;
+    bool tried_ = false;
+    std::unique_ptr<PrecisePatchSet> set_;
+    std::string why_;
+};
+
+// Status of a precise run without its patch set; the reason follows on the
+// next line.
+inline constexpr char kPreciseSetUnavailableText[] = "高精度変換のデータを読み込めませんでした";
+
+}  // namespace tembrix

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "precise_matcher.h"
+#include "synthetic_table.h"
+
+namespace tembrix {
+namespace {
+
+using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
+
+Samples Square() {
+    Samples s{};
+    for (int n = 0; n < SccVoice::kSampleCount; ++n) {
+        s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(n < 16 ? 127 : -128);
+    }
+    return s;
+}
+
+// The wave's harmonics as record bins (harmonic k at bin 2k).
+std::vector<std::uint16_t> RecordOf(const Samples& wave) {
+    const HarmonicSpectrum h = WaveHarmonics(wave);
+    std::vector<std::uint16_t> bins(kBinsPerRecord, 0);
+    for (std::size_t k = 1; k <= 16; ++k) {
+        bins[2 * k] = static_cast<std::uint16_t>(std::lround(h.magnitude[k - 1] * 8));
+    }
+    return bins;
+}
+
+// Among records that fit a square wave exactly, the choice skips the
+// excluded one and the table record that sounds between the harmonics, and
+// of two equal ones takes the first.
+TEST(MatchPrecisely, SkipsUnusableRecordsAndBreaksTiesByIndex) {
+    const std::vector<std::uint16_t> square = RecordOf(Square());
+    std::vector<std::uint16_t> saw(kBinsPerRecord, 0);
+    for (std::size_t k = 1; k < kBinsPerRecord / 2; ++k) {
+        saw[2 * k] = static_cast<std::uint16_t>(20000 / k);
+    }
+
+    // The table: every record off the note, record 77 the square's too.
+    std::vector<std::uint16_t> table;
+    for (int r = 0; r < kPatchCount; ++r) {
+        std::vector<std::uint16_t> record = r == 77 ? square : saw;
+        record[1] = 1;
+        table.insert(table.end(), record.begin(), record.end());
+    }
+    WidePatchSet wide;
+    wide.families = {{1, 4, true}};
+    wide.excluded.assign(kWideRecordsPerFamily, 0);
+    wide.excluded[100] = 1;
+    for (int r = 0; r < kWideRecordsPerFamily; ++r) {
+        const auto& record = r == 100 || r == 200 || r == 300 ? square : saw;
+        wide.bins.insert(wide.bins.end(), record.begin(), record.end());
+    }
+    const std::vector<std::uint8_t> image = EncodeWidePatchSet(wide);
+    WidePatchView view;
+    ASSERT_EQ(DecodeWidePatchSet(image, view), "");
+    const PrecisePatchSet set(testing::ToFileBytes(table), view);
+    ASSERT_EQ(set.size(), kWideRecordsPerFamily - 1);
+
+    const PreciseMatch match = MatchPrecisely(Square(), set);
+    FmVoiceFields expected;  // wide record 200: TL 8, FB 3, full-sine modulator
+    expected.totalLevel = 8;
+    expected.feedback = 3;
+    expected.modulatorMultiple = 1;
+    expected.carrierMultiple = 4;
+    expected.carrierHalfSine = true;
+    EXPECT_EQ(match.fields, expected);
+    EXPECT_EQ(match.fields, set.Fields(match.candidate));
+    EXPECT_LT(match.distance.logSpectralDb, 0.5);
+    EXPECT_LT(match.distance.cosine, 0.01);
+}
+
+TEST(MatchPrecisely, SilentAndConstantWavesGetAPatchToo) {
+    const auto set = testing::MakeSyntheticPreciseSet();
+    for (const std::int8_t level : {std::int8_t{0}, std::int8_t{-128}, std::int8_t{127}}) {
+        Samples flat;
+        flat.fill(level);
+        const PreciseMatch match = MatchPrecisely(flat, *set);
+        EXPECT_GE(match.candidate, 0);
+        EXPECT_LT(match.candidate, set->size());
+        EXPECT_TRUE(std::isfinite(match.distance.logSpectralDb));
+    }
+}
+
+}  // namespace
+}  // namespace tembrix
