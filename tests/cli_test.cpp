@@ -136,7 +136,7 @@ TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
     // The same run, the same output; the skipped definitions by line on
     // standard error after the count.
     for (const std::string& args :
-         {"--whole-text '" + music + "'", std::string("--whole-text --precise -")}) {
+         {"--whole-text '" + music + "'", std::string("--whole-text -")}) {
         const CommandOutcome o = Convert(args, testing::ReadWholeFile(music));
         EXPECT_EQ(o.status, 0) << args;
         EXPECT_EQ(o.out, *shell.clipboard) << args;

@@ -147,6 +147,19 @@ TEST(PreciseRun, WritesEveryVoiceWithItsFieldsAndDistance) {
         EXPECT_NE(shell.clipboard->find("@v15 = { ; precise "), std::string::npos);
     }
 
+    // Together with whole-text mode, the name line names the source before
+    // the distance.
+    testing::TextShell both;
+    both.clipboard = "; voices of the intro\r\n" + Voices(3);
+    both.modes.wholeText = true;
+    both.modes.precise = true;
+    converter.RunConversion(both);
+    ASSERT_EQ(both.messages, std::vector<std::string>{"3 波形変換しました"});
+    const ConvertedVoice& first = converter.lastRun().voices.at(0);
+    ASSERT_TRUE(first.preciseDistance.has_value());
+    EXPECT_EQ(both.clipboard->substr(0, both.clipboard->find('\r')),
+              "@v15 = { ; @s0" + PreciseComment(first.preciseDistance->logSpectralDb));
+
     // The default mode is untouched by the precise source beside it.
     testing::TextShell precise;
     precise.clipboard = Voices(12);
