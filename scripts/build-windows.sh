@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (Tembrix.exe, tembrix-convert.exe,
 # tembrix-make-table.exe) with Debian's mingw-w64 cross compiler into
-# build-windows/, and packs them with the table, a short README and the licence
-# into dist/tembrix-<version>-windows-x64.zip.
+# build-windows/, and packs them with the data files (fm_table1.dat and the
+# wide patch set fm_wide1.dat), a short README and the licence into
+# dist/tembrix-<version>-windows-x64.zip.
 # Usage: scripts/build-windows.sh   (as root, or with sudo available)
 set -euo pipefail
 
@@ -24,12 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The table is the same file on every platform: the native generator makes it.
+# The table and the wide patch set of precise matching are the same files on
+# every platform: the native generator makes them.
 # Both builds use the same optimisation (the package strips the debug data).
 if [ ! -f "$native/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$native" --target tembrix_fm_table
+cmake --build "$native" --target tembrix_fm_table tembrix_wide_set
 
 cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -45,7 +47,7 @@ mkdir -p "$stage"
 for program in Tembrix tembrix-convert tembrix-make-table; do
     x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$cross/bin/$program.exe"
 done
-cp "$native/bin/fm_table1.dat" "$stage/"
+cp "$native/bin/fm_table1.dat" "$native/bin/fm_wide1.dat" "$stage/"
 # Notepad on older Windows wants CR LF.
 sed 's/$/\r/' "$root/win32/README-windows.txt" >"$stage/README.txt"
 for licence in LICENSE LICENSE.txt LICENSE.md COPYING; do

@@ -89,7 +89,8 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, std::string
       tableFile_(std::move(tableFile)),
       title_(std::move(title)),
       table_(std::make_unique<SpectrumTable>()),
-      converter_(*table_),
+      precise_(tableFile_, WideSetFileBeside(tableFile_)),
+      converter_(*table_, &precise_),
       modes_(modes) {}
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;

@@ -9,6 +9,7 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
+#include "precise_matcher.h"
 
 namespace tembrix::win32 {
 
@@ -78,6 +79,8 @@ class CVoiceConverterDlg : public ConversionShell {
     const std::string tableFile_;
     const std::wstring title_;
     std::unique_ptr<SpectrumTable> table_;
+    // Read at the first precise conversion, from beside the table.
+    PrecisePatchSource precise_;
     VoiceConverter converter_;
     HWND window_ = nullptr;
     HICON bigIcon_ = nullptr;

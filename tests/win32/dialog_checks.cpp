@@ -483,13 +483,16 @@ void CheckDialogRuns(const std::string& tableFile) {
     const std::string music = "; song\r\n#title x\r\n" + kVoices + "; end\r\n";
     MemoryShell reference(kVoices);
     MemoryShell wholeText(music, {.wholeText = true});
+    MemoryShell precise(kVoices, {.precise = true});
     {
         AllocationRegistry registry;
         auto table = std::make_unique<SpectrumTable>();
         Expect(LoadSpectrumTable(tableFile, registry, *table).empty(), "table for the reference");
-        VoiceConverter converter(*table);
+        PrecisePatchSource source(tableFile, WideSetFileBeside(tableFile));
+        VoiceConverter converter(*table, &source);
         converter.RunConversion(reference);
         converter.RunConversion(wholeText);
+        converter.RunConversion(precise);
     }
     ExpectEq<std::string>(wholeText.status, "2 波形変換しました", "the music has two voices");
 
@@ -570,6 +573,18 @@ void CheckDialogRuns(const std::string& tableFile) {
         ::PostMessageW(window, WM_SYSCOMMAND, kWholeTextCommand, 0);
         Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }), "title without modes");
         Expect(!checked(), "the menu item is unchecked");
+        // The next mode's item, one command step further.
+        constexpr UINT kPreciseCommand = kWholeTextCommand + 0x10;
+        ::PostMessageW(window, WM_SYSCOMMAND, kPreciseCommand, 0);
+        Expect(WaitFor([&] { return WindowText(window) == L"Tembrix — 高精度"; }),
+               "title names the precise mode");
+        PutText(Widen(kVoices));
+        Press(window, IDC_CONVERT);
+        ExpectEq(TakeMessage(window).second, Widen(precise.status), "status when precise");
+        ExpectEq(ClipboardText(), Widen(precise.output), "clipboard when precise");
+        Expect(precise.output != reference.output, "precise mode chooses other voices here");
+        ::PostMessageW(window, WM_SYSCOMMAND, kPreciseCommand, 0);
+        Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }), "precise off again");
 
         Press(window, IDC_EXIT);
     });

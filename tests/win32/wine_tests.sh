@@ -60,7 +60,7 @@ wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
-cp "$windows"/*.exe "$linux/fm_table1.dat" "$work/"
+cp "$windows"/*.exe "$linux/fm_table1.dat" "$linux/fm_wide1.dat" "$work/"
 convert_exe=$work/tembrix-convert.exe
 # 320 voices of many shapes (numbers 5 to 84), so that every offset used fits.
 for seed in 1 2 3 4; do
@@ -114,7 +114,8 @@ linux_suite() {
     TEMBRIX_CONVERT_COMMAND="wine '$convert_exe'" "$linux/$1" --gtest_brief=1 "${@:2}"
 }
 
-# Names outside the ANSI code page: input, table and generated table.
+# Names outside the ANSI code page: input, table and generated files, which
+# are the same as the Linux generator's.
 non_ascii_paths() {
     local dir="$work/音色 テスト"
     mkdir -p "$dir"
@@ -125,6 +126,8 @@ non_ascii_paths() {
     cmp "$work/lin.out" "$work/win.out"
     (cd "$work" && wine tembrix-make-table.exe "$dir/生成.dat")
     cmp "$work/fm_table1.dat" "$dir/生成.dat"
+    (cd "$work" && wine tembrix-make-table.exe --wide "$dir/広い.dat")
+    cmp "$work/fm_wide1.dat" "$dir/広い.dat"
 }
 
 # --- the dialog ---
