@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,12 +15,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QStyle>
+#include <QUrl>
 #include <string_view>
 #include <utility>
 
 #include "dialog_units.h"
+#include "report_html.h"
 #include "voice_converter_app.h"
 
 namespace tembrix {
@@ -44,6 +50,14 @@ constexpr char kWindowTitle[] = "Tembrix";
 QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+constexpr char kShowReportText[] = "変換結果を見る・聴く";
+constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
+constexpr char kReportNotWrittenText[] = "変換結果を書き込めませんでした";
+constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした";
+// The report of the last run, in the user's cache: it is rewritten each time.
+constexpr char kReportFolder[] = "tembrix";
+constexpr char kReportFileName[] = "report.html";
 
 void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
     control->setGeometry(units.ToPixels(rect));
@@ -137,6 +151,9 @@ void CVoiceConverterDlg::CreateContextMenu() {
     // Actions on the last run go below; a separator with nothing under it
     // is not shown.
     contextMenu_->addSeparator();
+    QAction* report = contextMenu_->addAction(QString::fromUtf8(kShowReportText));
+    report->setObjectName(QStringLiteral("showReportAction"));
+    connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
 }
 
 void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {
@@ -263,6 +280,36 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
     }
     // Escape rejects; F1 and everything else pass by (there is no help).
     QDialog::keyPressEvent(event);
+}
+
+void CVoiceConverterDlg::OnShowReport() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QLatin1Char('/') + QString::fromLatin1(kReportFolder);
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(kReportFileName);
+    ShowWaitCursor();
+    const std::string why = report::WriteReport(run, QFile::encodeName(file).toStdString());
+    RestoreCursor();
+    if (!why.empty()) {
+        ShowMessage(QString::fromUtf8(kReportNotWrittenText) + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(why.c_str()),
+                    QMessageBox::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
+        ShowMessage(QString::fromUtf8(kReportNotOpenedText) + QLatin1Char('\n') + file,
+                    QMessageBox::Warning);
+    }
+}
+
+void CVoiceConverterDlg::ShowMessage(const QString& text, QMessageBox::Icon icon) {
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
+    box.exec();
 }
 
 void CVoiceConverterDlg::OnConvert() {

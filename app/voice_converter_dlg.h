@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void OnExit();
     void OnOK();
     void OnCancel();
+    void OnShowReport();
+    void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void ShowWaitCursor();
     void RestoreCursor();
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,8 +13,11 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "fm_table.h"
+#include "note.h"
 #include "process_io.h"
+#include "report_html.h"
 #include "table_location.h"
+#include "wav_file.h"
 #include "wide_patch_file.h"
 
 namespace {
@@ -27,6 +31,8 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoTable = 3;
+// The voices were converted and written, but the report or a WAV file was not.
+constexpr int kExitExtrasFailed = 4;
 
 struct Options {
     std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
@@ -34,6 +40,9 @@ struct Options {
     ConversionModes modes;
     std::string table;
     std::string input = "-";
+    std::string report;  // empty: no report
+    std::string wavDir;  // empty: no WAV files
+    int note = report::kNoteA4;
 };
 
 void PrintHelp() {
@@ -45,6 +54,9 @@ void PrintHelp() {
               << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
               << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
               << ")\n"
+              << "  --report FILE  also write an HTML page that shows and plays each voice\n"
+              << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
+              << "  --note NOTE    the WAV files' note, C1 to C7 (default A4)\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
     // desktop program's menu.
@@ -55,7 +67,22 @@ void PrintHelp() {
     }
     std::cout << "                 (--precise also reads fm_wide1.dat beside the table;\n"
               << "                 --half has no effect with it)\n\n"
-              << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table.\n";
+              << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
+              << "4 converted, but the report or a WAV file could not be written.\n";
+}
+
+// "--name VALUE" or "--name=VALUE" with a non-empty value.
+bool OptionValue(const std::string& arg, const std::string& name,
+                 const std::vector<std::string>& args, std::size_t& i, std::string& value) {
+    if (arg == name && i + 1 < args.size() && !args[i + 1].empty()) {
+        value = args[++i];
+        return true;
+    }
+    if (arg.size() > name.size() + 1 && arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
 }
 
 // Returns 0 when the options are complete, else the exit status to end with.
@@ -74,6 +101,7 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
             done = true;
             return kExitConverted;
         }
+        std::string value;
         const auto mode = std::find_if(kModeDescriptions.begin(), kModeDescriptions.end(),
                                        [&](const ModeDescription& m) { return arg == m.option; });
         if (mode != kModeDescriptions.end()) {
@@ -86,6 +114,18 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
             options.offsetText = arg.substr(9);
         } else if (arg.rfind("--table=", 0) == 0) {
             options.table = arg.substr(8);
+        } else if (OptionValue(arg, "--report", args, i, value)) {
+            options.report = value;
+        } else if (OptionValue(arg, "--wav", args, i, value)) {
+            options.wavDir = value;
+        } else if (OptionValue(arg, "--note", args, i, value)) {
+            const auto note = report::ParseNoteName(value);
+            if (!note) {
+                std::cerr << "tembrix-convert: --note " << value
+                          << ": not a note from C1 to C7 (such as A4, C#5, Eb3)\n";
+                return kExitUsage;
+            }
+            options.note = *note;
         } else if ((arg == "-" || arg.empty() || arg[0] != '-') && !haveInput) {
             options.input = arg;
             haveInput = true;
@@ -146,6 +186,34 @@ class StreamShell : public ConversionShell {
     bool written_ = false;
 };
 
+// A path named in UTF-8, whatever the system's narrow encoding.
+std::filesystem::path PathFromUtf8(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+// The report and the WAV files of a run whose voices are already written;
+// false when any of them could not be written.
+bool WriteExtras(const Options& options, const ConversionRecord& run) {
+    bool ok = true;
+    if (!options.report.empty()) {
+        if (const std::string why = report::WriteReport(run, PathFromUtf8(options.report));
+            !why.empty()) {
+            std::cerr << "tembrix-convert: report not written: " << why << "\n";
+            ok = false;
+        }
+    }
+    if (!options.wavDir.empty()) {
+        const double frequency = report::NoteFrequency(options.note);
+        if (const std::string why =
+                report::WriteVoiceWavs(run, PathFromUtf8(options.wavDir), frequency);
+            !why.empty()) {
+            std::cerr << "tembrix-convert: WAV files not written: " << why << "\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +257,8 @@ int main(int argc, char** argv) {
     VoiceConverter converter(*table, precise.get());
     StreamShell shell(options, input);
     converter.RunConversion(shell);
-    return shell.written() ? kExitConverted : kExitFailed;
+    if (!shell.written()) {
+        return kExitFailed;
+    }
+    return WriteExtras(options, converter.lastRun()) ? kExitConverted : kExitExtrasFailed;
 }

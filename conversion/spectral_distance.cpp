@@ -98,4 +98,13 @@ SpectralDistance MeasureDistance(const HarmonicSpectrum& wave, const HarmonicSpe
     return distance;
 }
 
+std::array<double, HarmonicSpectrum::kHarmonics> NormalisedLevelsDb(const HarmonicSpectrum& s) {
+    const double norm = std::sqrt(Energy(s));
+    std::array<double, HarmonicSpectrum::kHarmonics> levels{};
+    for (std::size_t h = 0; h < levels.size(); ++h) {
+        levels[h] = LevelDb(s.magnitude[h], norm);
+    }
+    return levels;
+}
+
 }  // namespace tembrix

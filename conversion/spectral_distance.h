@@ -37,4 +37,8 @@ HarmonicSpectrum RecordHarmonics(std::span<const std::uint16_t> record, bool hal
 
 SpectralDistance MeasureDistance(const HarmonicSpectrum& wave, const HarmonicSpectrum& voice);
 
+// Harmonics 1..32 in dB relative to the spectrum's whole energy, each floored
+// at -40 dB: the levels the log-spectral distance compares.
+std::array<double, HarmonicSpectrum::kHarmonics> NormalisedLevelsDb(const HarmonicSpectrum& s);
+
 }  // namespace tembrix

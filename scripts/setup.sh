@@ -26,6 +26,8 @@ packages=(
     clang libclang-rt-14-dev llvm
     # the formatting check
     clang-format
+    # the conversion report's browser test (headless Chromium)
+    chromium
     # the Windows programs: the mingw-w64 cross compiler (its posix threads
     # variant has std::jthread), zip for the package, and Wine with its fonts
     # for their tests; ImageMagick's import for the Windows screenshot

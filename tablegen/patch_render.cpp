@@ -77,8 +77,8 @@ fmchip::ChannelPatch PatchForRecord(FmPatchIndex index) {
     return patch;
 }
 
-DacWindow RenderWindow(FmPatchIndex index) {
-    fmchip::Channel channel(PatchForRecord(index));
+DacWindow RenderWindow(const fmchip::ChannelPatch& patch) {
+    fmchip::Channel channel(patch);
     for (int n = 0; n < kSettleSamples; ++n) {
         channel.Step();
     }
@@ -87,6 +87,10 @@ DacWindow RenderWindow(FmPatchIndex index) {
         level = fmchip::DacLevel(channel.Step().carrier);
     }
     return levels;
+}
+
+DacWindow RenderWindow(FmPatchIndex index) {
+    return RenderWindow(PatchForRecord(index));
 }
 
 RecordBins SpectrumBinsDirect(const DacWindow& levels) {

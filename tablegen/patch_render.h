@@ -32,7 +32,11 @@ using RecordBins = std::array<std::uint16_t, kBinsPerRecord>;
 // carrier at MT 1, full sine and full volume, played at the table's note.
 fmchip::ChannelPatch PatchForRecord(FmPatchIndex index);
 
-// The DAC levels of the record's window, from a fresh channel keyed on.
+// The DAC levels of the settled window of any patch, from a fresh channel
+// keyed on; the patch carries its own note.
+DacWindow RenderWindow(const fmchip::ChannelPatch& patch);
+
+// The DAC levels of the record's window.
 DacWindow RenderWindow(FmPatchIndex index);
 
 // Bin j = |Σₙ x[n]·e^(−2πi·j·n/512)| / 512 for j = 0 … 127, x = level·128,

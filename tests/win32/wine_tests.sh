@@ -99,6 +99,16 @@ same_bytes_on_many_voices() {
             same_as_linux "$work/voices$seed.txt" $opts || return 1
         done
     done
+    # The report and the WAV files, where the converter writes them.
+    if "$linux/tembrix-convert" --help | grep -q -- --report; then
+        mkdir -p "$work/wav-lin" "$work/wav-win"
+        "$linux/tembrix-convert" --report "$work/lin.html" --wav "$work/wav-lin" \
+            "$work/voices3.txt" >/dev/null 2>&1
+        (cd "$work" && wine "$convert_exe" --report win.html --wav wav-win voices3.txt \
+            >/dev/null 2>&1)
+        cmp "$work/lin.html" "$work/win.html"
+        diff -r "$work/wav-lin" "$work/wav-win"
+    fi
     # Failures and usage answers too.
     same_as_linux "$work/voices1.txt" --offset 90
     same_as_linux /dev/null

@@ -1,0 +1,267 @@
+"use strict";
+(function () {
+  // Problems met on the page; a self-test run reports them.
+  const errors = [];
+  window.addEventListener("error", (e) => errors.push(String(e.message)));
+  window.addEventListener("unhandledrejection", (e) => errors.push(String(e.reason)));
+
+  const data = JSON.parse(document.getElementById("tembrix-data").textContent);
+  const SVG = "http://www.w3.org/2000/svg";
+  const HARMONICS = 32;
+  const LEVEL_FLOOR = -40;
+  // Loudness of every voice when played: the same RMS for wave and FM.
+  const RMS = 0.125;
+  const FADE = 0.02;
+  const NOTE_SECONDS = 1.0;
+  const AB_SECONDS = 0.6;
+
+  function node(tag, attrs, parent) {
+    const e = document.createElementNS(SVG, tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+  const fmt = (x) => (Math.round(x * 10) / 10).toString();
+
+  // One period: the wave's 32 steps and the FM waveform fitted over them.
+  function drawWave(svg, v) {
+    const W = 320, H = 160, mid = H / 2, scale = (H / 2 - 8) / 128;
+    svg.setAttribute("viewBox", `0 0 ${W} ${H}`);
+    node("path", { class: "axis", d: `M0 ${mid}H${W}` }, svg);
+    const y = (s) => fmt(mid - s * scale);
+    let d = `M0 ${y(v.w[0])}`;
+    v.w.forEach((s, j) => {
+      if (j > 0) d += `V${y(s)}`;
+      d += `H${fmt(((j + 1) * W) / v.w.length)}`;
+    });
+    node("path", { class: "wave", d }, svg);
+    let f = "";
+    for (let n = 0; n <= v.p; n++) {
+      const level = v.fm[(n + v.sh) % v.p];
+      f += `${n ? "L" : "M"}${fmt((n * W) / v.p)} ${y(v.o + v.g * level)}`;
+    }
+    node("path", { class: "fm", d: f }, svg);
+  }
+
+  // Harmonics 1..32 in dB (0 at the top, -40 at the bottom), wave then FM.
+  function drawBars(svg, v) {
+    const W = 320, H = 160, top = 6, bottom = H - 14, left = 24, slot = (W - left) / HARMONICS;
+    svg.setAttribute("viewBox", `0 0 ${W} ${H}`);
+    for (const db of [0, -20, -40]) {
+      const yy = top + ((bottom - top) * db) / LEVEL_FLOOR;
+      node("path", { class: "axis", d: `M${left} ${fmt(yy)}H${W}` }, svg);
+      node("text", { x: left - 3, y: fmt(yy + 3), "text-anchor": "end" }, svg).textContent = db;
+    }
+    const bar = (cls, levels, dx) =>
+      levels.forEach((db, h) => {
+        const height = ((bottom - top) * (db - LEVEL_FLOOR)) / -LEVEL_FLOOR;
+        node("rect", { class: cls, x: fmt(left + h * slot + dx), y: fmt(bottom - height),
+                       width: fmt(slot * 0.38), height: fmt(Math.max(height, 0)) }, svg);
+      });
+    bar("wave", v.wd, slot * 0.1);
+    bar("fm", v.fd, slot * 0.5);
+    for (const h of [1, 8, 16, 24, 32]) {
+      node("text", { x: fmt(Math.min(left + (h - 0.5) * slot, W - 7)), y: H - 3, "text-anchor": "middle" }, svg)
+        .textContent = h;
+    }
+  }
+
+  // Fourier series of the SCC's output: harmonic k of a 32-step staircase,
+  // the sampled wave's DFT times the hold's sinc, up to half the audio rate.
+  function waveSeries(v, base, rate) {
+    const steps = v.w.length, count = Math.min(4096, Math.floor(rate / 2 / base));
+    const real = new Float32Array(count + 1), imag = new Float32Array(count + 1);
+    for (let k = 1; k <= count; k++) {
+      let re = 0, im = 0;
+      for (let n = 0; n < steps; n++) {
+        const a = (2 * Math.PI * k * n) / steps;
+        re += v.w[n] * Math.cos(a);
+        im -= v.w[n] * Math.sin(a);
+      }
+      const x = (Math.PI * k) / steps;
+      const hold = Math.sin(x) / x;
+      // C_k = X_k / steps * hold * e^(-i x); real part of 2 C_k e^(i k w t).
+      const cr = (hold * (re * Math.cos(x) + im * Math.sin(x))) / steps;
+      const ci = (hold * (im * Math.cos(x) - re * Math.sin(x))) / steps;
+      real[k] = 2 * cr;
+      imag[k] = -2 * ci;
+    }
+    return { real, imag };
+  }
+
+  // The FM voice from its rendered window: bin j of the two-period window is
+  // partial j over half the note, or over the note itself for a
+  // half-frequency voice, whose window is one period of the wave's pitch.
+  function fmSeries(v, base, rate) {
+    const N = v.fm.length;
+    const count = Math.min(N / 2 - 1, Math.floor(rate / 2 / base));
+    const real = new Float32Array(count + 1), imag = new Float32Array(count + 1);
+    for (let j = 1; j <= count; j++) {
+      let a = 0, b = 0;
+      for (let n = 0; n < N; n++) {
+        const t = (2 * Math.PI * j * n) / N;
+        a += v.fm[n] * Math.cos(t);
+        b += v.fm[n] * Math.sin(t);
+      }
+      real[j] = (2 * a) / N;
+      imag[j] = (2 * b) / N;
+    }
+    return { real, imag };
+  }
+
+  function normalised(series) {
+    let energy = 0;
+    for (let k = 1; k < series.real.length; k++)
+      energy += (series.real[k] ** 2 + series.imag[k] ** 2) / 2;
+    const s = energy > 0 ? RMS / Math.sqrt(energy) : 0;
+    return { real: series.real.map((x) => x * s), imag: series.imag.map((x) => x * s) };
+  }
+
+  // Schedules one tone with a short fade in and out.
+  function tone(ctx, v, kind, frequency, start, seconds) {
+    const base = kind === "wave" ? frequency : v.half ? frequency : frequency / 2;
+    const series = normalised(kind === "wave" ? waveSeries(v, base, ctx.sampleRate)
+                                              : fmSeries(v, base, ctx.sampleRate));
+    const osc = ctx.createOscillator();
+    osc.setPeriodicWave(ctx.createPeriodicWave(series.real, series.imag,
+                                               { disableNormalization: true }));
+    osc.frequency.value = base;
+    const gain = ctx.createGain();
+    gain.gain.value = 0;
+    gain.gain.setValueAtTime(0, start);
+    gain.gain.linearRampToValueAtTime(1, start + FADE);
+    gain.gain.setValueAtTime(1, start + seconds - FADE);
+    gain.gain.linearRampToValueAtTime(0, start + seconds);
+    osc.connect(gain).connect(ctx.destination);
+    osc.start(start);
+    osc.stop(start + seconds + 0.05);
+    return { osc, gain };
+  }
+
+  // What each button plays: a list of (kind, seconds).
+  const PLANS = {
+    wave: [["wave", NOTE_SECONDS]],
+    fm: [["fm", NOTE_SECONDS]],
+    seq: [["wave", NOTE_SECONDS], ["fm", NOTE_SECONDS]],
+    ab: [["wave", AB_SECONDS], ["fm", AB_SECONDS], ["wave", AB_SECONDS], ["fm", AB_SECONDS]],
+  };
+
+  function schedule(ctx, v, plan, frequency, start) {
+    const oscillators = [];
+    let t = start;
+    for (const [kind, seconds] of plan) {
+      oscillators.push(tone(ctx, v, kind, frequency, t, seconds));
+      t += seconds + 0.08;
+    }
+    return { oscillators, end: t };
+  }
+
+  const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+  const noteSelect = document.getElementById("note");
+  const noteHz = document.getElementById("note-hz");
+  for (let m = 24; m <= 96; m++) {
+    const o = document.createElement("option");
+    o.value = m;
+    o.textContent = NAMES[m % 12] + (Math.floor(m / 12) - 1);
+    if (m === 69) o.selected = true;
+    noteSelect.appendChild(o);
+  }
+  const frequency = () => 440 * Math.pow(2, (Number(noteSelect.value) - 69) / 12);
+  const showHz = () => (noteHz.textContent = frequency().toFixed(1) + " Hz");
+  noteSelect.addEventListener("change", showHz);
+  showHz();
+
+  let context = null;
+  let playing = null;
+  // Fades out whatever plays: cutting a tone off would click.
+  function stop() {
+    if (!playing) return;
+    const now = context.currentTime;
+    for (const { osc, gain } of playing.oscillators) {
+      gain.gain.cancelScheduledValues(now);
+      gain.gain.setValueAtTime(gain.gain.value, now);
+      gain.gain.linearRampToValueAtTime(0, now + FADE);
+      try { osc.stop(now + FADE + 0.01); } catch (e) { /* already ended */ }
+    }
+    playing.button.classList.remove("playing");
+    clearTimeout(playing.timer);
+    playing = null;
+  }
+  function play(button, v, plan) {
+    stop();
+    if (!context) context = new AudioContext();
+    context.resume();
+    const s = schedule(context, v, plan, frequency(), context.currentTime + 0.03);
+    button.classList.add("playing");
+    playing = { oscillators: s.oscillators, button,
+                timer: setTimeout(stop, (s.end - context.currentTime) * 1000) };
+  }
+  document.getElementById("stop").addEventListener("click", stop);
+
+  const sections = document.querySelectorAll("section.voice");
+  sections.forEach((section) => {
+    const v = data.voices[Number(section.dataset.voice)];
+    drawWave(section.querySelector("svg.plot-wave"), v);
+    drawBars(section.querySelector("svg.plot-bars"), v);
+    section.querySelectorAll("button[data-play]").forEach((b) =>
+      b.addEventListener("click", () => play(b, v, PLANS[b.dataset.play])));
+  });
+
+  // Renders the first voices offline at A4 and writes what it finds into the
+  // page: the levels (dB below the strongest) of harmonics 1..32 of each wave
+  // and FM voice as they would be heard.
+  async function selfTest() {
+    const rate = 48000, f = 440, out = [];
+    out.push("sections=" + sections.length);
+    out.push("voices=" + data.voices.length);
+    let drawn = 0;
+    document.querySelectorAll("svg.plot-wave, svg.plot-bars").forEach((svg) => {
+      if (svg.querySelector("path.wave, rect.wave") && svg.querySelector("path.fm, rect.fm")) drawn++;
+    });
+    out.push("plots=" + drawn);
+    for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
+      for (const kind of ["wave", "fm"]) {
+        const ctx = new OfflineAudioContext(1, rate, rate);
+        schedule(ctx, data.voices[i], [[kind, NOTE_SECONDS]], f, 0);
+        const x = (await ctx.startRendering()).getChannelData(0);
+        // 220 whole periods of 440 Hz from the middle of the tone.
+        const from = 12000, length = 24000, levels = [];
+        for (let h = 1; h <= HARMONICS; h++) {
+          let re = 0, im = 0;
+          for (let n = 0; n < length; n++) {
+            const a = (2 * Math.PI * h * f * n) / rate;
+            re += x[from + n] * Math.cos(a);
+            im += x[from + n] * Math.sin(a);
+          }
+          levels.push(Math.hypot(re, im));
+        }
+        const top = Math.max(...levels);
+        out.push(`${kind}${i + 1}=` +
+                 levels.map((m) => (20 * Math.log10(m / top + 1e-12)).toFixed(2)).join(","));
+      }
+    }
+    out.push("errors=" + errors.length);
+    out.push("messages=" + errors.join(" | "));
+    const pre = document.createElement("pre");
+    pre.id = "selftest";
+    pre.hidden = true;
+    pre.textContent = "\n" + out.join("\n") + "\n";
+    document.body.appendChild(pre);
+  }
+  if (location.hash === "#selftest") {
+    // A headless browser's virtual clock runs ahead whenever the page looks
+    // idle, and would end the run while the audio is still rendering on its
+    // own thread: messages back and forth keep the page busy until the end.
+    let busy = true;
+    const keepAlive = new MessageChannel();
+    keepAlive.port1.onmessage = () => { if (busy) keepAlive.port2.postMessage(0); };
+    keepAlive.port2.postMessage(0);
+    selfTest().catch((e) => {
+      errors.push(String(e));
+      const pre = document.createElement("pre");
+      pre.id = "selftest";
+      pre.textContent = "\nerrors=" + errors.length + "\nmessages=" + errors.join(" | ") + "\n";
+      document.body.appendChild(pre);
+    }).finally(() => { busy = false; });
+  }
+})();

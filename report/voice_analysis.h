@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "conversion_record.h"
+#include "patch_render.h"
+#include "spectral_distance.h"
+
+// What a converted voice sounds like on the FM chip model, next to its wave:
+// the steady-state waveform and spectrum, the distances, and the waveform
+// fitted over the wave for a picture.
+namespace tembrix::report {
+
+// The chip's sample rate with the usual 3.579545 MHz clock: clock / 72.
+inline constexpr double kChipSampleRate = 3579545.0 / 72.0;
+
+// The voice's registers at the table's note (F-number 256, block 3).
+fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields);
+
+// The FM waveform scaled and shifted to lie over the wave: sample n of one
+// period is offset + gain * window[(n + shift) % period], in the units of
+// the wave's samples (-128 ... 127).
+struct WaveFit {
+    int shift = 0;
+    double gain = 0.0;
+    double offset = 0.0;
+};
+
+struct VoiceAnalysis {
+    // Two note periods of DAC levels (+-1 ... +-256), settled.
+    tablegen::DacWindow window{};
+    tablegen::RecordBins bins{};
+    // Samples of the window in one period of the wave's pitch: 256, or 512
+    // for a half-frequency voice, which sounds an octave lower.
+    int period = 0;
+    HarmonicSpectrum wave;
+    HarmonicSpectrum voice;
+    SpectralDistance distance;
+    std::array<double, HarmonicSpectrum::kHarmonics> waveDb{};
+    std::array<double, HarmonicSpectrum::kHarmonics> voiceDb{};
+    WaveFit fit;
+};
+
+VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice);
+
+// The least-squares fit of the first `period` samples of window over the
+// 32-step wave, at the shift that correlates best; inverted (a negative
+// gain) only when that correlates clearly better than any upright shift.
+WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                    const tablegen::DacWindow& window, int period);
+
+}  // namespace tembrix::report

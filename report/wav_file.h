@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion_record.h"
+
+// Each voice as sound files for a music program: the wave as the SCC plays it
+// and the FM voice as our chip model plays it, one second each at one note.
+namespace tembrix::report {
+
+// The chip's own rate (3.579545 MHz / 72 = 49,715.9 Hz, rounded): the FM
+// voice is the model's output sample for sample, with nothing resampled.
+inline constexpr int kWavSampleRate = 49716;
+inline constexpr int kToneSamples = kWavSampleRate;  // one second
+// Both tones are brought to this RMS level (-18 dBFS), which leaves room for
+// peaks 18 dB above it; a short raised-cosine fade starts and ends them.
+inline constexpr double kToneRms = 0.125;
+inline constexpr int kFadeSamples = kWavSampleRate / 200;  // 5 ms
+
+// A 16-bit mono PCM WAV file.
+std::string WavFileBytes(std::span<const std::int16_t> samples, int rate);
+
+// The 32-step wave at `frequency`: every harmonic of the staircase below half
+// the sample rate, so nothing aliases.
+std::vector<std::int16_t> RenderWaveTone(
+    const std::array<std::int8_t, SccVoice::kSampleCount>& samples, double frequency);
+
+// The FM voice keyed at the F-number and block closest to `frequency` (an
+// octave higher for a half-frequency voice, which sounds an octave lower),
+// settled, with its DC offset removed.
+std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequency);
+
+// The files' names for voice `index` of a run: "001-s16-scc.wav" and
+// "001-v31-fm.wav", with only letters, digits, '-' and '_' from the source.
+std::string WaveFileName(std::size_t index, const ConvertedVoice& voice);
+std::string FmFileName(std::size_t index, const ConvertedVoice& voice);
+
+// Writes both files of every voice into dir, which is created when missing
+// (its parent must exist). Returns "" on success, else a text naming the
+// file or folder and the reason.
+std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem::path& dir,
+                           double frequency);
+
+}  // namespace tembrix::report

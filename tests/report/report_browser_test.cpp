@@ -1,0 +1,197 @@
+// The report in a real browser: headless Chromium opens pages made by
+// tembrix-convert and by the report writer, and the page's own self-test
+// (run by the "#selftest" fragment) writes what it found into the document:
+// sections, drawn plots, errors, and the harmonics of each voice rendered
+// offline through Web Audio at A4.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include "allocation_registry.h"
+#include "command_run.h"
+#include "expected_levels.h"
+#include "fm_table.h"
+#include "report_html.h"
+#include "text_shell.h"
+
+namespace tembrix::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
+
+constexpr int kBrowserHarmonics = 32;
+// Web Audio's oscillator reads the periodic wave from interpolated tables.
+constexpr double kToleranceDb = 0.5;
+
+Samples Shape(double (*f)(double t)) {
+    Samples s{};
+    for (int n = 0; n < 32; ++n) {
+        s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(
+            std::clamp(std::lround(f(2 * std::numbers::pi * n / 32)), -128L, 127L));
+    }
+    return s;
+}
+
+std::string SourceText(const std::vector<Samples>& waves) {
+    std::string text;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t v = 0; v < waves.size(); ++v) {
+        text += "@s" + std::to_string(v + 1) + " = {";
+        for (std::int8_t s : waves[v]) {
+            const auto b = static_cast<std::uint8_t>(s);
+            text += ' ';
+            text += kHex[b >> 4];
+            text += kHex[b & 0xF];
+        }
+        text += " }\r\n";
+    }
+    return text;
+}
+
+class BrowserReport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v chromium > /dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "chromium is not installed";
+        }
+        char pattern[] = "/tmp/tembrix-browser-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) {
+            fs::remove_all(dir_);
+        }
+    }
+
+    // The lines "key=value" that the page's self-test wrote, and whatever
+    // the browser printed from the page's console.
+    struct Findings {
+        std::map<std::string, std::string> values;
+        std::string console;
+    };
+
+    Findings Open(const fs::path& page) {
+        const std::string command =
+            "timeout 120 chromium --headless=new --no-sandbox --disable-gpu --no-first-run "
+            "--disable-extensions --mute-audio --user-data-dir='" +
+            (dir_ / "profile").string() +
+            "' --enable-logging=stderr --log-level=0 --virtual-time-budget=20000 "
+            "--dump-dom 'file://" +
+            page.string() + "#selftest'";
+        const testing::CommandOutcome o = testing::RunInDirectory(dir_, command, "");
+        EXPECT_EQ(o.status, 0) << o.err;
+        Findings f;
+        std::istringstream err(o.err);
+        for (std::string line; std::getline(err, line);) {
+            if (line.find(":CONSOLE") != std::string::npos) {
+                f.console += line + "\n";
+            }
+        }
+        const std::size_t begin = o.out.find("<pre id=\"selftest\"");
+        EXPECT_NE(begin, std::string::npos) << "the self-test wrote nothing";
+        if (begin == std::string::npos) {
+            return f;
+        }
+        std::istringstream lines(o.out.substr(begin, o.out.find("</pre>", begin) - begin));
+        for (std::string line; std::getline(lines, line);) {
+            if (const std::size_t eq = line.find('='); eq != std::string::npos) {
+                f.values[line.substr(0, eq)] = line.substr(eq + 1);
+            }
+        }
+        return f;
+    }
+
+    static std::vector<double> Levels(const std::string& list) {
+        std::vector<double> levels;
+        std::istringstream in(list);
+        for (std::string item; std::getline(in, item, ',');) {
+            levels.push_back(std::stod(item));
+        }
+        return levels;
+    }
+
+    // Sections, plots and errors, then each voice's sound against its spectrum.
+    void Check(const fs::path& page, const ConversionRecord& record) {
+        const Findings f = Open(page);
+        const std::string n = std::to_string(record.voices.size());
+        EXPECT_EQ(f.console, "");
+        EXPECT_EQ(f.values.count("errors") ? f.values.at("errors") : "", "0")
+            << (f.values.count("messages") ? f.values.at("messages") : "");
+        EXPECT_EQ(f.values.count("sections") ? f.values.at("sections") : "", n);
+        EXPECT_EQ(f.values.count("voices") ? f.values.at("voices") : "", n);
+        EXPECT_EQ(f.values.count("plots") ? f.values.at("plots") : "",
+                  std::to_string(2 * record.voices.size()));
+        for (std::size_t v = 0; v < record.voices.size(); ++v) {
+            const std::string wave = "wave" + std::to_string(v + 1);
+            const std::string fm = "fm" + std::to_string(v + 1);
+            ASSERT_TRUE(f.values.count(wave) && f.values.count(fm)) << page;
+            testing::ExpectSameHarmonics(
+                Levels(f.values.at(wave)),
+                testing::StaircaseLevels(record.voices[v].samples, kBrowserHarmonics), kToleranceDb,
+                page.filename().string() + " " + wave);
+            testing::ExpectSameHarmonics(
+                Levels(f.values.at(fm)),
+                testing::RenderedLevels(record.voices[v], kBrowserHarmonics), kToleranceDb,
+                page.filename().string() + " " + fm);
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BrowserReport, PageFromTheConverterShowsAndPlaysEveryVoice) {
+    const std::vector<Samples> waves = {
+        Shape([](double t) { return -128 + 255 * t / (2 * std::numbers::pi); }),
+        Shape([](double t) { return t < std::numbers::pi ? 127.0 : -128.0; }),
+        Shape([](double t) { return 90 * std::sin(t) + 35 * std::sin(3 * t + 1); }),
+    };
+    const std::string text = SourceText(waves);
+    const testing::CommandOutcome o = testing::RunInDirectory(
+        dir_, "'" TEMBRIX_CONVERT "' --table '" TEMBRIX_GENERATED_TABLE "' --report r.html", text);
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    // The same run in this process gives the page's record.
+    AllocationRegistry registry;
+    auto table = std::make_unique<SpectrumTable>();
+    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
+    VoiceConverter converter(*table);
+    tembrix::testing::TextShell shell;
+    shell.clipboard = text;
+    converter.RunConversion(shell);
+    ASSERT_EQ(converter.lastRun().voices.size(), waves.size());
+    EXPECT_EQ(testing::ReadWholeFile(dir_ / "r.html"), ReportHtml(converter.lastRun()));
+
+    Check(dir_ / "r.html", converter.lastRun());
+}
+
+TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
+    ConversionRecord record;
+    record.converted = true;
+    record.status = "2 波形変換しました";
+    ConvertedVoice half;
+    half.source = "@s<1>";
+    half.outputNumber = 40;
+    half.samples = Shape([](double t) { return 70 * std::sin(t) + 50 * std::sin(2 * t + 0.4); });
+    half.fields = FmVoiceFields::FromIndex(MakePatchIndex(0, 22, 3, 0));
+    half.halfFrequency = true;
+    ConvertedVoice saw;
+    saw.source = "@s2";
+    saw.outputNumber = 41;
+    saw.samples = Shape([](double t) { return 127 - 255 * t / (2 * std::numbers::pi); });
+    saw.fields = FmVoiceFields::FromIndex(MakePatchIndex(1, 34, 7, 0));
+    record.voices = {half, saw};
+    ASSERT_EQ(WriteReport(record, dir_ / "half.html"), "");
+    Check(dir_ / "half.html", record);
+}
+
+}  // namespace
+}  // namespace tembrix::report

@@ -1,0 +1,159 @@
+// tembrix-convert --report, --wav and --note.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "command_run.h"
+#include "conversion_run.h"
+#include "note.h"
+#include "report_html.h"
+#include "synthetic_table.h"
+#include "text_shell.h"
+#include "wav_file.h"
+
+namespace tembrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::CommandOutcome;
+
+const std::string kVoices =
+    "@s1 = { 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 "
+    "C0 D0 E0 F0 }\r\n"
+    "@s2 = { 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 80 80 80 80 80 80 80 80 80 80 80 80 "
+    "80 80 80 80 }\r\n";
+
+class ReportOptions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tembrix-report-cli-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        testing::WriteFile((dir_ / "fm_table1.dat").string(),
+                           testing::ToFileBytes(testing::MakeSyntheticRecords()));
+        plain_ = Convert("", kVoices);
+        ASSERT_EQ(plain_.status, 0);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CommandOutcome Convert(const std::string& args, const std::string& input) {
+        return testing::RunInDirectory(dir_, "'" TEMBRIX_CONVERT "' " + args, input);
+    }
+
+    // The run as the dialog would make it, for the report it should give.
+    static ConversionRecord InProcess(const std::string& text, bool half) {
+        testing::TextShell shell;
+        shell.clipboard = text;
+        shell.half = half;
+        testing::PreparedTable table(testing::MakeSyntheticRecords());
+        VoiceConverter converter(table.table());
+        converter.RunConversion(shell);
+        return converter.lastRun();
+    }
+
+    fs::path dir_;
+    CommandOutcome plain_;
+};
+
+TEST_F(ReportOptions, WriteTheRunsReportAndWavFilesBesideTheUnchangedOutput) {
+    for (const std::string half : {"", "--half "}) {
+        const CommandOutcome o = Convert(half + "--report r.html --wav wavs --note=C5 -", kVoices);
+        EXPECT_EQ(o.status, 0) << half;
+        EXPECT_EQ(o.out, Convert(half, kVoices).out) << half;
+        EXPECT_EQ(o.err, "2 波形変換しました\n") << half;
+
+        const ConversionRecord record = InProcess(kVoices, !half.empty());
+        EXPECT_EQ(testing::ReadWholeFile(dir_ / "r.html"), report::ReportHtml(record)) << half;
+        const double c5 = report::NoteFrequency(72);
+        for (std::size_t v = 0; v < record.voices.size(); ++v) {
+            const ConvertedVoice& voice = record.voices[v];
+            EXPECT_EQ(testing::ReadWholeFile(dir_ / "wavs" / report::WaveFileName(v, voice)),
+                      report::WavFileBytes(report::RenderWaveTone(voice.samples, c5),
+                                           report::kWavSampleRate));
+            EXPECT_EQ(
+                testing::ReadWholeFile(dir_ / "wavs" / report::FmFileName(v, voice)),
+                report::WavFileBytes(report::RenderFmTone(voice, c5), report::kWavSampleRate));
+        }
+    }
+    // A4 unless told otherwise.
+    ASSERT_EQ(Convert("--wav=a4", kVoices).status, 0);
+    const ConversionRecord record = InProcess(kVoices, false);
+    EXPECT_EQ(testing::ReadWholeFile(dir_ / "a4" / "002-s2-scc.wav"),
+              report::WavFileBytes(report::RenderWaveTone(record.voices[1].samples, 440.0),
+                                   report::kWavSampleRate));
+}
+
+TEST_F(ReportOptions, UnwritableReportOrWavFilesLeaveTheOutputAndExitWithFour) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const std::string d = dir_.string();
+    const Case cases[] = {
+        {"--report missing/r.html",
+         "tembrix-convert: report not written: missing/r.html: No such file or directory\n"},
+        {"--report .", "tembrix-convert: report not written: .: Is a directory\n"},
+        {"--report /dev/full",
+         "tembrix-convert: report not written: /dev/full: No space left on device\n"},
+        {"--wav missing/wavs",
+         "tembrix-convert: WAV files not written: missing/wavs: No such file or directory\n"},
+        {"--wav fm_table1.dat",
+         "tembrix-convert: WAV files not written: fm_table1.dat: File exists\n"},
+        {"--report /dev/full --wav missing/wavs",
+         "tembrix-convert: report not written: /dev/full: No space left on device\n"
+         "tembrix-convert: WAV files not written: missing/wavs: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args, kVoices);
+        EXPECT_EQ(o.status, 4) << c.args;
+        EXPECT_EQ(o.out, plain_.out) << c.args;
+        EXPECT_EQ(o.err, "2 波形変換しました\n" + c.message) << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+
+    // A report that can be written still is when the WAV files cannot.
+    const CommandOutcome o = Convert("--report r.html --wav missing/wavs", kVoices);
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(testing::ReadWholeFile(dir_ / "r.html"),
+              report::ReportHtml(InProcess(kVoices, false)));
+}
+
+TEST_F(ReportOptions, FailedRunWritesNoReport) {
+    const CommandOutcome o = Convert("--report r.html --wav wavs", "no voices here\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "データを取得できませんでした\n");
+    EXPECT_FALSE(fs::exists(dir_ / "r.html"));
+    EXPECT_FALSE(fs::exists(dir_ / "wavs"));
+}
+
+TEST_F(ReportOptions, BadValuesAreBadUsage) {
+    const std::string usage =
+        "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
+    struct Case {
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"--note H4",
+         "tembrix-convert: --note H4: not a note from C1 to C7 (such as A4, C#5, Eb3)\n"},
+        {"--note=C8",
+         "tembrix-convert: --note C8: not a note from C1 to C7 (such as A4, C#5, Eb3)\n"},
+        {"--report", usage},
+        {"--report=", usage},
+        {"--wav ''", usage},
+        {"--note", usage},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args, kVoices);
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace tembrix

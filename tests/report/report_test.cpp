@@ -1,0 +1,367 @@
+// The report page, the voice analysis behind it and the note names.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <regex>
+#include <string>
+
+#include "allocation_registry.h"
+#include "command_run.h"
+#include "conversion_run.h"
+#include "fm_table.h"
+#include "note.h"
+#include "precise_matcher.h"
+#include "report_html.h"
+#include "text_shell.h"
+#include "voice_analysis.h"
+
+namespace tembrix::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
+
+Samples Sine(double phase, double amplitude = 120.0) {
+    Samples s{};
+    for (int n = 0; n < SccVoice::kSampleCount; ++n) {
+        s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(
+            std::lround(amplitude * std::sin(2 * std::numbers::pi * n / 32.0 + phase)));
+    }
+    return s;
+}
+
+ConvertedVoice Voice(std::string source, const Samples& samples, FmVoiceFields fields,
+                     bool half = false) {
+    ConvertedVoice v;
+    v.source = std::move(source);
+    v.samples = samples;
+    v.outputNumber = 31;
+    v.fields = fields;
+    v.halfFrequency = half;
+    return v;
+}
+
+// A nearly pure sine: the modulator far down.
+FmVoiceFields QuietModulator() {
+    FmVoiceFields f;
+    f.totalLevel = 63;
+    return f;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(EscapeHtml, EscapesMarkupAndControlCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"@s16", "@s16"},
+        {"<script>alert('x')</script>", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
+        {"a & b \"c\"", "a &amp; b &quot;c&quot;"},
+        {"&amp;", "&amp;amp;"},
+        {std::string("a\0b", 3),
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\x1B[1m\x7F", "\xEF\xBF\xBD[1m\xEF\xBF\xBD"},
+        {"tab\tline\n", "tab\tline\n"},
+        {"波形 ♪", "波形 ♪"},
+    };
+    for (const auto& [text, escaped] : cases) {
+        EXPECT_EQ(EscapeHtml(text), escaped) << text;
+    }
+}
+
+TEST(ReportPage, EscapesEveryTextFromTheSource) {
+    ConversionRecord record;
+    record.converted = true;
+    record.status = "1 波形変換しました <u>";
+    record.voices.push_back(
+        Voice("@s1\"><script>alert(1)</script><!--", Sine(0.0), QuietModulator()));
+    const std::string page = ReportHtml(record);
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(page.find("<!--"), std::string::npos);
+    EXPECT_EQ(page.find("<u>"), std::string::npos);
+    EXPECT_NE(page.find("1 波形変換しました &lt;u&gt;"), std::string::npos);
+    EXPECT_NE(page.find("@s1&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;!--"),
+              std::string::npos);
+    // Only the page's own two scripts.
+    EXPECT_EQ(Count(page, "<script"), 2);
+    EXPECT_EQ(Count(page, "</script>"), 2);
+}
+
+TEST(ReportPage, OneSectionPerVoiceAndASummaryWorstFirst) {
+    ConversionRecord record;
+    record.converted = true;
+    record.status = "3 波形変換しました";
+    Samples square{};
+    for (int n = 0; n < 32; ++n) {
+        square[static_cast<std::size_t>(n)] = n < 16 ? 127 : -128;
+    }
+    record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator()));
+    record.voices.push_back(Voice("@s2", square, QuietModulator()));  // a sine for a square
+    record.voices.push_back(Voice("@s3", Sine(1.0), QuietModulator(), true));
+    const std::string page = ReportHtml(record);
+
+    EXPECT_EQ(Count(page, "<section class=\"voice\""), 3);
+    for (const char* id :
+         {"id=\"v1\"", "id=\"v2\"", "id=\"v3\"", "href=\"#v1\"", "href=\"#v2\"", "href=\"#v3\""}) {
+        EXPECT_EQ(Count(page, id), 1) << id;
+    }
+    // The square's row comes first.
+    const std::size_t summary = page.find("id=\"summary\"");
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_LT(page.find("href=\"#v2\"", summary), page.find("href=\"#v1\"", summary));
+    EXPECT_NE(page.find("@s3 → @v31 <small class=\"muted\">; 1/2 frequency</small>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<p class=\"muted\">"), std::string::npos);  // no modes
+
+    record.modes.wholeText = true;
+    record.modes.precise = true;
+    EXPECT_NE(ReportHtml(record).find("<p class=\"muted\">ファイル全体から探す・高精度で変換</p>"),
+              std::string::npos);
+
+    // Nothing from elsewhere: no external script, style, font or link; the
+    // one address is the name of SVG's namespace, which is never fetched.
+    const std::string own =
+        std::regex_replace(page, std::regex("\"http://www.w3.org/2000/svg\""), "");
+    for (const char* outside : {"src=", "http:", "https:", "@import", "url(", "fetch("}) {
+        EXPECT_EQ(own.find(outside), std::string::npos) << outside;
+    }
+}
+
+TEST(ReportPage, NumbersAreWrittenTheSameInEveryLocale) {
+    ConversionRecord record;
+    record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator()));
+    const std::string expected = ReportHtml(record);
+    // A locale with a decimal comma, where the machine has one.
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            EXPECT_EQ(ReportHtml(record), expected) << name;
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(Count(expected, ",\"g\":"), 1);
+    EXPECT_TRUE(std::regex_search(expected, std::regex(R"("g":-?[0-9]+\.[0-9]{5},)")));
+}
+
+TEST(ReportPage, FullRunStaysWithinTwoMebibytes) {
+    ConversionRecord record;
+    record.converted = true;
+    for (int v = 0; v < VoiceList::kCapacity; ++v) {
+        Samples s{};
+        for (int n = 0; n < 32; ++n) {
+            s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>((n * (v + 7) * 37) % 256);
+        }
+        FmVoiceFields f = FmVoiceFields::FromIndex(static_cast<FmPatchIndex>(v * 61 % 16384));
+        record.voices.push_back(Voice("@s" + std::to_string(v), s, f, v % 3 == 0));
+    }
+    const std::string page = ReportHtml(record);
+    EXPECT_EQ(Count(page, "<section class=\"voice\""), VoiceList::kCapacity);
+    EXPECT_LE(page.size(), 2u * 1024 * 1024);
+}
+
+TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
+    for (int index : {0, 0x3F1, 0x1234, 0x2C5B, 16383}) {
+        const auto patch = static_cast<FmPatchIndex>(index);
+        const ConvertedVoice voice = Voice("@s1", Sine(0.0), FmVoiceFields::FromIndex(patch));
+        const VoiceAnalysis a = AnalyseVoice(voice);
+        EXPECT_EQ(a.bins, tablegen::RenderRecord(patch)) << index;
+        const SpectralDistance d =
+            MeasureDistance(WaveHarmonics(voice.samples), RecordHarmonics(a.bins, false));
+        EXPECT_EQ(a.distance.logSpectralDb, d.logSpectralDb) << index;
+        EXPECT_EQ(a.distance.cosine, d.cosine) << index;
+        EXPECT_EQ(a.period, 256);
+    }
+}
+
+TEST(VoiceAnalysis, PreciseVoicesMeasureAsTheirRunDid) {
+    // Precise mode chooses from a wider set and keeps the distance it found:
+    // rendering the chosen fields gives the same.
+    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    AllocationRegistry registry;
+    SpectrumTable table;
+    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
+    VoiceConverter converter(table, &source);
+    tembrix::testing::TextShell shell;
+    shell.modes.precise = true;
+    shell.clipboard = "";
+    for (int v = 0; v < 12; ++v) {
+        const Samples s = Sine(0.4 * v, 40.0 + 7 * v);
+        *shell.clipboard += "@s" + std::to_string(v) + " = {";
+        for (int n = 0; n < 32; ++n) {
+            // A sine with a harmonic that changes from voice to voice.
+            const int h = 2 + v % 5;
+            const double extra = (v * 9 % 50) * std::sin(2 * std::numbers::pi * h * n / 32.0);
+            const auto b = static_cast<std::uint8_t>(
+                std::clamp(std::lround(s[static_cast<std::size_t>(n)] + extra), -128L, 127L));
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            *shell.clipboard += std::string{' ', kHex[b >> 4], kHex[b & 0xF]};
+        }
+        *shell.clipboard += " }\r\n";
+    }
+    converter.RunConversion(shell);
+    ASSERT_EQ(converter.lastRun().voices.size(), 12u) << shell.messages.at(0);
+    for (const ConvertedVoice& voice : converter.lastRun().voices) {
+        ASSERT_TRUE(voice.preciseDistance.has_value());
+        const SpectralDistance d = AnalyseVoice(voice).distance;
+        EXPECT_NEAR(d.logSpectralDb, voice.preciseDistance->logSpectralDb, 1e-9) << voice.source;
+        EXPECT_NEAR(d.cosine, voice.preciseDistance->cosine, 1e-9) << voice.source;
+    }
+}
+
+TEST(VoiceAnalysis, HalfFrequencyVoiceSpansTheWholeWindow) {
+    FmVoiceFields f;
+    f.modulatorMultiple = 0;
+    f.totalLevel = 20;
+    const VoiceAnalysis a = AnalyseVoice(Voice("@s1", Sine(0.0), f, true));
+    EXPECT_EQ(a.period, 512);
+    EXPECT_EQ(a.voice.magnitude[0], a.bins[1]);
+    EXPECT_EQ(a.voice.magnitude[1], a.bins[2]);
+}
+
+// Root-mean-square distance between the fitted waveform and the staircase.
+double FitResidual(const Samples& s, const tablegen::DacWindow& w, int period, const WaveFit& f) {
+    double squares = 0.0;
+    for (int n = 0; n < period; ++n) {
+        const double fm = f.offset + f.gain * w[static_cast<std::size_t>((n + f.shift) % period)];
+        const double d = fm - s[static_cast<std::size_t>(n * 32 / period)];
+        squares += d * d;
+    }
+    return std::sqrt(squares / period);
+}
+
+TEST(WaveFitting, SineVoiceLiesOverSineWaveAtAnyPhaseAndPolarity) {
+    const tablegen::DacWindow window = tablegen::RenderWindow(PatchForVoice(QuietModulator()));
+    for (double phase : {0.0, 0.7, 2.0, 3.3, 5.9}) {
+        for (double amplitude : {120.0, -60.0, 20.0}) {
+            const Samples s = Sine(phase, amplitude);
+            const WaveFit fit = FitOverWave(s, window, 256);
+            // The staircase itself is up to half a step off a sine.
+            EXPECT_LT(FitResidual(s, window, 256, fit), 0.08 * std::abs(amplitude) + 1.0)
+                << phase << " " << amplitude;
+            // A sine inverted is a sine shifted: it is shown upright.
+            EXPECT_NEAR(fit.gain * 256, std::abs(amplitude), 0.05 * std::abs(amplitude))
+                << phase << " " << amplitude;
+        }
+    }
+}
+
+TEST(WaveFitting, SawIsShownInvertedWhenOnlyThatFits) {
+    // A falling ramp with a jump up, against a rising ramp with a jump down.
+    tablegen::DacWindow falling{};
+    for (int n = 0; n < 512; ++n) {
+        falling[static_cast<std::size_t>(n)] = 200 - (n % 256) * 400 / 255;
+    }
+    Samples rising{};
+    for (int n = 0; n < 32; ++n) {
+        rising[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(-128 + n * 255 / 31);
+    }
+    const WaveFit fit = FitOverWave(rising, falling, 256);
+    EXPECT_LT(fit.gain, 0.0);
+    EXPECT_LT(FitResidual(rising, falling, 256, fit), 6.0);
+}
+
+TEST(WaveFitting, SilentVoiceGivesTheWavesMean) {
+    tablegen::DacWindow flat{};
+    flat.fill(1);
+    Samples s{};
+    s.fill(10);
+    s[0] = 42;
+    const WaveFit fit = FitOverWave(s, flat, 256);
+    EXPECT_EQ(fit.gain, 0.0);
+    EXPECT_DOUBLE_EQ(fit.offset, 11.0);
+}
+
+TEST(WriteReport, FailureNamesTheFileAndLeavesNothing) {
+    char pattern[] = "/tmp/tembrix-report-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    ConversionRecord record;
+    record.voices.push_back(Voice("@s1", Sine(0.0), QuietModulator()));
+
+    EXPECT_EQ(WriteReport(record, dir / "r.html"), "");
+    EXPECT_EQ(testing::ReadWholeFile(dir / "r.html"), ReportHtml(record));
+
+    const fs::path missing = dir / "missing" / "r.html";
+    EXPECT_EQ(WriteReport(record, missing), missing.string() + ": No such file or directory");
+    EXPECT_EQ(WriteReport(record, dir), dir.string() + ": Is a directory");
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(WriteReport(record, "/dev/full"), "/dev/full: No space left on device");
+        EXPECT_TRUE(fs::exists("/dev/full"));
+    }
+
+    // Permissions do not stop root: try as an unprivileged user in a child.
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        const std::string why = WriteReport(record, locked / "r.html");
+        ::_exit(why == (locked / "r.html").string() + ": Permission denied" ? 0 : 1);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_FALSE(fs::exists(locked / "r.html"));
+    fs::remove_all(dir);
+}
+
+TEST(Notes, NamesAndFrequencies) {
+    struct Case {
+        const char* text;
+        int note;
+        double hz;
+    };
+    const Case cases[] = {
+        {"A4", 69, 440.0},     {"a4", 69, 440.0},     {"C4", 60, 261.6256},
+        {"C#5", 73, 554.3653}, {"Db5", 73, 554.3653}, {"C1", 24, 32.7032},
+        {"C7", 96, 2093.0045}, {"B#3", 60, 261.6256}, {"Cb2", 35, 61.7354},
+    };
+    for (const Case& c : cases) {
+        const auto note = ParseNoteName(c.text);
+        ASSERT_TRUE(note.has_value()) << c.text;
+        EXPECT_EQ(*note, c.note) << c.text;
+        EXPECT_NEAR(NoteFrequency(*note), c.hz, 1e-3) << c.text;
+    }
+    for (const char* bad :
+         {"", "H4", "A", "A#", "4", "B0", "C#7", "A10", "A4x", " A4", "A-1", "Ab", "A+4"}) {
+        EXPECT_FALSE(ParseNoteName(bad).has_value()) << bad;
+    }
+    for (int note = kLowestNote; note <= kHighestNote; ++note) {
+        EXPECT_EQ(ParseNoteName(NoteName(note)), note) << note;
+    }
+}
+
+TEST(Notes, ChipPitchIsWithinHalfAnFNumberStep) {
+    for (int note = kLowestNote; note <= kHighestNote + 12; ++note) {
+        const double hz = NoteFrequency(note);
+        const ChipPitch p = ChipPitchFor(hz);
+        ASSERT_GE(p.fnumber, 1) << note;
+        ASSERT_LE(p.fnumber, 511) << note;
+        ASSERT_LE(p.block, 7) << note;
+        const double step = std::exp2(p.block) * kChipSampleRate / 524288.0;
+        EXPECT_LE(std::abs(p.fnumber * step - hz), step / 2 + 1e-9) << note;
+        // The finest block: one lower would overflow the F-number.
+        if (p.block > 0) {
+            EXPECT_GT(std::lround(hz / (step / 2)), 511) << note;
+        }
+    }
+    const ChipPitch table = ChipPitchFor(2048 * kChipSampleRate / 524288.0);
+    EXPECT_EQ(table.fnumber, 256);
+    EXPECT_EQ(table.block, 3);
+}
+
+}  // namespace
+}  // namespace tembrix::report

@@ -1,0 +1,242 @@
+// The WAV files: their headers, their length and rate, and what they sound like.
+#include "wav_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "command_run.h"
+#include "expected_levels.h"
+#include "note.h"
+#include "spectral_distance.h"
+#include "synthetic_table.h"
+#include "voice_analysis.h"
+
+namespace tembrix::report {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExpectSameHarmonics;
+using testing::RenderedLevels;
+using testing::StaircaseLevels;
+
+using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
+
+std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t v = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+// The magnitude at one frequency over the tone's middle half, Hann-windowed
+// so that nearby harmonics do not leak into it.
+double Level(const std::vector<std::int16_t>& tone, double frequency) {
+    const std::size_t from = tone.size() / 4;
+    const std::size_t length = tone.size() / 2;
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t n = 0; n < length; ++n) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) /
+                                              static_cast<double>(length));
+        const double a = 2 * std::numbers::pi * frequency * static_cast<double>(n) / kWavSampleRate;
+        re += w * tone[from + n] * std::cos(a);
+        im += w * tone[from + n] * std::sin(a);
+    }
+    return std::hypot(re, im);
+}
+
+// Levels of harmonics 1..count of `frequency` in a tone, in dB below the
+// strongest, measured over the tone's middle half (away from the fades).
+std::vector<double> HarmonicLevels(const std::vector<std::int16_t>& tone, double frequency,
+                                   int count) {
+    const std::size_t from = tone.size() / 4;
+    // A whole number of periods, so that the harmonics do not leak.
+    const auto periods =
+        static_cast<std::size_t>(static_cast<double>(tone.size()) / 2 * frequency / kWavSampleRate);
+    const auto length = static_cast<std::size_t>(std::lround(periods * kWavSampleRate / frequency));
+    std::vector<double> levels;
+    for (int h = 1; h <= count; ++h) {
+        double re = 0.0;
+        double im = 0.0;
+        for (std::size_t n = 0; n < length; ++n) {
+            const double a =
+                2 * std::numbers::pi * h * frequency * static_cast<double>(n) / kWavSampleRate;
+            re += tone[from + n] * std::cos(a);
+            im += tone[from + n] * std::sin(a);
+        }
+        levels.push_back(std::hypot(re, im));
+    }
+    const double top = *std::max_element(levels.begin(), levels.end());
+    for (double& l : levels) {
+        l = 20 * std::log10(l / top + 1e-12);
+    }
+    return levels;
+}
+
+Samples TestWave(int which) {
+    Samples s{};
+    for (int n = 0; n < 32; ++n) {
+        const double t = 2 * std::numbers::pi * n / 32;
+        double v = 0.0;
+        switch (which) {
+            case 0:
+                v = n < 16 ? 127 : -128;
+                break;  // square
+            case 1:
+                v = -128 + 255.0 * n / 31;
+                break;  // saw
+            default:
+                v = 90 * std::sin(t) + 35 * std::sin(3 * t + 1.0);  // two sines
+        }
+        s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(std::lround(v));
+    }
+    return s;
+}
+
+TEST(WavFile, HeaderLengthAndRate) {
+    const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768};
+    const std::string bytes = WavFileBytes(samples, kWavSampleRate);
+    ASSERT_EQ(bytes.size(), 44u + 10u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le(bytes, 16, 4), 16u);
+    EXPECT_EQ(Le(bytes, 20, 2), 1u);  // PCM
+    EXPECT_EQ(Le(bytes, 22, 2), 1u);  // mono
+    EXPECT_EQ(Le(bytes, 24, 4), 49716u);
+    EXPECT_EQ(Le(bytes, 28, 4), 49716u * 2);
+    EXPECT_EQ(Le(bytes, 32, 2), 2u);
+    EXPECT_EQ(Le(bytes, 34, 2), 16u);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(Le(bytes, 40, 4), 10u);
+    EXPECT_EQ(Le(bytes, 44 + 6, 2), 32767u);
+    EXPECT_EQ(Le(bytes, 44 + 8, 2), 0x8000u);
+}
+
+TEST(WavFile, WaveToneHasTheStaircasesHarmonicsAndNothingAboveHalfTheRate) {
+    for (int which = 0; which < 3; ++which) {
+        const Samples s = TestWave(which);
+        for (double hz : {NoteFrequency(kNoteA4), NoteFrequency(48), 1500.0}) {
+            const std::vector<std::int16_t> tone = RenderWaveTone(s, hz);
+            ASSERT_EQ(tone.size(), static_cast<std::size_t>(kWavSampleRate));
+            EXPECT_EQ(tone.front(), 0);
+            EXPECT_EQ(tone.back(), 0);
+            const int count = std::min(32, static_cast<int>(kWavSampleRate / 2.0 / hz));
+            ExpectSameHarmonics(HarmonicLevels(tone, hz, count), StaircaseLevels(s, count), 0.2,
+                                "wave " + std::to_string(which) + " at " + std::to_string(hz));
+        }
+        // At 1500 Hz harmonics 17 and up lie above half the rate; a staircase
+        // stepped at the sample rate would fold them back to rate - k * 1500.
+        const std::vector<std::int16_t> tone = RenderWaveTone(s, 1500.0);
+        const double fundamental = Level(tone, 1500.0);
+        for (int k = 17; k <= 24; ++k) {
+            EXPECT_LT(Level(tone, kWavSampleRate - k * 1500.0), fundamental * 1e-3)
+                << "wave " << which << ", harmonic " << k;
+        }
+    }
+}
+
+TEST(WavFile, FmToneHasTheVoicesRenderedHarmonics) {
+    struct Case {
+        FmPatchIndex index;
+        bool half;
+    };
+    // A sine-like voice, bright ones with and without feedback, a half-sine
+    // modulator, and a half-frequency voice.
+    const Case cases[] = {{MakePatchIndex(1, 40, 0, 0), false},
+                          {MakePatchIndex(2, 16, 0, 0), false},
+                          {MakePatchIndex(1, 20, 5, 0), false},
+                          {MakePatchIndex(3, 28, 2, 1), false},
+                          {MakePatchIndex(0, 24, 3, 0), true}};
+    // The table's note: F-number 256 in block 3 (a half-frequency voice sounds
+    // an octave lower).
+    const double tableNote = 2048 * kChipSampleRate / 524288.0;
+    for (const Case& c : cases) {
+        ConvertedVoice voice;
+        voice.fields = FmVoiceFields::FromIndex(c.index);
+        voice.halfFrequency = c.half;
+        const std::vector<double> want = RenderedLevels(voice, 24);
+        const std::string name = "patch " + std::to_string(c.index);
+
+        // At the table's note the file holds the very waveform the spectrum
+        // was taken from.
+        const double hz = c.half ? tableNote / 2 : tableNote;
+        const std::vector<std::int16_t> tone = RenderFmTone(voice, hz);
+        ASSERT_EQ(tone.size(), static_cast<std::size_t>(kWavSampleRate));
+        ExpectSameHarmonics(HarmonicLevels(tone, hz, 24), want, 0.2, name + " at its note");
+
+        // At other notes feedback changes the timbre, as it does on the chip;
+        // without feedback only the aliasing differs.
+        if (PatchFeedback(c.index) == 0) {
+            for (int note : {kNoteA4, 57}) {
+                // The chip plays the nearest F-number: measure at its pitch.
+                const ChipPitch p = ChipPitchFor(NoteFrequency(note));
+                const double played = p.fnumber * std::exp2(p.block) * kChipSampleRate / 524288.0;
+                ExpectSameHarmonics(
+                    HarmonicLevels(RenderFmTone(voice, NoteFrequency(note)), played, 24), want, 1.0,
+                    name + " at note " + std::to_string(note));
+            }
+        }
+    }
+}
+
+TEST(WavFile, TonesShareOneLoudness) {
+    ConvertedVoice voice;
+    voice.samples = TestWave(1);
+    voice.fields = FmVoiceFields::FromIndex(MakePatchIndex(1, 30, 4, 0));
+    for (const auto& tone : {RenderWaveTone(voice.samples, 440.0), RenderFmTone(voice, 440.0)}) {
+        double squares = 0.0;
+        for (std::size_t n = tone.size() / 4; n < tone.size() * 3 / 4; ++n) {
+            squares += static_cast<double>(tone[n]) * tone[n];
+        }
+        EXPECT_NEAR(std::sqrt(squares / (static_cast<double>(tone.size()) / 2)) / 32767.0, kToneRms,
+                    0.005);
+    }
+}
+
+TEST(WavFile, WritesTwoFilesPerVoiceOrSaysWhyNot) {
+    char pattern[] = "/tmp/tembrix-wav-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    ConversionRecord record;
+    for (int v = 0; v < 2; ++v) {
+        ConvertedVoice voice;
+        voice.source = v == 0 ? "@s7" : "@s\"/../x";
+        voice.outputNumber = 22 + v;
+        voice.samples = TestWave(v);
+        record.voices.push_back(voice);
+    }
+    EXPECT_EQ(WaveFileName(0, record.voices[0]), "001-s7-scc.wav");
+    EXPECT_EQ(FmFileName(0, record.voices[0]), "001-v22-fm.wav");
+    EXPECT_EQ(WaveFileName(1, record.voices[1]), "002-sx-scc.wav");
+    EXPECT_EQ(FmFileName(1, record.voices[1]), "002-v23-fm.wav");
+
+    const fs::path out = dir / "wavs";  // created
+    ASSERT_EQ(WriteVoiceWavs(record, out, 440.0), "");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_EQ(entry.file_size(), 44u + 2u * kWavSampleRate) << names.back();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"001-s7-scc.wav", "001-v22-fm.wav", "002-sx-scc.wav",
+                                               "002-v23-fm.wav"}));
+    EXPECT_EQ(testing::ReadWholeFile(out / "001-s7-scc.wav"),
+              WavFileBytes(RenderWaveTone(record.voices[0].samples, 440.0), kWavSampleRate));
+
+    const fs::path deep = dir / "missing" / "wavs";
+    EXPECT_EQ(WriteVoiceWavs(record, deep, 440.0), deep.string() + ": No such file or directory");
+    testing::WriteFile((dir / "file").string(), {});
+    EXPECT_EQ(WriteVoiceWavs(record, dir / "file", 440.0),
+              (dir / "file").string() + ": File exists");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tembrix::report
