@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     // The application object goes before QApplication, which on X11 then
     // offers the converted text to a clipboard manager on its way out.
     tembrix::CVoiceConverterApp app;
-    const int status = app.Run(tembrix::FindTableFile(TEMBRIX_DATA_DIR),
+    const int status = app.Run(tembrix::ChooseTable(tembrix::TableLocations::ForThisProgram()),
                                tembrix::ModesFromArguments(QCoreApplication::arguments()));
     // Without a clipboard manager the converted text would end with the program.
     tembrix::HandClipboardToKeeper(

@@ -50,8 +50,8 @@ CVoiceConverterApp::CVoiceConverterApp() {
     QGuiApplication::setDesktopFileName(QStringLiteral("tembrix"));
 }
 
-int CVoiceConverterApp::Run(const std::string& tableFile, const ConversionModes& modes) {
-    CVoiceConverterDlg dialog(registry_, clipboard_, tableFile);
+int CVoiceConverterApp::Run(const TableChoice& table, const ConversionModes& modes) {
+    CVoiceConverterDlg dialog(registry_, clipboard_, table);
     dialog.SetModes(modes);
     dialog.DoModal();
     return dialog.tableLoaded() ? 0 : kExitNoTable;

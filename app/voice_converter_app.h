@@ -8,6 +8,7 @@
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
 #include "conversion_modes.h"
+#include "table_location.h"
 
 namespace tembrix {
 
@@ -31,10 +32,10 @@ class CVoiceConverterApp {
 
     CVoiceConverterApp();
 
-    // Opens the dialog once, with the table read from tableFile, and returns
+    // Opens the dialog once, with the table chosen, and returns
     // the exit status when it has ended: 0, or kExitNoTable when the table
     // could not be loaded. How the dialog was closed does not matter.
-    int Run(const std::string& tableFile, const ConversionModes& modes = {});
+    int Run(const TableChoice& table, const ConversionModes& modes = {});
 
     AllocationRegistry& registry() { return registry_; }
 

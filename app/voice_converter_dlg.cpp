@@ -44,7 +44,6 @@ constexpr QRect kHalfFrequencyCheckRect(20, 100, 74, 10);
 constexpr char kDialogFontFamily[] = "Noto Sans CJK JP";
 constexpr int kDialogFontPoints = 9;
 
-constexpr char kTableWarningText[] = "fm_table1.dat ファイルを読み込めませんでした";
 constexpr char kWindowTitle[] = "Tembrix";
 
 QString FromView(std::string_view text) {
@@ -66,14 +65,13 @@ void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
 }  // namespace
 
 CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
-                                       std::string tableFile, QWidget* parent)
+                                       TableChoice table, QWidget* parent)
     : QDialog(parent),
-      registry_(registry),
       clipboard_(clipboard),
-      tableFile_(std::move(tableFile)),
-      table_(std::make_unique<SpectrumTable>()),
-      precise_(tableFile_, WideSetFileBeside(tableFile_)),
-      converter_(*table_, &precise_) {
+      tableChoice_(std::move(table)),
+      table_(registry),
+      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      converter_(table_.view(), &precise_) {
     // A top-level window of its own (so the taskbar lists it), with a caption
     // and a close box only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -192,10 +190,12 @@ void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 bool CVoiceConverterDlg::OnInitDialog() {
     m_offsetEdit->setText(QString::number(converter_.offset()));
-    if (!LoadSpectrumTable(tableFile_, registry_, *table_).empty()) {
-        // One warning covers every cause; the loader's own reason is not shown.
+    if (!table_.Load(tableChoice_.file).empty()) {
+        // One warning covers every cause; the loader's own reason is not
+        // shown. Only a search that found nothing adds where it looked.
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                        QString::fromUtf8(kTableWarningText), QMessageBox::Ok, this);
+                        QString::fromStdString(TableWarningText(tableChoice_)), QMessageBox::Ok,
+                        this);
         box.exec();
         OnOK();
         return false;
@@ -314,7 +314,7 @@ void CVoiceConverterDlg::ShowMessage(const QString& text, QMessageBox::Icon icon
 
 void CVoiceConverterDlg::OnConvert() {
     // Only a table that is loaded and not yet released can be matched against.
-    if (table_->values == nullptr) {
+    if (!table_.loaded()) {
         return;
     }
     ShowWaitCursor();
@@ -323,10 +323,7 @@ void CVoiceConverterDlg::OnConvert() {
 }
 
 void CVoiceConverterDlg::OnExit() {
-    registry_.TrackedAlloc(0);
-    // The block has gone with the registry's release.
-    table_->values = nullptr;
-    table_->bounds = nullptr;
+    table_.ReleaseAllBlocks();
     OnOK();
 }
 

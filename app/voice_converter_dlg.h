@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QMessageBox>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,8 @@
 #include "clipboard_exchange.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
-#include "fm_table.h"
+#include "loaded_table.h"
+#include "table_location.h"
 
 class QAction;
 class QCheckBox;
@@ -34,10 +34,10 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 
-    // The table is loaded from tableFile into a block of registry, which the
-    // exit button releases.
-    CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
-                       std::string tableFile, QWidget* parent = nullptr);
+    // The chosen table is loaded into a block of registry, which the exit
+    // button releases.
+    CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard, TableChoice table,
+                       QWidget* parent = nullptr);
     ~CVoiceConverterDlg() override;
 
     // Shows the offset, then loads and prepares the table. When the table
@@ -92,10 +92,9 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void ShowWaitCursor();
     void RestoreCursor();
 
-    AllocationRegistry& registry_;
     ClipboardPort& clipboard_;
-    const std::string tableFile_;
-    std::unique_ptr<SpectrumTable> table_;
+    const TableChoice tableChoice_;
+    LoadedTable table_;
     // Read at the first precise conversion, from beside the table.
     PrecisePatchSource precise_;
     VoiceConverter converter_;

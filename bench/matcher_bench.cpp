@@ -4,12 +4,17 @@
 // The plain/fast ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion_run.h"
@@ -157,15 +162,21 @@ void BM_Run256Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_Run256Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// As at a program's start: the block comes fresh from the system each time
+// (see main), so its first touch is timed too.
 void BM_LoadAndPrepareTable(benchmark::State& state) {
+    AllocationRegistry registry;
+    auto table = std::make_unique<SpectrumTable>();
     for (auto _ : state) {
-        AllocationRegistry registry;
-        SpectrumTable table;
-        if (!LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table).empty()) {
+        if (!LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table).empty()) {
             state.SkipWithError("no generated table");
             break;
         }
-        benchmark::DoNotOptimize(table.values);
+        benchmark::DoNotOptimize(table->values);
+        // Giving the block back belongs to the program's end, not its start.
+        state.PauseTiming();
+        registry.TrackedAlloc(0);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadAndPrepareTable)->Unit(benchmark::kMillisecond);
@@ -199,6 +210,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --write_voices=FILE writes the 256 voices of the run benchmarks as
+    // text, for timing whole processes on them, and ends.
+    constexpr std::string_view kWriteVoices = "--write_voices=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, kWriteVoices.size()) == kWriteVoices) {
+            const std::string path(arg.substr(kWriteVoices.size()));
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            const std::string text = VoiceText();
+            bool ok =
+                out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+            if (out != nullptr) {
+                ok = std::fclose(out) == 0 && ok;
+            }
+            return ok ? 0 : 1;
+        }
+    }
+#if defined(__GLIBC__)
+    // A fixed threshold: large blocks always come fresh from the system, as
+    // the table's block does at a program's start, instead of being recycled.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

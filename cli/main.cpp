@@ -6,13 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion_modes.h"
 #include "conversion_run.h"
-#include "fm_table.h"
+#include "loaded_table.h"
 #include "note.h"
 #include "process_io.h"
 #include "report_html.h"
@@ -26,7 +25,6 @@ using namespace tembrix;
 
 constexpr char kUsage[] =
     "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]";
-constexpr char kTableWarning[] = "fm_table1.dat ファイルを読み込めませんでした";
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -51,9 +49,10 @@ void PrintHelp() {
               << "into FM voice definitions for the YM2413 and writes them to standard output.\n\n"
               << "  --offset TEXT  added to every voice number (default 15)\n"
               << "  --half         let half-frequency patches compete\n"
-              << "  --table FILE   spectrum table (default: fm_table1.dat in the current\n"
-              << "                 directory, beside the program, or in " << TEMBRIX_DATA_DIR
-              << ")\n"
+              << "  --table FILE   spectrum table (default: " << kTableFileName
+              << " in the current directory,\n"
+              << "                 beside the program, in ../share/tembrix from the program's\n"
+              << "                 folder, or in " << ConfiguredDataDirectory() << ")\n"
               << "  --report FILE  also write an HTML page that shows and plays each voice\n"
               << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
               << "  --note NOTE    the WAV files' note, C1 to C7 (default A4)\n"
@@ -138,6 +137,7 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
 }
 
 // Reads at most the text buffer's size: the rest could never be converted.
+// The bytes grow with the input, so a short text costs little memory.
 // A file that cannot be read is named with the system's reason.
 bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
     std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
@@ -145,9 +145,19 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
         WriteLine(stderr, "tembrix-convert: " + name + ": " + std::strerror(errno));
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(TextBuffer::kSize));
+    constexpr std::size_t kSlice = 64 * 1024;
+    const auto limit = static_cast<std::size_t>(TextBuffer::kSize);
+    bytes.clear();
     errno = 0;
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    bool more = true;
+    while (more && bytes.size() < limit) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min(kSlice, limit - have);
+        bytes.resize(have + want);
+        const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
+        bytes.resize(have + got);
+        more = got == want;
+    }
     const bool ok = std::ferror(file) == 0;
     if (!ok) {
         std::cerr << "tembrix-convert: " << (name == "-" ? "standard input" : name) << ": "
@@ -156,7 +166,6 @@ bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
     if (file != stdin) {
         std::fclose(file);
     }
-    bytes.resize(got);
     return ok;
 }
 
@@ -227,24 +236,22 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    const std::string tableFile =
-        options.table.empty() ? FindTableFile(TEMBRIX_DATA_DIR) : options.table;
+    const TableChoice choice = options.table.empty() ? ChooseTable(TableLocations::ForThisProgram())
+                                                     : TableChoice(options.table);
     AllocationRegistry registry;
-    auto table = std::make_unique<SpectrumTable>();
+    LoadedTable table(registry);
     // A precise run reads the table's records itself and needs no prepared
     // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
     if (options.modes.precise) {
-        precise = std::make_unique<PrecisePatchSource>(tableFile, WideSetFileBeside(tableFile));
+        precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file));
         if (precise->Get() == nullptr) {
             WriteLine(stderr, kPreciseSetUnavailableText);
             WriteLine(stderr, precise->why());
             return kExitNoTable;
         }
-    } else if (const std::string why = LoadSpectrumTable(tableFile, registry, *table);
-               !why.empty()) {
-        WriteLine(stderr, kTableWarning);
-        WriteLine(stderr, why);
+    } else if (const std::string why = table.Load(choice.file); !why.empty()) {
+        WriteLine(stderr, TableWarningText(choice, why));
         return kExitNoTable;
     }
 
@@ -254,7 +261,7 @@ int main(int argc, char** argv) {
     if (!ReadInput(options.input, input)) {
         return kExitFailed;
     }
-    VoiceConverter converter(*table, precise.get());
+    VoiceConverter converter(table.view(), precise.get());
     StreamShell shell(options, input);
     converter.RunConversion(shell);
     if (!shell.written()) {

@@ -6,21 +6,29 @@
 #include <cstring>
 #include <limits>
 
-// The candidate test runs over many entries at once: let the compiler build it
-// for the wider vector units too, chosen when the program starts. The choice
-// rides on ELF's indirect functions, which Windows programs do not have.
-#if defined(__x86_64__) && defined(__ELF__) && (!defined(__clang__) || __clang_major__ >= 14)
-#define TEMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#include "matcher_constants.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
+// The block search (the candidate test over many entries at once, and the
+// scoring of the entries left) is built a second time on x86-64, for AVX2,
+// which runs where the processor has it. Both builds are plain functions, so
+// tests can run each of them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TEMBRIX_MATCHER_AVX2 1
+#define TEMBRIX_INLINE [[gnu::always_inline]] inline
+// Everything a path's block search calls is compiled into it, for its processor.
+#define TEMBRIX_FLATTEN [[gnu::flatten]]
 #else
-#define TEMBRIX_VECTOR_CLONES
+#define TEMBRIX_MATCHER_AVX2 0
+#define TEMBRIX_INLINE inline
+#define TEMBRIX_FLATTEN
 #endif
 
 namespace tembrix {
 namespace {
-
-// 2π to fourteen significant digits. The spectra are defined with this value,
-// not with the full-precision one: bins on a rounding edge depend on it.
-constexpr double kTwoPi = 6.2831853071796;
 
 constexpr int kHead = EntryBounds::kHeadValues;
 constexpr int kBlock = 64;               // entries tested together before scoring
@@ -30,34 +38,12 @@ constexpr int kLowestUpperStep = 2;      // where the upper window scan ends at 
 constexpr std::int32_t kMaxGain = 7922;  // G[255]
 
 // cos and sin of the accumulated angles of every bin. The angles do not depend
-// on the waveform, so they are taken once; each is still the sum of repeated
-// additions of the step, whose rounding is part of the result.
-struct Twiddles {
-    static constexpr int kSamples = SccVoice::kSampleCount;
-    std::array<std::array<double, kSamples>, kMeasuredBins> cosFine, sinFine, cosHarm, sinHarm;
-
-    Twiddles() {
-        Fill(64, cosFine, sinFine);
-        Fill(32, cosHarm, sinHarm);
-    }
-    static void Fill(double divisor, std::array<std::array<double, kSamples>, kMeasuredBins>& c,
-                     std::array<std::array<double, kSamples>, kMeasuredBins>& s) {
-        for (int k = 0; k < kMeasuredBins; ++k) {
-            const double step = k * kTwoPi / divisor;
-            double angle = 0.0;  // accumulated, not recomputed as n·step
-            for (int n = 0; n < kSamples; ++n) {
-                c[k][n] = std::cos(angle);
-                s[k][n] = std::sin(angle);
-                angle = angle + step;
-            }
-        }
-    }
-};
-
-const Twiddles& TwiddleTable() {
-    static const Twiddles twiddles;
-    return twiddles;
-}
+// on the waveform; their values are fixed constants, so that no maths library
+// of any platform takes part in a result.
+using matcher_constants::kCosFine;
+using matcher_constants::kCosHarmonic;
+using matcher_constants::kSinFine;
+using matcher_constants::kSinHarmonic;
 
 std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int k,
                         const std::array<double, SccVoice::kSampleCount>& cosines,
@@ -68,6 +54,8 @@ std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int
         re = re + cosines[n] * x[n];
         im = im + sines[n] * x[n];
     }
+    // The square root is exactly rounded everywhere (IEEE 754 requires it),
+    // unlike cos, sin and pow.
     double magnitude = std::sqrt(re * re + im * im) / 32;
     if (k == 0) {
         magnitude /= 2;
@@ -75,36 +63,51 @@ std::int32_t MeasureBin(const std::array<double, SccVoice::kSampleCount>& x, int
     return static_cast<std::int32_t>(magnitude);
 }
 
+// floor and ceil of a float as integers, for the values the gain bounds take
+// (infinities and all); plain comparisons and truncation, exact everywhere.
+constexpr bool FloorAtMost(float x, int n) {
+    return x < static_cast<float>(n + 1);
+}
+constexpr int CeilOf(float x) {  // for -1 < x < 2^31
+    const int t = static_cast<int>(x);
+    return static_cast<float>(t) < x ? t + 1 : t;
+}
+
 // The ladder and its inverse: the first step whose gain reaches a value.
 struct LadderIndex {
-    GainLadder ladder = BuildGainLadder();
+    std::array<std::int32_t, kGainSteps> G = matcher_constants::kGain;
     std::array<std::uint16_t, kMaxGain + 2> firstStepAtLeast{};
 
-    LadderIndex() {
+    constexpr LadderIndex() {
         int step = 0;
         for (std::int32_t gain = 0; gain <= kMaxGain + 1; ++gain) {
-            while (step < kGainSteps && ladder.G[step] < gain) {
+            while (step < kGainSteps && G[step] < gain) {
                 ++step;
             }
             firstStepAtLeast[gain] = static_cast<std::uint16_t>(step);
         }
     }
     // Steps whose gain may lie in [low, high]; both may be out of range.
-    int FirstStep(float low) const {
-        const float g = std::floor(low);
-        return g <= 0 ? 0 : g > kMaxGain ? kGainSteps : firstStepAtLeast[static_cast<int>(g)];
+    constexpr int FirstStep(float low) const {
+        // floor(low) <= 0, floor(low) > kMaxGain, else the step of floor(low).
+        return FloorAtMost(low, 0)           ? 0
+               : !FloorAtMost(low, kMaxGain) ? kGainSteps
+                                             : firstStepAtLeast[static_cast<int>(low)];
     }
-    int LastStep(float high) const {
-        const float g = std::ceil(high);
-        return g < 0           ? -1
-               : g >= kMaxGain ? kGainSteps - 1
-                               : firstStepAtLeast[static_cast<int>(g) + 1] - 1;
+    constexpr int LastStep(float high) const {
+        // ceil(high) < 0, ceil(high) >= kMaxGain, else the step of ceil(high).
+        return high <= -1.0f ? -1
+               : !(high <= static_cast<float>(kMaxGain - 1))
+                   ? kGainSteps - 1
+                   : firstStepAtLeast[CeilOf(high) + 1] - 1;
     }
 };
 
+static_assert(matcher_constants::kGain[kGainSteps - 1] == kMaxGain);
+constexpr LadderIndex kLadder;
+
 const LadderIndex& Ladder() {
-    static const LadderIndex index;
-    return index;
+    return kLadder;
 }
 
 // Largest a with a³ below bound: no compared bin may miss its target by more
@@ -117,14 +120,14 @@ std::int64_t CubeRootBelow(std::int64_t bound) {
     if (bound > kCap * kCap * kCap) {
         return kCap;
     }
-    auto a = static_cast<std::int64_t>(std::cbrt(static_cast<double>(bound)));
-    while (a > 0 && a * a * a >= bound) {
-        --a;
+    // Bisection in integers: a³ < bound holds at lo and fails at hi.
+    std::int64_t lo = 0;
+    std::int64_t hi = kCap + 1;
+    while (hi - lo > 1) {
+        const std::int64_t mid = (lo + hi) / 2;
+        (mid * mid * mid < bound ? lo : hi) = mid;
     }
-    while ((a + 1) * (a + 1) * (a + 1) < bound) {
-        ++a;
-    }
-    return a;
+    return lo;
 }
 
 struct Best {
@@ -154,9 +157,13 @@ struct Search {
     float tailHigh;
     std::array<float, kHead> headLow;
     std::array<float, kHead> headHigh;
+    std::array<std::int32_t, kHead> headTarget;  // the targets of the head values, side by side
 
     Search(const std::array<std::int32_t, kSpectrumBins>& y, std::int32_t t, int f)
         : target(&y), total(t), flag(f) {
+        for (int i = 0; i < kHead; ++i) {
+            headTarget[i] = y[2 * i];
+        }
         for (int i = 2; i < kHead; ++i) {
             if (y[2 * i] > y[2 * strongest]) {
                 strongest = i;
@@ -182,7 +189,7 @@ struct Search {
     }
 
     // The gains [low, high] at which entry e could still win; empty when low > high.
-    void Gains(const EntryBounds& b, int e, float& low, float& high) const {
+    TEMBRIX_INLINE void Gains(const EntryBounds& b, int e, float& low, float& high) const {
         float lo = std::min(windowLow * b.windowLow[e], kLowestTopGain);
         float hi = std::max(windowHigh * b.windowHigh[e], kHighestBottomGain);
         hi = std::min(hi, tailHigh * b.tail[e]);
@@ -199,10 +206,9 @@ struct Search {
 // Gains() of the ordinary search for a whole block at once, one lane an
 // entry, and whether each entry passes. Blocks start at multiples of 16, so
 // lanes 0, 16, 32 and 48 hold the half-frequency entries: they never pass here.
-TEMBRIX_VECTOR_CLONES
-void BlockGains(const Search& search, const EntryBounds& b, int base,
-                std::array<float, kBlock>& low, std::array<float, kBlock>& high,
-                std::array<std::uint8_t, kBlock>& pass) {
+TEMBRIX_INLINE void BlockGainsBody(const Search& search, const EntryBounds& b, int base,
+                                   std::array<float, kBlock>& low, std::array<float, kBlock>& high,
+                                   std::array<std::uint8_t, kBlock>& pass) {
     for (int k = 0; k < kBlock; ++k) {
         search.Gains(b, base + k, low[k], high[k]);
     }
@@ -211,19 +217,68 @@ void BlockGains(const Search& search, const EntryBounds& b, int base,
     }
 }
 
-// Exact error of entry values v at gain g against target y, or some value at
-// least `bound` once the sum reaches it. The head bins come first: they carry
-// the measured harmonics and decide most comparisons.
-std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
-                        const std::array<std::int32_t, kSpectrumBins>& y, std::int64_t bound) {
-    std::int64_t error = 0;
-    for (int i = 0; i < kHead; ++i) {
-        error += BinCost(v[i], gain, y[2 * i]);
+// BinCost of eight values side by side, written so that the compiler keeps
+// all eight in one vector.
+TEMBRIX_INLINE std::int64_t CostOfEight(const std::uint16_t* v, std::int32_t gain,
+                                        const std::int32_t* y) {
+    // |d| < 2^14, so a·a fits 32 bits and a·a·a is a 32 × 32 → 64-bit
+    // product, which vector units have.
+    std::uint64_t sum = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::int32_t scaled = (static_cast<std::int32_t>(v[i]) * gain) >> 12;
+        const std::int32_t d = (scaled - y[i]) >> 3;
+        const auto a = static_cast<std::uint32_t>(d < 0 ? -d : d);
+        sum += static_cast<std::uint64_t>(a * a) * a;
     }
+    return static_cast<std::int64_t>(sum);
+}
+
+#if TEMBRIX_MATCHER_AVX2
+// The same with AVX2, one lane a value: every step is the same integer
+// operation, so the sum is the same to the last bit.
+[[gnu::target("avx2")]] inline std::int64_t CostOfEightAvx2(const std::uint16_t* v,
+                                                            std::int32_t gain,
+                                                            const std::int32_t* y) {
+    const __m256i values =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    // v·G < 65536 · 7923 fits 32 bits.
+    const __m256i scaled =
+        _mm256_srai_epi32(_mm256_mullo_epi32(values, _mm256_set1_epi32(gain)), 12);
+    const __m256i d = _mm256_srai_epi32(
+        _mm256_sub_epi32(scaled, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y))), 3);
+    const __m256i a = _mm256_abs_epi32(d);
+    const __m256i square = _mm256_mullo_epi32(a, a);  // below 2^28
+    // 32 × 32 → 64-bit products of the even lanes, then of the odd ones.
+    const __m256i even = _mm256_mul_epu32(square, a);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(square, 32), _mm256_srli_epi64(a, 32));
+    const __m256i four = _mm256_add_epi64(even, odd);
+    __m128i two = _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
+    two = _mm_add_epi64(two, _mm_unpackhi_epi64(two, two));
+    return _mm_cvtsi128_si64(two);
+}
+#endif
+
+// Exact error of entry values v at gain g against the head targets (the
+// target is 0 from bin 16 on), or some value at least `bound` once the sum
+// reaches it. The head bins come first: they carry the measured harmonics and
+// decide most comparisons.
+template <MatcherPath kPath>
+inline std::int64_t Cost(const std::uint16_t* v, std::int32_t gain, const std::int32_t* y) {
+#if TEMBRIX_MATCHER_AVX2
+    if constexpr (kPath == MatcherPath::kAvx2) {
+        return CostOfEightAvx2(v, gain, y);
+    }
+#endif
+    return CostOfEight(v, gain, y);
+}
+
+template <MatcherPath kPath>
+inline std::int64_t EntryError(const std::uint16_t* v, std::int32_t gain,
+                               const std::array<std::int32_t, kHead>& head, std::int64_t bound) {
+    static constexpr std::array<std::int32_t, 8> kZeroTargets{};
+    std::int64_t error = Cost<kPath>(v, gain, head.data());
     for (int start = kHead; start < kPreparedValuesPerEntry && error < bound; start += 8) {
-        for (int i = start; i < start + 8; ++i) {
-            error += BinCost(v[i], gain, 0);  // the target is 0 from bin 16 on
-        }
+        error += Cost<kPath>(v + start, gain, kZeroTargets.data());
     }
     return error;
 }
@@ -241,7 +296,7 @@ GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
     int first = kHighestLowerStep + 1;
     if (sum > 0) {
         const std::int64_t gain = (above + sum - 1) / sum;  // the least G that exceeds
-        if (gain <= ladder.ladder.G[kHighestLowerStep]) {
+        if (gain <= ladder.G[kHighestLowerStep]) {
             first = ladder.firstStepAtLeast[gain];
         }
     }
@@ -264,15 +319,16 @@ GainSteps GainWindow(std::int64_t sum, std::int32_t total) {
 
 namespace {
 
-void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float lowGain,
-                float highGain, Best& best) {
+template <MatcherPath kPath>
+inline void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float lowGain,
+                       float highGain, Best& best) {
     const GainSteps window = GainWindow(table.EntrySum[e], search.total);
     const int lo = std::max(window.lo, Ladder().FirstStep(lowGain));
     const int hi = std::min(window.hi, Ladder().LastStep(highGain));
-    const auto& G = Ladder().ladder.G;
+    const auto& G = Ladder().G;
     const std::uint16_t* v = table.Entry(e);
     for (int g = lo; g <= hi; ++g) {
-        const std::int64_t error = EntryError(v, G[g], *search.target, best.error);
+        const std::int64_t error = EntryError<kPath>(v, G[g], search.headTarget, best.error);
         if (error < best.error) {
             best.error = error;
             best.index = e;
@@ -287,7 +343,7 @@ void ScoreEntry(const SpectrumTable& table, int e, const Search& search, float l
 // start from just above it and prune from the first block on.
 std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const Search* half) {
     constexpr int kStride = 61;  // prime: spreads over every MT, TL, FB and DT
-    const auto& G = Ladder().ladder.G;
+    const auto& G = Ladder().G;
     std::int64_t seed = std::numeric_limits<std::int64_t>::max();
     for (int e = 0; e < kPatchCount; e += kStride) {
         const Search* search = PatchMultiple(static_cast<FmPatchIndex>(e)) != 0 ? &normal : half;
@@ -306,14 +362,16 @@ std::int64_t SeedError(const SpectrumTable& table, const Search& normal, const S
                 Ladder().FirstStep(static_cast<float>(std::min<std::int64_t>(meet, kMaxGain + 1))),
                 lo, hi);
         }
-        seed = std::min(seed, EntryError(v, G[g], y, seed));
+        seed =
+            std::min(seed, EntryError<MatcherPath::kPortable>(v, G[g], search->headTarget, seed));
     }
     return seed;
 }
 
 // Scores, in index order, the entries of one block that may still win.
-void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* half,
-                 std::int64_t& narrowedFor, Best& best) {
+template <MatcherPath kPath>
+inline void SearchBlockBody(const SpectrumTable& table, int base, Search& normal, Search* half,
+                            std::int64_t& narrowedFor, Best& best) {
     if (best.error != narrowedFor) {
         const std::int64_t a = CubeRootBelow(best.error);
         normal.Narrow(a);
@@ -325,7 +383,7 @@ void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* h
     std::array<float, kBlock> low;
     std::array<float, kBlock> high;
     std::array<std::uint8_t, kBlock> pass;
-    BlockGains(normal, *table.bounds, base, low, high, pass);
+    BlockGainsBody(normal, *table.bounds, base, low, high, pass);
     if (half != nullptr) {
         for (int k = 0; k < kBlock; k += kMultipleCodes) {
             half->Gains(*table.bounds, base + k, low[k], high[k]);
@@ -341,20 +399,46 @@ void SearchBlock(const SpectrumTable& table, int base, Search& normal, Search* h
         for (; lanes != 0; lanes &= lanes - 1) {
             const int k = k0 + std::countr_zero(lanes) / 8;
             const Search& search = k % kMultipleCodes == 0 ? halfSearch : normal;
-            ScoreEntry(table, base + k, search, low[k], high[k], best);
+            ScoreEntry<kPath>(table, base + k, search, low[k], high[k], best);
         }
     }
+}
+
+// The block search as built for each path: the whole of it, the candidate
+// test and the scoring, is compiled for the path's processor.
+using SearchBlockFunction = void (*)(const SpectrumTable&, int, Search&, Search*, std::int64_t&,
+                                     Best&);
+
+TEMBRIX_FLATTEN void SearchBlockPortable(const SpectrumTable& table, int base, Search& normal,
+                                         Search* half, std::int64_t& narrowedFor, Best& best) {
+    SearchBlockBody<MatcherPath::kPortable>(table, base, normal, half, narrowedFor, best);
+}
+
+#if TEMBRIX_MATCHER_AVX2
+// AVX2 alone brings no fused multiply-add, so every product rounds as in the
+// portable build; the scoring is integer arithmetic throughout.
+[[gnu::target("avx2")]] TEMBRIX_FLATTEN void SearchBlockAvx2(const SpectrumTable& table, int base,
+                                                             Search& normal, Search* half,
+                                                             std::int64_t& narrowedFor,
+                                                             Best& best) {
+    SearchBlockBody<MatcherPath::kAvx2>(table, base, normal, half, narrowedFor, best);
+}
+#endif
+
+SearchBlockFunction SearchBlockFor(MatcherPath path) {
+#if TEMBRIX_MATCHER_AVX2
+    if (path == MatcherPath::kAvx2) {
+        return SearchBlockAvx2;
+    }
+#endif
+    (void)path;
+    return SearchBlockPortable;
 }
 
 }  // namespace
 
 GainLadder BuildGainLadder() {
-    GainLadder ladder;
-    ladder.G[0] = 0;
-    for (int r = 1; r < kGainSteps; ++r) {
-        ladder.G[r] = static_cast<std::int32_t>(std::pow(1.0357, r) + r - 0.5);
-    }
-    return ladder;
+    return {matcher_constants::kGain};
 }
 
 WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples) {
@@ -362,11 +446,10 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
     for (std::size_t n = 0; n < x.size(); ++n) {
         x[n] = samples[n] * 256.0;
     }
-    const Twiddles& t = TwiddleTable();
     WaveformSpectra s;
     for (int k = 0; k < kMeasuredBins; ++k) {
-        s.fine[k] = MeasureBin(x, k, t.cosFine[k], t.sinFine[k]);
-        s.harmonic[k] = MeasureBin(x, k, t.cosHarm[k], t.sinHarm[k]);
+        s.fine[k] = MeasureBin(x, k, kCosFine[k], kSinFine[k]);
+        s.harmonic[k] = MeasureBin(x, k, kCosHarmonic[k], kSinHarmonic[k]);
     }
     for (int k = 0; k < kSpectrumBins; ++k) {
         s.fineTotal += s.fine[k];
@@ -382,7 +465,8 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
 // smaller error, as a plain scan of every entry and gain step would; it merely
 // skips the entries and steps that provably cannot be strictly smaller.
 MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                          bool halfFrequency, const SpectrumTable& table) {
+                          bool halfFrequency, const SpectrumTable& table, MatcherPath path) {
+    const SearchBlockFunction searchBlock = SearchBlockFor(path);
     const WaveformSpectra s = MeasureWaveform(samples);
     Search normal(s.fine, s.fineTotal, 0);
     Search half(s.harmonic, s.harmonicTotal, 1);
@@ -395,9 +479,46 @@ MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>&
     }
     std::int64_t narrowedFor = -1;
     for (int base = 0; base < kPatchCount && best.error > 0; base += kBlock) {
-        SearchBlock(table, base, normal, halfFrequency ? &half : nullptr, narrowedFor, best);
+        searchBlock(table, base, normal, halfFrequency ? &half : nullptr, narrowedFor, best);
     }
     return {static_cast<FmPatchIndex>(best.index), best.halfFrequency};
+}
+
+MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                          bool halfFrequency, const SpectrumTable& table) {
+    // Asked once: the processor does not change while the program runs.
+    static const MatcherPath fastest = FastestMatcherPath();
+    return MatchWaveform(samples, halfFrequency, table, fastest);
+}
+
+std::vector<MatcherPath> CompiledMatcherPaths() {
+#if TEMBRIX_MATCHER_AVX2
+    return {MatcherPath::kPortable, MatcherPath::kAvx2};
+#else
+    return {MatcherPath::kPortable};
+#endif
+}
+
+bool ProcessorRuns(MatcherPath path) {
+    switch (path) {
+        case MatcherPath::kPortable:
+            return true;
+        case MatcherPath::kAvx2:
+#if TEMBRIX_MATCHER_AVX2
+            return __builtin_cpu_supports("avx2") != 0;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+MatcherPath FastestMatcherPath() {
+    return ProcessorRuns(MatcherPath::kAvx2) ? MatcherPath::kAvx2 : MatcherPath::kPortable;
+}
+
+const char* MatcherPathName(MatcherPath path) {
+    return path == MatcherPath::kAvx2 ? "avx2" : "portable";
 }
 
 }  // namespace tembrix

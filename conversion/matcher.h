@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "fm_table.h"
 #include "voice_types.h"
@@ -59,5 +60,19 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
 // flags and bounds).
 MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                           bool halfFrequency, const SpectrumTable& table);
+
+// The builds of the matcher's candidate test: the portable one, compiled for
+// every processor, and on x86-64 one for AVX2. All give the same results;
+// MatchWaveform above takes the fastest that the processor runs.
+enum class MatcherPath { kPortable, kAvx2 };
+
+std::vector<MatcherPath> CompiledMatcherPaths();  // the portable path first
+bool ProcessorRuns(MatcherPath path);             // compiled here and runnable
+MatcherPath FastestMatcherPath();
+const char* MatcherPathName(MatcherPath path);  // "portable", "avx2"
+
+// MatchWaveform on a given path, which the processor must run.
+MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
+                          bool halfFrequency, const SpectrumTable& table, MatcherPath path);
 
 }  // namespace tembrix

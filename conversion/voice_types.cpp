@@ -1,6 +1,9 @@
 #include "voice_types.h"
 
 #include <algorithm>
+#include <new>
+
+#include "large_block.h"
 
 namespace tembrix {
 
@@ -13,6 +16,17 @@ std::int64_t TextBuffer::Load(std::span<const std::uint8_t> text) {
         ++length;
     }
     return static_cast<std::int64_t>(length);
+}
+
+void* TextBuffer::operator new(std::size_t size) {
+    if (void* block = AllocateLargeBlock(size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void TextBuffer::operator delete(void* block) noexcept {
+    FreeLargeBlock(block);
 }
 
 }  // namespace tembrix

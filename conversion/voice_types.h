@@ -27,6 +27,11 @@ class TextBuffer {
     // the number of bytes before the NUL (kSize when none was copied).
     std::int64_t Load(std::span<const std::uint8_t> text);
 
+    // A megabyte that lives as long as its converter: taken as a large block
+    // (large_block.h), so that its first touch does not slow the start.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
+
   private:
     std::array<std::uint8_t, kSize> bytes_{};
 };

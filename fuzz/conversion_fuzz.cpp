@@ -22,6 +22,7 @@
 #include "fm_voice_writer.h"
 #include "fuzz_check.h"
 #include "synthetic_table.h"
+#include "text_shell.h"
 #include "voice_parser.h"
 #include "whole_text_scanner.h"
 
@@ -31,40 +32,6 @@ using namespace tembrix;
 
 constexpr std::array<const char*, 8> kOffsetTexts = {
     "15", "0", "-3", "abc", "99999999999", " +80", "-2147483648", "7x",
-};
-
-class FuzzShell : public ConversionShell {
-  public:
-    std::span<const std::uint8_t> text;
-    bool half = false;
-    ConversionModes modes;
-    std::string offset;
-    bool clipboardHasText = true;
-    bool acceptWrite = true;
-
-    int writes = 0;
-    std::string output;
-    std::vector<std::string> messages;
-
-    bool ReadHalfFrequencyOption() override { return half; }
-    std::string ReadOffsetText() override { return offset; }
-    ConversionModes ReadModes() override { return modes; }
-    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        if (!clipboardHasText) {
-            buffer.Load({});
-            return std::nullopt;
-        }
-        return buffer.Load(text);
-    }
-    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
-        ++writes;
-        FUZZ_CHECK(size >= 1 && size <= TextBuffer::kSize, "size %lld", (long long)size);
-        FUZZ_CHECK(buffer.data()[size - 1] == 0, "the output must end in a NUL");
-        output.assign(reinterpret_cast<const char*>(buffer.data()),
-                      static_cast<std::size_t>(size - 1));
-        return acceptWrite;
-    }
-    void ShowStatusMessage(const std::string& message) override { messages.push_back(message); }
 };
 
 bool IsOutputByte(unsigned char b) {
@@ -214,11 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t options = data[size - 1];
-    FuzzShell shell;
-    shell.text = std::span<const std::uint8_t>(data, size - 1);
+    const std::span<const std::uint8_t> text(data, size - 1);
+    const bool clipboardHasText = (options >> 4) != 0xF;
+    testing::TextShell shell;
+    if (clipboardHasText) {
+        shell.clipboard.emplace(reinterpret_cast<const char*>(text.data()), text.size());
+    }
     shell.half = (options & 1) != 0;
-    shell.offset = kOffsetTexts[(options >> 1) & 7];
-    shell.clipboardHasText = (options >> 4) != 0xF;
+    shell.offsetText = kOffsetTexts[(options >> 1) & 7];
     shell.acceptWrite = (options >> 4) != 0xE;
     shell.modes.wholeText = (options & 0x10) != 0;
     const bool wholeText = shell.modes.wholeText;
@@ -227,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (options >> 4) == 0xC ? fixture->withoutPrecise : fixture->converter;
 
     // What the parser makes of the text, independently of the run.
-    const std::int64_t length = fixture->parsed->Load(shell.text);
+    const std::int64_t length = fixture->parsed->Load(text);
     FUZZ_CHECK(length >= 0 && length <= TextBuffer::kSize, "length %lld", (long long)length);
     fixture->skipped.clear();
     if (wholeText) {
@@ -255,13 +225,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
     std::string message = shell.messages.front();
-    if (shell.clipboardHasText) {
+    if (clipboardHasText) {
         FUZZ_CHECK(EndsWith(message, skippedText), "the skipped definitions are not reported");
         message.resize(message.size() - skippedText.size());
         FUZZ_CHECK(converter.lastRun().skipped == fixture->skipped,
                    "the run skipped other definitions");
     }
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
+    if (shell.writes == 1) {
+        FUZZ_CHECK(shell.handedOverSize >= 1 && shell.handedOverSize <= TextBuffer::kSize,
+                   "size %lld", static_cast<long long>(shell.handedOverSize));
+        FUZZ_CHECK(shell.handedOverEndedInNul, "the output must end in a NUL");
+    }
     FUZZ_CHECK(converter.lastRun().modes == shell.modes, "the run's modes");
 
     if (&converter == &fixture->withoutPrecise) {
@@ -270,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    if (!shell.clipboardHasText) {
+    if (!clipboardHasText) {
         FUZZ_CHECK(message == kClipboardReadFailedText, "%s", message.c_str());
         FUZZ_CHECK(shell.writes == 0, "a failed read must not write");
         return 0;
@@ -296,11 +271,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    for (unsigned char b : shell.output) {
+    for (unsigned char b : shell.handedOver) {
         FUZZ_CHECK(IsOutputByte(b), "output byte 0x%02X", b);
     }
-    const int blocks =
-        CountBlocks(shell.output, shell.half, shell.modes.precise, wholeText ? &sources : nullptr);
+    const int blocks = CountBlocks(shell.handedOver, shell.half, shell.modes.precise,
+                                   wholeText ? &sources : nullptr);
     FUZZ_CHECK(blocks == count, "%d blocks for %d voices", blocks, count);
     if (shell.acceptWrite) {
         const ConversionRecord& run = converter.lastRun();

@@ -6,7 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
-"$root/scripts/setup.sh" "$build"
+# Only the programs and the table: the tests and benchmarks wait for the
+# test command.
+"$root/scripts/setup.sh" "$build" tembrix_programs
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/bin/Tembrix" ]; then
     exec "$build/bin/Tembrix"
 fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Tembrix needs to build, test and run on Debian 12, then builds it.
-# Usage: scripts/setup.sh [BUILD_DIR]   (as root, or with sudo available)
+# Installs what Tembrix needs to build, test and run on Debian 12, then builds it:
+# everything, or only the targets named.
+# Usage: scripts/setup.sh [BUILD_DIR [TARGET...]]   (as root, or with sudo available)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+targets=("${@:2}")
 
 packages=(
     # toolchain and build
@@ -48,4 +50,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TEMBRIX_CMAKE_ARGS:-}
-cmake --build "$build"
+if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$build" --target "${targets[@]}"
+else
+    cmake --build "$build"
+fi

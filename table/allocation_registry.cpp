@@ -1,6 +1,6 @@
 #include "allocation_registry.h"
 
-#include <new>
+#include "large_block.h"
 
 namespace tembrix {
 
@@ -8,7 +8,7 @@ void* AllocationRegistry::TrackedAlloc(std::int32_t byteCount) {
     if (byteCount == 0) {
         while (count_ > 0) {
             --count_;
-            ::operator delete(slots_[static_cast<std::size_t>(count_)]);
+            FreeLargeBlock(slots_[static_cast<std::size_t>(count_)]);
             slots_[static_cast<std::size_t>(count_)] = nullptr;
         }
         return nullptr;
@@ -16,10 +16,10 @@ void* AllocationRegistry::TrackedAlloc(std::int32_t byteCount) {
     if (count_ >= kCapacity) {
         return nullptr;
     }
-    // Raw storage from operator new: the table is later viewed as 16-bit values,
-    // which this kind of storage allows without aliasing trouble.
-    void* block =
-        byteCount > 0 ? ::operator new(static_cast<std::size_t>(byteCount), std::nothrow) : nullptr;
+    // Raw storage, later viewed as 16-bit values and as the entry bounds. The
+    // table's block is the program's largest: large pages keep its first
+    // touch cheap where the system has them.
+    void* block = byteCount > 0 ? AllocateLargeBlock(static_cast<std::size_t>(byteCount)) : nullptr;
     slots_[static_cast<std::size_t>(count_)] = block;
     ++count_;
     return block;

@@ -1,10 +1,13 @@
 #include "fm_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 
 #include "load_whole_file.h"
+#include "read_only_file.h"
 
 namespace tembrix {
 namespace {
@@ -12,13 +15,93 @@ namespace {
 constexpr int kFirstWeightedBin = 16;
 
 static_assert(sizeof(EntryBounds) <= kTableFileBytes / 2, "bounds must fit the freed half");
+static_assert(kPreparedValueBytes % alignof(EntryBounds) == 0);
 
 float Reciprocal(std::uint32_t v) {
     return v == 0 ? std::numeric_limits<float>::infinity() : 1.0f / static_cast<float>(v);
 }
 
-std::uint16_t ReadLe16(const std::uint8_t* p) {
+// Only big-endian hosts need it: little-endian ones copy the record as it is.
+[[maybe_unused]] std::uint16_t ReadLe16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+constexpr std::int32_t kRecordBytes = kBinsPerRecord * 2;
+
+// Sum, flag and packed values of record r, read from its file bytes. All bins
+// are read before any value is written, so the packed values may overlay the
+// record's own bytes. Written as plain loops over whole records, which the
+// compiler turns into vector code.
+void PrepareRecord(const std::uint8_t* record, int r, std::uint16_t* packed, SpectrumTable& table) {
+    // Bin 2k in the low half of pair[k], bin 2k + 1 in the high half: every
+    // loop below then walks one array with unit stride.
+    std::array<std::uint32_t, kPreparedValuesPerEntry> pair;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pair.data(), record, sizeof pair);
+    } else {
+        for (int k = 0; k < kPreparedValuesPerEntry; ++k) {
+            pair[k] = ReadLe16(record + 4 * k) | std::uint32_t{ReadLe16(record + 4 * k + 2)} << 16;
+        }
+    }
+
+    std::int32_t evenFrom0 = 0;  // bins 0, 2, ..., 126
+    std::int32_t odd = 0;        // bins 1, 3, ..., 127
+    for (int k = 0; k < kPreparedValuesPerEntry; ++k) {
+        evenFrom0 += static_cast<std::int32_t>(pair[k] & 0xFFFF);
+        odd += static_cast<std::int32_t>(pair[k] >> 16);
+    }
+    const std::int32_t even = evenFrom0 - static_cast<std::int32_t>(pair[0] & 0xFFFF);
+    table.OddBinFlag[r] = 16 * odd > even ? 1 : 0;
+    table.EntrySum[r] = evenFrom0 + odd;
+
+    // Only the even bins are kept. Upper bins weigh more: the factor
+    // (2j - 16) / 16 grows by 1/8 a bin.
+    std::uint16_t* out = packed + static_cast<std::ptrdiff_t>(r) * kPreparedValuesPerEntry;
+    for (int k = 0; k < kPreparedValuesPerEntry; ++k) {
+        const int j = 2 * k;
+        const auto v = static_cast<std::int32_t>(pair[k] & 0xFFFF);
+        const std::int32_t weighted = j < kFirstWeightedBin ? v : v * (2 * j - 16) / 16;
+        out[k] = static_cast<std::uint16_t>(std::min(weighted, 65535));
+    }
+}
+
+// With every record packed at the start of block: the bounds after them.
+void FinishPreparation(std::uint8_t* block, SpectrumTable& table) {
+    table.values = reinterpret_cast<const std::uint16_t*>(block);
+    auto* bounds = new (block + kPreparedValueBytes) EntryBounds;
+    BuildEntryBounds(table, *bounds);
+    table.bounds = bounds;
+}
+
+// The ordinary search must always have a candidate, or no patch is chosen.
+bool HasOrdinaryCandidate(const SpectrumTable& table) {
+    for (int e = 0; e < kPatchCount; ++e) {
+        if (PatchMultiple(static_cast<FmPatchIndex>(e)) != 0 && table.OddBinFlag[e] == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the 16384 records of an opened whole table a slice at a time, each
+// slice into the same small buffer, and prepares them into block.
+bool ReadAndPrepare(ReadOnlyFile& file, std::uint8_t* block, SpectrumTable& table) {
+    constexpr int kRecordsPerSlice = 256;  // 64 KiB: few reads, and it stays in cache
+    static_assert(kPatchCount % kRecordsPerSlice == 0);
+    std::array<std::uint8_t, kRecordsPerSlice * kRecordBytes> slice;
+    auto* packed = reinterpret_cast<std::uint16_t*>(block);
+    for (int first = 0; first < kPatchCount; first += kRecordsPerSlice) {
+        const auto size = static_cast<std::int64_t>(slice.size());
+        if (file.Read(slice.data(), size) != size) {
+            return false;
+        }
+        for (int i = 0; i < kRecordsPerSlice; ++i) {
+            PrepareRecord(slice.data() + static_cast<std::ptrdiff_t>(i) * kRecordBytes, first + i,
+                          packed, table);
+        }
+    }
+    FinishPreparation(block, table);
+    return true;
 }
 
 }  // namespace
@@ -28,39 +111,9 @@ void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table) {
     // so packing in increasing r never overwrites a record not yet read.
     auto* packed = reinterpret_cast<std::uint16_t*>(block);
     for (int r = 0; r < kPatchCount; ++r) {
-        std::array<std::int32_t, kBinsPerRecord> bin{};
-        const std::uint8_t* record = block + static_cast<std::ptrdiff_t>(r) * kBinsPerRecord * 2;
-        for (int j = 0; j < kBinsPerRecord; ++j) {
-            bin[j] = ReadLe16(record + 2 * j);
-        }
-
-        std::int32_t sum = 0;
-        std::int32_t even = 0;  // bins 2, 4, ..., 126
-        std::int32_t odd = 0;   // bins 1, 3, ..., 127
-        for (int j = 0; j < kBinsPerRecord; ++j) {
-            sum += bin[j];
-            if (j % 2 == 1) {
-                odd += bin[j];
-            } else if (j > 0) {
-                even += bin[j];
-            }
-        }
-        table.OddBinFlag[r] = 16 * odd > even ? 1 : 0;
-        table.EntrySum[r] = sum;
-
-        // Upper bins weigh more: the factor (2j - 16) / 16 grows by 1/8 a bin.
-        for (int j = kFirstWeightedBin; j < kBinsPerRecord; ++j) {
-            const std::int32_t weighted = bin[j] * (2 * j - 16) / 16;
-            bin[j] = weighted > 65535 ? 65535 : weighted;
-        }
-        for (int k = 0; k < kPreparedValuesPerEntry; ++k) {
-            packed[r * kPreparedValuesPerEntry + k] = static_cast<std::uint16_t>(bin[2 * k]);
-        }
+        PrepareRecord(block + static_cast<std::ptrdiff_t>(r) * kRecordBytes, r, packed, table);
     }
-    table.values = packed;
-    auto* bounds = new (block + kTableFileBytes / 2) EntryBounds;
-    BuildEntryBounds(table, *bounds);
-    table.bounds = bounds;
+    FinishPreparation(block, table);
 }
 
 void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds) {
@@ -86,23 +139,39 @@ std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& r
                               SpectrumTable& table) {
     table.values = nullptr;
     table.bounds = nullptr;
-    std::uint8_t* block = nullptr;
-    std::int32_t length = 0;
-    std::string result = LoadWholeFile(fileName, registry, &block, &length, 0);
-    if (!result.empty()) {
-        return result;
+    ReadOnlyFile file;
+    switch (file.Open(fileName)) {
+        case ReadOnlyFile::Opened::kYes:
+            break;
+        case ReadOnlyFile::Opened::kNotFound:
+            return fileName + kFileNotFoundSuffix;
+        case ReadOnlyFile::Opened::kCannotOpen:
+            return kCannotOpenText;
     }
-    // The matcher reads every one of the 16384 records: a shorter file would
-    // send it past the end of the block.
+    // The length as the loader sees it, cut to 32 bits.
+    const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(file.length()));
     if (length < kTableFileBytes) {
-        return kTableTooShortText;
+        // Not a whole table: loaded whole all the same, so that every outcome
+        // (texts, the block left in the registry) is the loader's.
+        std::uint8_t* block = nullptr;
+        std::int32_t loaded = 0;
+        const std::string result = LoadWholeOpenFile(file, registry, &block, &loaded, 0);
+        // The matcher reads every one of the 16384 records: a shorter file
+        // would send it past the end of the block.
+        return result.empty() ? kTableTooShortText : result;
     }
-    PrepareSpectrumTable(block, table);
-    // The ordinary search must always have a candidate, or no patch is chosen.
-    for (int e = 0; e < kPatchCount; ++e) {
-        if (PatchMultiple(static_cast<FmPatchIndex>(e)) != 0 && table.OddBinFlag[e] == 0) {
-            return "";
-        }
+    // Only the first kTableFileBytes are used; the rest is never read.
+    auto* block = static_cast<std::uint8_t*>(registry.TrackedAlloc(kPreparedBlockBytes));
+    if (block == nullptr) {
+        return kNoMemoryText;
+    }
+    if (!ReadAndPrepare(file, block, table)) {
+        table.values = nullptr;
+        table.bounds = nullptr;
+        return kReadErrorText;
+    }
+    if (HasOrdinaryCandidate(table)) {
+        return "";
     }
     table.values = nullptr;
     table.bounds = nullptr;

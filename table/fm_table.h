@@ -9,6 +9,9 @@
 
 namespace tembrix {
 
+// The table's file name, wherever it is looked for, named or made.
+inline constexpr char kTableFileName[] = "fm_table1.dat";
+
 // fm_table1.dat: 16384 records (one per FmPatchIndex, in index order) of 128
 // unsigned 16-bit little-endian magnitudes. Bin j lies at j/2 times the note's
 // frequency: bin 0 is the constant part, bin 2k harmonic k.
@@ -30,6 +33,12 @@ struct EntryBounds {
     std::array<std::array<float, kPatchCount>, kHeadValues> head;  // 1/value i; +inf for 0
 };
 
+// The prepared block: the packed values (half the file's size), then the
+// entry bounds. Loading prepares straight into such a block while it reads.
+inline constexpr std::int32_t kPreparedValueBytes = kTableFileBytes / 2;
+inline constexpr std::int32_t kPreparedBlockBytes =
+    kPreparedValueBytes + static_cast<std::int32_t>(sizeof(EntryBounds));
+
 // The table as the matcher reads it. The values live in the loaded block,
 // which belongs to the AllocationRegistry.
 struct SpectrumTable {
@@ -49,16 +58,20 @@ struct SpectrumTable {
 void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds);
 
 // Computes sums and flags, weights and packs the 16384 records of the block in
-// place. The block must hold at least kTableFileBytes bytes.
+// place. The block must hold at least kTableFileBytes bytes; it ends up laid
+// out as a prepared block.
 void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table);
 
 // Refusals of a table that loaded but cannot serve the matcher.
 inline constexpr char kTableTooShortText[] = "ファイルのサイズが足りません";
 inline constexpr char kTableWithoutCandidatesText[] = "選択できる音色がありません";
 
-// The start-up sequence: load fileName whole, check it, prepare it. Returns ""
-// on success, otherwise the loader's text or one of the refusals above; the
-// table then stays unprepared (values null).
+// The start-up sequence: load fileName, check it, prepare it. Returns "" on
+// success, otherwise the loader's text (LoadWholeFile) or one of the refusals
+// above; the table then stays unprepared (values null). A whole table is read
+// a slice at a time and prepared straight into one block of
+// kPreparedBlockBytes from the registry, so that only the final layout takes
+// fresh memory; any other file is loaded whole, as LoadWholeFile does.
 std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& registry,
                               SpectrumTable& table);
 

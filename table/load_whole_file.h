@@ -4,6 +4,7 @@
 #include <string>
 
 #include "allocation_registry.h"
+#include "read_only_file.h"
 
 namespace tembrix {
 
@@ -22,5 +23,9 @@ inline constexpr char kReadErrorText[] = "読込エラー";
 // *length is the file size cut to its low 32 bits.
 std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
                           std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes);
+
+// The same from the length on, for a file already opened.
+std::string LoadWholeOpenFile(ReadOnlyFile& file, AllocationRegistry& registry,
+                              std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes);
 
 }  // namespace tembrix

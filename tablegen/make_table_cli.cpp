@@ -16,7 +16,7 @@ constexpr char kUsage[] = "usage: tembrix-make-table [OUTPUT] | --record R | --h
 constexpr int kBinsPerLine = 16;
 
 struct Options {
-    std::string output = kDefaultTableFile;
+    std::string output = kTableFileName;
     std::optional<int> record;
     bool wide = false;
     bool help = false;
@@ -76,7 +76,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
 void PrintHelp(std::ostream& out) {
     out << kUsage << "\n\n"
         << "Renders the 16384 FM patches of the spectrum table on the YM2413 model and\n"
-        << "writes their magnitude spectra to OUTPUT (default " << kDefaultTableFile << ").\n\n"
+        << "writes their magnitude spectra to OUTPUT (default " << kTableFileName << ").\n\n"
         << "  --record R  print the 128 bins of record R (0 … 16383) instead\n"
         << "  --wide      the wider patch set of precise matching instead: writes\n"
         << "              OUTPUT (default " << kDefaultWideSetFile

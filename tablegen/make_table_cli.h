@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "fm_table.h"
+
 namespace tembrix::tablegen {
 
-inline constexpr char kDefaultTableFile[] = "fm_table1.dat";
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitWriteFailed = 1;
 inline constexpr int kExitUsage = 2;

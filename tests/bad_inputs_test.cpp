@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "command_run.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
+#include "voice_text.h"
 
 namespace tembrix {
 namespace {
@@ -24,26 +26,13 @@ namespace fs = std::filesystem;
 constexpr std::size_t kBufferBytes = 1048576;
 constexpr int kUnprivileged = 65534;
 
-const std::vector<std::string> kPairs = {
-    "00", "10", "20", "30", "40", "50", "60", "70", "7F", "70", "60", "50", "40", "30", "20", "10",
-    "00", "F0", "E0", "D0", "C0", "B0", "A0", "90", "80", "90", "A0", "B0", "C0", "D0", "E0", "F0"};
+using testing::Pairs;
 
 // A voice line: header, the pairs each after `separator`, " }" and the line end.
-std::string Voice(const std::string& header, const std::vector<std::string>& pairs = kPairs,
+std::string Voice(const std::string& header,
+                  const std::vector<std::string>& pairs = testing::TrianglePairs(),
                   const std::string& separator = " ", const std::string& end = "\r\n") {
-    std::string text = header;
-    for (const std::string& pair : pairs) {
-        text += separator + pair;
-    }
-    return text + " }" + end;
-}
-
-std::vector<std::string> Pairs(std::size_t count) {
-    std::vector<std::string> pairs;
-    while (pairs.size() < count) {
-        pairs.push_back(kPairs[pairs.size() % kPairs.size()]);
-    }
-    return pairs;
+    return testing::VoiceText(header, pairs, separator, " }" + end);
 }
 
 // Voices spread out by as much white space as the parser passes over, so that
@@ -60,19 +49,19 @@ SpreadText Spread(std::size_t size) {
     SpreadText s;
     for (;;) {
         const std::string header = "@s" + std::to_string(s.voices % 80) + " = {";
-        const std::size_t least = header.size() + 2 * kPairs.size() + 1;
+        const std::size_t least = header.size() + 2 * testing::TrianglePairs().size() + 1;
         const std::size_t room = size - s.text.size() - least;  // white space of the last voice
         std::size_t pad = kMaxBlank;                            // before each pair
         std::size_t closing = kMaxBlank;
         std::size_t lead = 0;
-        const bool last = room <= kPairs.size() * kMaxBlank + 2 * kMaxBlank;
+        const bool last = room <= testing::TrianglePairs().size() * kMaxBlank + 2 * kMaxBlank;
         if (last) {
-            pad = std::min(kMaxBlank, room / (kPairs.size() + 1));
-            closing = std::min(kMaxBlank, room - pad * kPairs.size());
-            lead = room - pad * kPairs.size() - closing;
+            pad = std::min(kMaxBlank, room / (testing::TrianglePairs().size() + 1));
+            closing = std::min(kMaxBlank, room - pad * testing::TrianglePairs().size());
+            lead = room - pad * testing::TrianglePairs().size() - closing;
         }
         s.text += std::string(lead, ' ') + header;
-        for (const std::string& pair : kPairs) {
+        for (const std::string& pair : testing::TrianglePairs()) {
             s.text += std::string(pad, ' ') + pair;
         }
         s.text += std::string(closing, ' ') + "}";
@@ -106,15 +95,15 @@ void Write(const fs::path& path, const std::string& bytes) {
 class BadInputs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tembrix-bad-XXXXXX";
-        dir_ = new fs::path(::mkdtemp(pattern));
+        scratch_ = new testing::ScratchDir("tembrix-bad");
+        dir_ = new fs::path(scratch_->path());
         table_ =
             new std::vector<std::uint8_t>(testing::ToFileBytes(testing::MakeSyntheticRecords()));
         testing::WriteFile((*dir_ / "fm_table1.dat").string(), *table_);
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
         delete dir_;
+        delete scratch_;
         delete table_;
     }
 
@@ -126,6 +115,7 @@ class BadInputs : public ::testing::Test {
             dir, prefix + testing::ConverterCommand(TEMBRIX_CONVERT) + " " + args, input);
     }
 
+    static inline testing::ScratchDir* scratch_ = nullptr;
     static fs::path* dir_;
     static std::vector<std::uint8_t>* table_;
 };
@@ -189,17 +179,19 @@ TEST_F(BadInputs, MalformedTextsEndWithTheirMessage) {
         {"33 pairs", "", good + Voice("@s2 = {", Pairs(33)), "1 波形変換しました", {{"", good}}},
         {"tabs between pairs",
          "",
-         good + Voice("@s2 = {", kPairs, "\t"),
+         good + Voice("@s2 = {", testing::TrianglePairs(), "\t"),
          "1 波形変換しました",
          {{"", good}}},
         {"LF line ends",
          "",
-         Voice("@s1 = {", kPairs, " ", "\n") + Voice("@s2 = {", kPairs, " ", "\n"),
+         Voice("@s1 = {", testing::TrianglePairs(), " ", "\n") +
+             Voice("@s2 = {", testing::TrianglePairs(), " ", "\n"),
          "2 波形変換しました",
          {{"", good + Voice("@s2 = {")}}},
         {"CR line ends",
          "",
-         Voice("@s1 = {", kPairs, " ", "\r") + Voice("@s2 = {", kPairs, " ", "\r"),
+         Voice("@s1 = {", testing::TrianglePairs(), " ", "\r") +
+             Voice("@s2 = {", testing::TrianglePairs(), " ", "\r"),
          "2 波形変換しました",
          {{"", good + Voice("@s2 = {")}}},
         // The header takes 256 bytes; the pairs are then read from inside it.
@@ -211,7 +203,7 @@ TEST_F(BadInputs, MalformedTextsEndWithTheirMessage) {
         {"300 voices", "--offset 0", many, "256 波形変換しました", {{"--offset 0", first256}}},
         {"UTF-8 in header and comment",
          "",
-         Voice("@s1 音色 = {", kPairs, " ", " ; 波形\r\n"),
+         Voice("@s1 音色 = {", testing::TrianglePairs(), " ", " ; 波形\r\n"),
          "1 波形変換しました",
          {{"", good}}},
         // 本 in Shift-JIS is 96 7B: its second byte ends the header early.

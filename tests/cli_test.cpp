@@ -6,6 +6,7 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 
@@ -20,14 +21,14 @@ using testing::CommandOutcome;
 class CommandLine : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tembrix-cli-XXXXXX";
-        dir_ = new fs::path(::mkdtemp(pattern));
+        scratch_ = new testing::ScratchDir("tembrix-cli");
+        dir_ = new fs::path(scratch_->path());
         testing::WriteFile((*dir_ / "fm_table1.dat").string(),
                            testing::ToFileBytes(testing::MakeSyntheticRecords()));
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
         delete dir_;
+        delete scratch_;
     }
 
     static CommandOutcome Convert(const std::string& args, const std::string& input = "") {
@@ -47,6 +48,7 @@ class CommandLine : public ::testing::Test {
         return shell.writes == 1 ? *shell.clipboard : "";
     }
 
+    static inline testing::ScratchDir* scratch_ = nullptr;
     static fs::path* dir_;
 };
 fs::path* CommandLine::dir_ = nullptr;
@@ -163,6 +165,42 @@ TEST_F(CommandLine, AnswersUsageHelpAndVersion) {
     o = Convert("--version");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("tembrix-convert ", 0), 0u);
+}
+
+// A copy of the program in a prefix of its own, started from another folder:
+// the table is found under <prefix>/share/tembrix, and when it is nowhere the
+// warning names every place searched.
+TEST_F(CommandLine, FindsTheTableFromItsOwnFolderOrSaysWhereItLooked) {
+    const fs::path prefix = *dir_ / "prefix";
+    const fs::path work = *dir_ / "elsewhere";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/tembrix");
+    fs::create_directories(work);
+    fs::copy_file(TEMBRIX_CONVERT, prefix / "bin/tembrix-convert");
+    const std::string command = "'" + (prefix / "bin/tembrix-convert").string() + "'";
+    const std::string configured = std::string(TEMBRIX_DATA_DIR) + "/fm_table1.dat";
+    if (fs::exists(configured)) {
+        GTEST_SKIP() << "a table is installed at " << configured;
+    }
+
+    CommandOutcome o = testing::RunInDirectory(work, command, kVoices);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "fm_table1.dat ファイルを読み込めませんでした\n"
+              "fm_table1.datファイルが見つかりません\n"
+              "Looked for it in:\n  " +
+                  (work / "fm_table1.dat").string() + "\n  " +
+                  (prefix / "bin/fm_table1.dat").string() + "\n  " +
+                  (prefix / "share/tembrix/fm_table1.dat").string() + "\n  " + configured +
+                  "\nMake it with tembrix-make-table, which writes fm_table1.dat into "
+                  "the current directory, or with tembrix-make-table FILE.\n");
+
+    fs::copy_file(*dir_ / "fm_table1.dat", prefix / "share/tembrix/fm_table1.dat");
+    o = testing::RunInDirectory(work, command, kVoices);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "2 波形変換しました\n");
+    EXPECT_EQ(o.out, Expected(kVoices, "15", false));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The fast matcher against the plain reference, over many tables and
-// waveforms: every result must be the same index and flag.
+// waveforms: every result must be the same index and flag. Every compiled
+// path of the matcher runs, each as its own named case ("portable", "avx2");
+// one the processor cannot run is skipped and says so.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,12 @@
 #include "synthetic_table.h"
 
 namespace tembrix {
+
+// Failures name the path, not its bytes.
+void PrintTo(MatcherPath path, std::ostream* os) {
+    *os << MatcherPathName(path);
+}
+
 namespace {
 
 using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
@@ -65,18 +75,53 @@ std::vector<Samples> Waveforms(int randomCount, std::uint64_t seed) {
     return waves;
 }
 
-void ExpectSameResults(const SpectrumTable& table, const std::vector<Samples>& waves) {
-    for (std::size_t w = 0; w < waves.size(); ++w) {
-        for (bool half : {false, true}) {
-            const MatchResult expected = testing::MatchWaveformReference(waves[w], half, table);
-            const MatchResult actual = MatchWaveform(waves[w], half, table);
-            ASSERT_EQ(actual.index, expected.index) << "waveform " << w << ", half " << half;
-            ASSERT_EQ(actual.halfFrequency, expected.halfFrequency) << "waveform " << w;
+// The reference's results, worked out once for all paths: the plain search
+// takes most of the time here.
+const std::vector<MatchResult>& ReferenceResults(const std::string& key, const SpectrumTable& table,
+                                                 const std::vector<Samples>& waves) {
+    static std::map<std::string, std::vector<MatchResult>> known;
+    auto [it, isNew] = known.try_emplace(key);
+    if (isNew) {
+        for (const Samples& wave : waves) {
+            for (bool half : {false, true}) {
+                it->second.push_back(testing::MatchWaveformReference(wave, half, table));
+            }
         }
     }
+    return it->second;
 }
 
-TEST(MatcherEquivalence, GainWindowMatchesTheScans) {
+class MatcherEquivalence : public ::testing::TestWithParam<MatcherPath> {
+  protected:
+    void SetUp() override {
+        if (!ProcessorRuns(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run the " << MatcherPathName(GetParam())
+                         << " path";
+        }
+        RecordProperty("matcher_path", MatcherPathName(GetParam()));
+    }
+
+    // key names the table and waves, the same for every path.
+    void ExpectSameResults(const std::string& key, const SpectrumTable& table,
+                           const std::vector<Samples>& waves) const {
+        const std::vector<MatchResult>& expected = ReferenceResults(key, table, waves);
+        std::size_t i = 0;
+        for (std::size_t w = 0; w < waves.size(); ++w) {
+            for (bool half : {false, true}) {
+                const MatchResult actual = MatchWaveform(waves[w], half, table, GetParam());
+                ASSERT_EQ(actual.index, expected[i].index) << "waveform " << w << ", half " << half;
+                ASSERT_EQ(actual.halfFrequency, expected[i].halfFrequency) << "waveform " << w;
+                ++i;
+            }
+        }
+    }
+};
+
+std::string PathName(const ::testing::TestParamInfo<MatcherPath>& info) {
+    return MatcherPathName(info.param);
+}
+
+TEST(GainWindow, MatchesTheScans) {
     const GainLadder ladder = BuildGainLadder();
     std::vector<std::int32_t> totals = {0, 1, 2, 3, 7, 100, 4095, 15748, 58651, 78006, 524288};
     Random random(17);
@@ -103,23 +148,24 @@ TEST(MatcherEquivalence, GainWindowMatchesTheScans) {
     }
 }
 
-TEST(MatcherEquivalence, GeneratedTable) {
+TEST_P(MatcherEquivalence, GeneratedTable) {
     AllocationRegistry registry;
     SpectrumTable table;
     ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
-    ExpectSameResults(table, Waveforms(300, 1));
+    ExpectSameResults("generated", table, Waveforms(300, 1));
 }
 
-TEST(MatcherEquivalence, SyntheticTables) {
+TEST_P(MatcherEquivalence, SyntheticTables) {
     for (std::uint64_t seed : {2, 3}) {
         testing::PreparedTable prepared(testing::MakeSyntheticRecords(seed));
-        ExpectSameResults(prepared.table(), Waveforms(60, seed));
+        ExpectSameResults("synthetic " + std::to_string(seed), prepared.table(),
+                          Waveforms(60, seed));
     }
 }
 
 // Tables built to hit the edges: equal entries, flagged winners, sums of 0,
 // sums that do not fit the values, values at the extremes.
-TEST(MatcherEquivalence, AdversarialTables) {
+TEST_P(MatcherEquivalence, AdversarialTables) {
     struct Case {
         const char* what;
         std::function<void(FixtureTable&, Random&)> fill;
@@ -185,9 +231,12 @@ TEST(MatcherEquivalence, AdversarialTables) {
         FixtureTable fixture;
         Random random(99);
         c.fill(fixture, random);
-        ExpectSameResults(fixture.table(), Waveforms(25, 4));
+        ExpectSameResults(c.what, fixture.table(), Waveforms(25, 4));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCompiledPath, MatcherEquivalence,
+                         ::testing::ValuesIn(CompiledMatcherPaths()), PathName);
 
 }  // namespace
 }  // namespace tembrix

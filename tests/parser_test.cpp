@@ -4,6 +4,7 @@
 #include <string>
 
 #include "voice_parser.h"
+#include "voice_text.h"
 
 namespace tembrix {
 namespace {
@@ -43,16 +44,16 @@ TEST(ReadHexPair, EveryByteValueComesBackFromItsTwoDigits) {
     }
 }
 
-constexpr char kPairs[] =
-    " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 E0 "
-    "F0";
+// The triangle's pairs as one text, each after a space.
+const std::string kPairs = testing::VoiceText("", testing::TrianglePairs(), " ", "");
 constexpr std::int8_t kSamples[32] = {0,   16,   32,   48,   64,  80,  96,  112, 127, 112, 96,
                                       80,  64,   48,   32,   16,  0,   -16, -32, -48, -64, -80,
                                       -96, -112, -128, -112, -96, -80, -64, -48, -32, -16};
 
+// A voice line; the pairs come as one text, with their separators.
 std::string Voice(const std::string& header = "@s3 = {", const std::string& pairs = kPairs,
                   const std::string& end = " }\r\n") {
-    return header + pairs + end;
+    return testing::VoiceText(header, {pairs}, "", end);
 }
 
 class Parser : public ::testing::Test {
@@ -93,8 +94,8 @@ TEST_F(Parser, AcceptsTheLayoutsOfTheGrammar) {
     std::string compact;
     std::string spread;
     for (int i = 0; i < 32; ++i) {
-        compact += std::string(kPairs + 1 + 3 * i, 2);
-        spread += (i % 8 == 0 ? "\r\n  " : " ") + std::string(kPairs + 1 + 3 * i, 2);
+        compact += testing::TrianglePairs()[i];
+        spread += (i % 8 == 0 ? "\r\n  " : " ") + testing::TrianglePairs()[i];
     }
     struct Case {
         const char* what;
@@ -135,7 +136,7 @@ TEST_F(Parser, AcceptsTheLayoutsOfTheGrammar) {
 TEST_F(Parser, TabsBetweenPairsShiftTheReading) {
     std::string tabbed = "@s3 = {";
     for (int i = 0; i < 32; ++i) {
-        tabbed += "\t" + std::string(kPairs + 1 + 3 * i, 2);
+        tabbed += "\t" + testing::TrianglePairs()[i];
     }
     tabbed += "}\r\n";
     ASSERT_EQ(Parse(tabbed), 0);  // the shifted pairs leave no "}" where it belongs
@@ -172,7 +173,7 @@ TEST_F(Parser, AVoiceCutOffByTheBufferEndEndsTheParse) {
     // Wide voices (256 spaces before every pair) fill the buffer in ~120 voices.
     std::string voice = "@s1 = {";
     for (int i = 0; i < 32; ++i) {
-        voice += std::string(256, ' ') + std::string(kPairs + 1 + 3 * i, 2);
+        voice += std::string(256, ' ') + testing::TrianglePairs()[i];
     }
     const std::size_t brace = voice.size() + 1;  // index of "}" within the voice
     voice += " }\r\n";

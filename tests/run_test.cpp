@@ -10,16 +10,13 @@
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
+#include "voice_text.h"
 
 namespace tembrix {
 namespace {
 
-constexpr char kPairs[] =
-    " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 E0 "
-    "F0";
-
 std::string Voice(const std::string& header) {
-    return header + kPairs + " }\r\n";
+    return testing::VoiceText(header);
 }
 
 class Run : public testing::SyntheticTableSuite {
@@ -102,8 +99,7 @@ TEST_F(Run, ConvertsOneVoice) {
     // The block carries the matcher's choice for these samples.
     std::array<std::int8_t, 32> samples{};
     for (int i = 0; i < 32; ++i) {
-        samples[i] =
-            static_cast<std::int8_t>(std::stoi(std::string(kPairs + 1 + 3 * i, 2), nullptr, 16));
+        samples[i] = static_cast<std::int8_t>(std::stoi(testing::TrianglePairs()[i], nullptr, 16));
     }
     const MatchResult match = MatchWaveform(samples, false, prepared_->table());
     auto expected = std::make_unique<TextBuffer>();

@@ -2,13 +2,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fm_table.h"
+#include "large_block.h"
 #include "load_whole_file.h"
+#include "loaded_table.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 
 namespace tembrix {
@@ -20,18 +25,7 @@ using testing::RawRecords;
 using testing::ToFileBytes;
 using testing::WriteFile;
 
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/tembrix-test-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
+using TempDir = testing::ScratchDir;
 
 TEST(AllocationRegistry, RecordsBlocksAndReleasesThemAll) {
     AllocationRegistry registry;
@@ -148,6 +142,21 @@ struct RecordCase {
     std::vector<std::pair<int, std::uint16_t>> prepared;  // value k -> expected
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+std::string RecordCaseName(const ::testing::TestParamInfo<RecordCase>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return name;
+}
+
 class PrepareRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(PrepareRecord, GivesSumFlagAndPreparedValues) {
@@ -192,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"bin 24 clamped", {{24, 32768}}, 32768, 0, {{12, 65535}}},
                       RecordCase{"bin 126 by 14.75", {{126, 4443}}, 4443, 0, {{63, 65534}}},
                       RecordCase{"bin 126 clamped", {{126, 4444}}, 4444, 0, {{63, 65535}}},
-                      RecordCase{"sum before weighting", {{126, 1000}}, 1000, 0, {{63, 14750}}}));
+                      RecordCase{"sum before weighting", {{126, 1000}}, 1000, 0, {{63, 14750}}}),
+    RecordCaseName);
 
 TEST(PrepareSpectrumTable, LargestValuesSumWithoutOverflow) {
     RawRecords records(static_cast<std::size_t>(kPatchCount) * kBinsPerRecord, 65535);
@@ -237,6 +247,77 @@ TEST(LoadSpectrumTable, AcceptsAWholeTableAndRefusesWhatTheMatcherCannotUse) {
         EXPECT_EQ(LoadSpectrumTable(name, registry, table), c.expected);
         EXPECT_EQ(table.values != nullptr, c.expected.empty());
     }
+}
+
+// Loading reads a whole table a slice at a time and prepares it straight into
+// its block: the result must be the preparation in place, value for value.
+TEST(LoadSpectrumTable, PreparesWhileReadingAsThePreparationInPlace) {
+    TempDir dir;
+    const RawRecords records = MakeSyntheticRecords(7);
+    WriteFile(dir.File("table"), ToFileBytes(records));
+    AllocationRegistry registry;
+    SpectrumTable loaded;
+    ASSERT_EQ(LoadSpectrumTable(dir.File("table"), registry, loaded), "");
+    ASSERT_EQ(registry.count(), 1);
+    testing::PreparedTable inPlace(records);
+    const SpectrumTable& expected = inPlace.table();
+
+    EXPECT_EQ(loaded.EntrySum, expected.EntrySum);
+    EXPECT_EQ(loaded.OddBinFlag, expected.OddBinFlag);
+    EXPECT_EQ(std::memcmp(loaded.values, expected.values, kPreparedValueBytes), 0);
+    EXPECT_EQ(std::memcmp(loaded.bounds, expected.bounds, sizeof(EntryBounds)), 0);
+    // The bounds follow the values in the same block, as in place.
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(loaded.bounds),
+              reinterpret_cast<const std::uint8_t*>(loaded.values) + kPreparedValueBytes);
+}
+
+TEST(LargeBlock, EveryByteAskedForIsUsable) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20,
+                             static_cast<std::size_t>(kPreparedBlockBytes), std::size_t{5} << 20}) {
+        SCOPED_TRACE(size);
+        auto* block = static_cast<std::uint8_t*>(AllocateLargeBlock(size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+        std::memset(block, 0xA5, size);
+        EXPECT_EQ(block[0], 0xA5);
+        EXPECT_EQ(block[size - 1], 0xA5);
+        FreeLargeBlock(block);
+    }
+    FreeLargeBlock(nullptr);  // allowed, like delete
+}
+
+// The one owner of the table's memory: loading records one block, and the
+// release frees every recorded block and leaves no view into them.
+TEST(LoadedTable, OwnsTheViewAndReleasesEveryBlockWithIt) {
+    TempDir dir;
+    const std::string name = dir.File("fm_table1.dat");
+    WriteFile(name, ToFileBytes(MakeSyntheticRecords()));
+    AllocationRegistry registry;
+    ASSERT_NE(registry.TrackedAlloc(100), nullptr);  // another long-lived block
+    LoadedTable table(registry);
+    const SpectrumTable* view = &table.view();
+    EXPECT_FALSE(table.loaded());
+
+    ASSERT_EQ(table.Load(name), "");
+    EXPECT_TRUE(table.loaded());
+    EXPECT_EQ(registry.count(), 2);
+    EXPECT_NE(table.view().values, nullptr);
+    EXPECT_NE(table.view().bounds, nullptr);
+
+    table.ReleaseAllBlocks();
+    EXPECT_EQ(registry.count(), 0);
+    EXPECT_FALSE(table.loaded());
+    EXPECT_EQ(table.view().values, nullptr);
+    EXPECT_EQ(table.view().bounds, nullptr);
+    EXPECT_EQ(&table.view(), view);  // a converter holding the view keeps a valid object
+    table.ReleaseAllBlocks();        // nothing left: no effect
+    EXPECT_EQ(registry.count(), 0);
+
+    // A failed load keeps its block recorded, unreleased, and loads nothing.
+    WriteFile(name, {1, 2, 3});
+    EXPECT_EQ(table.Load(name), kTableTooShortText);
+    EXPECT_FALSE(table.loaded());
+    EXPECT_EQ(registry.count(), 1);
 }
 
 }  // namespace

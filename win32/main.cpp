@@ -31,9 +31,9 @@ tembrix::ConversionModes ModesFromCommandLine() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
     tembrix::AllocationRegistry registry;
-    tembrix::win32::CVoiceConverterDlg dialog(registry, tembrix::FindTableFile(TEMBRIX_DATA_DIR),
-                                              tembrix::win32::ApplicationTitle(),
-                                              ModesFromCommandLine());
+    tembrix::win32::CVoiceConverterDlg dialog(
+        registry, tembrix::ChooseTable(tembrix::TableLocations::ForThisProgram()),
+        tembrix::win32::ApplicationTitle(), ModesFromCommandLine());
     dialog.DoModal(instance);
     // How the dialog was closed does not matter; a missing table does.
     return dialog.tableLoaded() ? 0 : 1;

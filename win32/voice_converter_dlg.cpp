@@ -9,7 +9,6 @@
 namespace tembrix::win32 {
 namespace {
 
-constexpr wchar_t kTableWarningText[] = L"fm_table1.dat ファイルを読み込めませんでした";
 constexpr wchar_t kCaption[] = L"Tembrix";
 
 // Commands of the mode items, one apart from the next by 16: the system menu
@@ -83,14 +82,13 @@ std::wstring ApplicationTitle() {
     return name;
 }
 
-CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile,
+CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table,
                                        std::wstring title, ConversionModes modes)
-    : registry_(registry),
-      tableFile_(std::move(tableFile)),
+    : tableChoice_(std::move(table)),
       title_(std::move(title)),
-      table_(std::make_unique<SpectrumTable>()),
-      precise_(tableFile_, WideSetFileBeside(tableFile_)),
-      converter_(*table_, &precise_),
+      table_(registry),
+      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      converter_(table_.view(), &precise_),
       modes_(modes) {}
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
@@ -145,9 +143,11 @@ BOOL CVoiceConverterDlg::OnInitDialog() {
     ShowModes();
     // Centred first, so that a warning appears where the dialog would have.
     CentreOnScreen();
-    if (!LoadSpectrumTable(tableFile_, registry_, *table_).empty()) {
-        // One warning covers every cause; the loader's own reason is not shown.
-        ::MessageBoxW(window_, kTableWarningText, title_.c_str(), MB_OK | MB_ICONWARNING);
+    if (!table_.Load(tableChoice_.file).empty()) {
+        // One warning covers every cause; the loader's own reason is not
+        // shown. Only a search that found nothing adds where it looked.
+        ::MessageBoxW(window_, Widen(TableWarningText(tableChoice_)).c_str(), title_.c_str(),
+                      MB_OK | MB_ICONWARNING);
         ::EndDialog(window_, kIdOk);
         return TRUE;
     }
@@ -176,7 +176,7 @@ void CVoiceConverterDlg::OnCommand(int id) {
 
 void CVoiceConverterDlg::OnConvert() {
     // Only a table that is loaded and not yet released can be matched against.
-    if (table_->values == nullptr) {
+    if (!table_.loaded()) {
         return;
     }
     // The run holds the thread: no message moves the cursor back until it ends.
@@ -186,10 +186,7 @@ void CVoiceConverterDlg::OnConvert() {
 }
 
 void CVoiceConverterDlg::OnExit() {
-    registry_.TrackedAlloc(0);
-    // The block has gone with the registry's release.
-    table_->values = nullptr;
-    table_->bounds = nullptr;
+    table_.ReleaseAllBlocks();
     ::EndDialog(window_, kIdOk);
 }
 

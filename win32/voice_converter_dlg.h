@@ -8,8 +8,9 @@
 #include "allocation_registry.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
-#include "fm_table.h"
+#include "loaded_table.h"
 #include "precise_matcher.h"
+#include "table_location.h"
 
 namespace tembrix::win32 {
 
@@ -34,10 +35,10 @@ class CVoiceConverterDlg : public ConversionShell {
     static constexpr INT_PTR kIdOk = IDOK;
     static constexpr INT_PTR kIdCancel = IDCANCEL;
 
-    // The table is loaded from tableFile into a block of registry, which the
-    // exit button releases. title captions every message box. modes are on
-    // from the start (the program's command line).
-    CVoiceConverterDlg(AllocationRegistry& registry, std::string tableFile, std::wstring title,
+    // The chosen table is loaded into a block of registry, which the exit
+    // button releases. title captions every message box. modes are on from
+    // the start (the program's command line).
+    CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table, std::wstring title,
                        ConversionModes modes = {});
     CVoiceConverterDlg(const CVoiceConverterDlg&) = delete;
     CVoiceConverterDlg& operator=(const CVoiceConverterDlg&) = delete;
@@ -75,10 +76,9 @@ class CVoiceConverterDlg : public ConversionShell {
     void ShowModes();
     void CentreOnScreen();
 
-    AllocationRegistry& registry_;
-    const std::string tableFile_;
+    const TableChoice tableChoice_;
     const std::wstring title_;
-    std::unique_ptr<SpectrumTable> table_;
+    LoadedTable table_;
     // Read at the first precise conversion, from beside the table.
     PrecisePatchSource precise_;
     VoiceConverter converter_;

@@ -41,8 +41,10 @@ is_gone() {
 }
 clipboard_is() { clip -o -t "$1" 2>/dev/null | cmp -s - "$2"; }
 
+# Beside the program in a build tree, under ../share/tembrix when installed.
 table=$(dirname "$tembrix")/fm_table1.dat
-[[ -f $table ]] || fail "no table beside the program: $table"
+[[ -f $table ]] || table=$(dirname "$tembrix")/../share/tembrix/fm_table1.dat
+[[ -f $table ]] || fail "no table beside the program or in its share/tembrix: $table"
 
 start_xvfb
 
@@ -72,7 +74,7 @@ track_pid "$owner"
 wait_for 100 clipboard_is "$content_type" "$work/content" || fail "xclip did not take the clipboard"
 
 # Started in an empty directory, as a desktop launcher would: the table is
-# found beside the program.
+# found from the program's folder.
 (cd "$work" && exec "$tembrix") >"$work/tembrix.log" 2>&1 &
 app=$!
 track_pid "$app"

@@ -50,8 +50,9 @@ struct OpenDialog {
     FakeClipboard clipboard;
     std::unique_ptr<CVoiceConverterDlg> dialog;
 
-    explicit OpenDialog(const QString& tableFile) {
-        dialog = std::make_unique<CVoiceConverterDlg>(registry, clipboard, tableFile.toStdString());
+    explicit OpenDialog(const QString& tableFile) : OpenDialog(tableFile.toStdString()) {}
+    explicit OpenDialog(tembrix::TableChoice table) {
+        dialog = std::make_unique<CVoiceConverterDlg>(registry, clipboard, std::move(table));
     }
     template <typename T>
     T* Control(const char* name) const {
@@ -95,6 +96,7 @@ class VoiceConverterDlgTest : public QObject {
     void readsTheControlsAsTheyAre();
     void loadFailureWarnsAndEnds_data();
     void loadFailureWarnsAndEnds();
+    void tableFoundNowhereNamesThePlacesSearched();
     void doModalCentresAndEndsWithTheExitButton();
 
     void readClipboardText_data();
@@ -565,6 +567,25 @@ void VoiceConverterDlgTest::loadFailureWarnsAndEnds() {
     QVERIFY(!open.dialog->tableLoaded());
     QCOMPARE(open.clipboard.reads, 0);
     QCOMPARE(open.registry.count(), blocks);
+}
+
+void VoiceConverterDlgTest::tableFoundNowhereNamesThePlacesSearched() {
+    const std::string absent = dir_.filePath(QStringLiteral("absent.dat")).toStdString();
+    OpenDialog open(
+        tembrix::TableChoice(absent, {"/one/fm_table1.dat", "/two/fm_table1.dat"}, false));
+    const MessageBoxCloser closer;
+    QCOMPARE(open.dialog->DoModal(), CVoiceConverterDlg::kIdOk);
+    QCOMPARE(closer.seen().size(), 1);
+    // The usual first line, then the places and how to make the table; the
+    // loader's own reason is not shown.
+    QCOMPARE(
+        closer.seen().front().text,
+        kTableWarning + QStringLiteral("\nLooked for it in:\n  /one/fm_table1.dat\n"
+                                       "  /two/fm_table1.dat\nMake it with tembrix-make-table, "
+                                       "which writes fm_table1.dat into the current "
+                                       "directory, or with tembrix-make-table FILE."));
+    QCOMPARE(closer.seen().front().icon, QMessageBox::Warning);
+    QVERIFY(!open.dialog->tableLoaded());
 }
 
 void VoiceConverterDlgTest::doModalCentresAndEndsWithTheExitButton() {

@@ -9,7 +9,8 @@
 namespace tembrix::testing {
 
 // A conversion's host made of plain values: a text stands in for the
-// clipboard, and everything the run asks and shows is recorded.
+// clipboard, and everything the run asks and shows is recorded. The one fake
+// shell of the tests, the benchmarks and the fuzz targets.
 class TextShell : public ConversionShell {
   public:
     std::optional<std::string> clipboard;  // nothing: the clipboard holds no text
@@ -19,6 +20,10 @@ class TextShell : public ConversionShell {
     bool acceptWrite = true;
     std::vector<std::string> messages;
     int writes = 0;
+    // The last hand-over, whether the clipboard took it or not: its size as
+    // passed (the NUL included), and the text without the NUL.
+    std::int64_t handedOverSize = 0;
+    std::string handedOver;
     bool outputEndedInNul = false;
 
     bool ReadHalfFrequencyOption() override { return half; }
@@ -34,12 +39,18 @@ class TextShell : public ConversionShell {
     }
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
         ++writes;
+        handedOverSize = size;
+        if (size < 1 || size > TextBuffer::kSize) {
+            outputEndedInNul = false;
+            return false;  // nothing a clipboard could take
+        }
+        outputEndedInNul = buffer.data()[size - 1] == 0;
+        handedOver.assign(reinterpret_cast<const char*>(buffer.data()),
+                          static_cast<std::size_t>(size - 1));
         if (!acceptWrite) {
             return false;
         }
-        outputEndedInNul = buffer.data()[size - 1] == 0;
-        clipboard = std::string(reinterpret_cast<const char*>(buffer.data()),
-                                static_cast<std::size_t>(size - 1));
+        clipboard = handedOver;
         return true;
     }
     void ShowStatusMessage(const std::string& text) override { messages.push_back(text); }

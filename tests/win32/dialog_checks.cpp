@@ -623,7 +623,7 @@ void CheckDialogRuns(const std::string& tableFile) {
 
     // Without a table: one warning captioned with the title, then the end.
     AllocationRegistry none;
-    CVoiceConverterDlg missing(none, "no-such-table.dat", title);
+    CVoiceConverterDlg missing(none, std::string("no-such-table.dat"), title);
     std::wstring warning;
     std::thread closer([&] {
         // The warning's owner is the dialog, not yet shown.

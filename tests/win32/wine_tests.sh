@@ -119,13 +119,15 @@ same_bytes_on_many_voices() {
 }
 
 # The Linux build's command-line and bad-input suites, run on the Windows
-# converter. The unreadable-table case needs another user's Wine: left out.
+# converter. Left out: the unreadable table (another user's Wine) and the
+# files that are no regular files, which Wine shows differently from both
+# systems (a device node is not there at all); a folder is checked below.
 linux_suite() {
     TEMBRIX_CONVERT_COMMAND="wine '$convert_exe'" "$linux/$1" --gtest_brief=1 "${@:2}"
 }
 
 # Names outside the ANSI code page: input, table and generated files, which
-# are the same as the Linux generator's.
+# are the same as the Linux generator's; the data found beside the program.
 non_ascii_paths() {
     local dir="$work/音色 テスト"
     mkdir -p "$dir"
@@ -138,6 +140,20 @@ non_ascii_paths() {
     cmp "$work/fm_table1.dat" "$dir/生成.dat"
     (cd "$work" && wine tembrix-make-table.exe --wide "$dir/広い.dat")
     cmp "$work/fm_wide1.dat" "$dir/広い.dat"
+    # A folder where the table should be is refused with the same words.
+    mkdir -p "$work/folder/fm_table1.dat"
+    local status=0 wstatus=0
+    (cd "$work/folder" && "$linux/tembrix-convert" <"$work/voices1.txt" >lin.out 2>lin.err) ||
+        status=$?
+    (cd "$work/folder" && wine "$convert_exe" <"$work/voices1.txt" >win.out 2>win.err) ||
+        wstatus=$?
+    [[ $status == 3 && $wstatus == 3 ]]
+    cmp "$work/folder/lin.err" "$work/folder/win.err"
+    # Started from another folder, the converter finds its data beside it.
+    (cd "$dir" && wine "$convert_exe" --precise 波形.txt >"$work/win.out" 2>/dev/null)
+    "$linux/tembrix-convert" --precise --table "$work/fm_table1.dat" "$work/voices1.txt" \
+        >"$work/lin.out" 2>/dev/null
+    cmp "$work/lin.out" "$work/win.out"
 }
 
 # --- the dialog ---
@@ -233,8 +249,9 @@ dialog_switches_modes() {
 
 check converter_same_bytes_as_linux same_bytes_on_many_voices
 check converter_cli_suite linux_suite tembrix_cli_tests
-check converter_bad_input_suite linux_suite tembrix_bad_input_tests '--gtest_filter=-*Unreadable*'
-check converter_non_ascii_paths non_ascii_paths
+check converter_bad_input_suite linux_suite tembrix_bad_input_tests \
+    '--gtest_filter=-*Unreadable*:*NoRegularFile*'
+check converter_paths non_ascii_paths
 check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "allocation_registry.h"
+#include "fm_table.h"
+
+namespace tembrix {
+
+// The program's spectrum table: the one owner of the prepared view that the
+// matcher reads and of its block's place in the registry. The block is
+// recorded in the registry like any other; only this type releases it, and
+// it forgets the view in the same step, so no pointer into a freed block
+// survives.
+class LoadedTable {
+  public:
+    explicit LoadedTable(AllocationRegistry& registry);
+    LoadedTable(const LoadedTable&) = delete;
+    LoadedTable& operator=(const LoadedTable&) = delete;
+    ~LoadedTable();
+
+    // Loads and prepares fileName (LoadSpectrumTable): "" on success, else
+    // the reason, with the table left unloaded.
+    std::string Load(const std::string& fileName);
+
+    // Releases every block recorded in the registry, the table's among them;
+    // the table is unloaded afterwards.
+    void ReleaseAllBlocks();
+
+    bool loaded() const { return view_->values != nullptr; }
+    // The matcher's view, at the same address for the owner's whole life; it
+    // holds no values while the table is not loaded.
+    const SpectrumTable& view() const { return *view_; }
+
+  private:
+    AllocationRegistry& registry_;
+    std::unique_ptr<SpectrumTable> view_;
+};
+
+}  // namespace tembrix

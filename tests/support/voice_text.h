@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tembrix::testing {
+
+// The 32 pairs of a triangle wave, 00 up to 7F and down through 80: the
+// samples 0, 16, ..., 112, 127, 112, ..., 0, -16, ..., -128, ..., -16.
+const std::vector<std::string>& TrianglePairs();
+
+// count pairs: the triangle's, repeated as far as needed.
+std::vector<std::string> Pairs(std::size_t count);
+
+// A wavetable voice as text: the header, each pair after separator, then
+// closing. The defaults give a voice line as a composer copies it.
+std::string VoiceText(const std::string& header,
+                      const std::vector<std::string>& pairs = TrianglePairs(),
+                      const std::string& separator = " ", const std::string& closing = " }\r\n");
+
+}  // namespace tembrix::testing
