@@ -2,9 +2,9 @@
 // in for the clipboard, standard output receives what would be pasted.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "conversion_run.h"
 #include "loaded_table.h"
 #include "note.h"
+#include "process_io.h"
 #include "report_html.h"
 #include "table_location.h"
 #include "wav_file.h"
@@ -70,10 +71,10 @@ void PrintHelp() {
 }
 
 // "--name VALUE" or "--name=VALUE" with a non-empty value.
-bool OptionValue(const std::string& arg, const std::string& name, int argc, char** argv, int& i,
-                 std::string& value) {
-    if (arg == name && i + 1 < argc && argv[i + 1][0] != '\0') {
-        value = argv[++i];
+bool OptionValue(const std::string& arg, const std::string& name,
+                 const std::vector<std::string>& args, std::size_t& i, std::string& value) {
+    if (arg == name && i + 1 < args.size() && !args[i + 1].empty()) {
+        value = args[++i];
         return true;
     }
     if (arg.size() > name.size() + 1 && arg.rfind(name + "=", 0) == 0) {
@@ -84,10 +85,11 @@ bool OptionValue(const std::string& arg, const std::string& name, int argc, char
 }
 
 // Returns 0 when the options are complete, else the exit status to end with.
-int ParseArguments(int argc, char** argv, Options& options, bool& done) {
+int ParseArguments(const std::vector<std::string>& args, Options& options, bool& done) {
     bool haveInput = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    const std::size_t count = args.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             PrintHelp();
             done = true;
@@ -105,17 +107,17 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
             options.modes.*(mode->flag) = true;
         } else if (arg == "--half") {
             options.half = true;
-        } else if ((arg == "--offset" || arg == "--table") && i + 1 < argc) {
-            (arg == "--offset" ? options.offsetText : options.table) = argv[++i];
+        } else if ((arg == "--offset" || arg == "--table") && i + 1 < count) {
+            (arg == "--offset" ? options.offsetText : options.table) = args[++i];
         } else if (arg.rfind("--offset=", 0) == 0) {
             options.offsetText = arg.substr(9);
         } else if (arg.rfind("--table=", 0) == 0) {
             options.table = arg.substr(8);
-        } else if (OptionValue(arg, "--report", argc, argv, i, value)) {
+        } else if (OptionValue(arg, "--report", args, i, value)) {
             options.report = value;
-        } else if (OptionValue(arg, "--wav", argc, argv, i, value)) {
+        } else if (OptionValue(arg, "--wav", args, i, value)) {
             options.wavDir = value;
-        } else if (OptionValue(arg, "--note", argc, argv, i, value)) {
+        } else if (OptionValue(arg, "--note", args, i, value)) {
             const auto note = report::ParseNoteName(value);
             if (!note) {
                 std::cerr << "tembrix-convert: --note " << value
@@ -138,9 +140,9 @@ int ParseArguments(int argc, char** argv, Options& options, bool& done) {
 // The bytes grow with the input, so a short text costs little memory.
 // A file that cannot be read is named with the system's reason.
 bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
     if (file == nullptr) {
-        std::cerr << "tembrix-convert: " << name << ": " << std::strerror(errno) << "\n";
+        WriteLine(stderr, "tembrix-convert: " + name + ": " + std::strerror(errno));
         return false;
     }
     constexpr std::size_t kSlice = 64 * 1024;
@@ -183,7 +185,7 @@ class StreamShell : public ConversionShell {
         written_ = std::fwrite(buffer.data(), 1, text, stdout) == text && std::fflush(stdout) == 0;
         return written_;
     }
-    void ShowStatusMessage(const std::string& text) override { std::cerr << text << "\n"; }
+    void ShowStatusMessage(const std::string& text) override { WriteLine(stderr, text); }
 
     bool written() const { return written_; }
 
@@ -193,19 +195,26 @@ class StreamShell : public ConversionShell {
     bool written_ = false;
 };
 
+// A path named in UTF-8, whatever the system's narrow encoding.
+std::filesystem::path PathFromUtf8(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 // The report and the WAV files of a run whose voices are already written;
 // false when any of them could not be written.
 bool WriteExtras(const Options& options, const ConversionRecord& run) {
     bool ok = true;
     if (!options.report.empty()) {
-        if (const std::string why = report::WriteReport(run, options.report); !why.empty()) {
+        if (const std::string why = report::WriteReport(run, PathFromUtf8(options.report));
+            !why.empty()) {
             std::cerr << "tembrix-convert: report not written: " << why << "\n";
             ok = false;
         }
     }
     if (!options.wavDir.empty()) {
         const double frequency = report::NoteFrequency(options.note);
-        if (const std::string why = report::WriteVoiceWavs(run, options.wavDir, frequency);
+        if (const std::string why =
+                report::WriteVoiceWavs(run, PathFromUtf8(options.wavDir), frequency);
             !why.empty()) {
             std::cerr << "tembrix-convert: WAV files not written: " << why << "\n";
             ok = false;
@@ -218,11 +227,12 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
 
 int main(int argc, char** argv) {
     // A closed output pipe is reported as a failed hand-over, not a crash.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
 
     Options options;
     bool done = false;
-    if (const int status = ParseArguments(argc, argv, options, done); status != 0 || done) {
+    if (const int status = ParseArguments(CommandLineArguments(argc, argv), options, done);
+        status != 0 || done) {
         return status;
     }
 
@@ -236,11 +246,12 @@ int main(int argc, char** argv) {
     if (options.modes.precise) {
         precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file));
         if (precise->Get() == nullptr) {
-            std::cerr << kPreciseSetUnavailableText << "\n" << precise->why() << "\n";
+            WriteLine(stderr, kPreciseSetUnavailableText);
+            WriteLine(stderr, precise->why());
             return kExitNoTable;
         }
     } else if (const std::string why = table.Load(choice.file); !why.empty()) {
-        std::cerr << TableWarningText(choice, why) << "\n";
+        WriteLine(stderr, TableWarningText(choice, why));
         return kExitNoTable;
     }
 

@@ -30,6 +30,10 @@ packages=(
     clang-format
     # the conversion report's browser test (headless Chromium)
     chromium
+    # the Windows programs: the mingw-w64 cross compiler (its posix threads
+    # variant has std::jthread), zip for the package, and Wine with its fonts
+    # for their tests; ImageMagick's import for the Windows screenshot
+    g++-mingw-w64-x86-64-posix zip wine64 wine fonts-wine imagemagick
 )
 
 sudo_cmd=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with warnings as errors and runs every test; then
-# runs them all again in a clang build under AddressSanitizer (with its leak
-# checker) and UndefinedBehaviorSanitizer, together with short fuzz runs.
+# builds the Windows programs and tests them under Wine; then runs the Linux
+# tests again in a clang build under AddressSanitizer (with its leak checker)
+# and UndefinedBehaviorSanitizer, together with short fuzz runs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,11 @@ find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -prune -o \
     xargs -0 clang-format --dry-run --Werror
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The Windows programs: cross-built with warnings as errors and packed, then
+# tested under Wine against the Linux build.
+"$root/scripts/build-windows.sh"
+bash "$root/tests/win32/wine_tests.sh" "$build" "$root/build-windows"
 
 "$root/scripts/sanitized-build.sh"
 asan_checks=detect_leaks=1:detect_stack_use_after_return=1

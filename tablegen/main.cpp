@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "make_table_cli.h"
+#include "process_io.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return tembrix::tablegen::RunMakeTable(args, std::cout, std::cerr);
+    tembrix::PrepareStandardStreams();
+    return tembrix::tablegen::RunMakeTable(tembrix::CommandLineArguments(argc, argv), std::cout,
+                                           std::cerr);
 }

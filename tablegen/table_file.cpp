@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "patch_render.h"
+#include "process_io.h"
 #include "wide_set.h"
 
 namespace tembrix::tablegen {
@@ -40,7 +41,7 @@ namespace {
 // Opens path first, so that a bad path fails before the bytes are computed.
 std::string WriteBytesFile(const std::string& path,
                            const std::function<std::vector<std::uint8_t>()>& build) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "wb"));
     if (!file) {
         return SystemError(path, errno);
     }
@@ -56,8 +57,9 @@ std::string WriteBytesFile(const std::string& path,
     // A partial file must not pass for a finished one; devices such as
     // /dev/full are left alone.
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored)) {
-        std::filesystem::remove(path, ignored);
+    const std::filesystem::path partial(std::u8string(path.begin(), path.end()));
+    if (std::filesystem::is_regular_file(partial, ignored)) {
+        std::filesystem::remove(partial, ignored);
     }
     return SystemError(path, written ? closeError : writeError);
 }

@@ -111,7 +111,8 @@ class BadInputs : public ::testing::Test {
     static Outcome Convert(const std::string& args, const std::string& input,
                            const fs::path& in = {}, const std::string& prefix = "") {
         const fs::path dir = in.empty() ? *dir_ : in;
-        return testing::RunInDirectory(dir, prefix + "'" TEMBRIX_CONVERT "' " + args, input);
+        return testing::RunInDirectory(
+            dir, prefix + testing::ConverterCommand(TEMBRIX_CONVERT) + " " + args, input);
     }
 
     static inline testing::ScratchDir* scratch_ = nullptr;

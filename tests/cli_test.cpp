@@ -32,7 +32,8 @@ class CommandLine : public ::testing::Test {
     }
 
     static CommandOutcome Convert(const std::string& args, const std::string& input = "") {
-        return testing::RunInDirectory(*dir_, "'" TEMBRIX_CONVERT "' " + args, input);
+        return testing::RunInDirectory(
+            *dir_, testing::ConverterCommand(TEMBRIX_CONVERT) + " " + args, input);
     }
 
     // What the same run gives in this process: the expected standard output.

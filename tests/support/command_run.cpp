@@ -15,6 +15,11 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::string ConverterCommand(const char* builtPath) {
+    const char* other = std::getenv("TEMBRIX_CONVERT_COMMAND");
+    return other != nullptr && *other != '\0' ? other : "'" + std::string(builtPath) + "'";
+}
+
 CommandOutcome RunInDirectory(const std::filesystem::path& dir, const std::string& command,
                               const std::string& input) {
     std::ofstream(dir / "stdin", std::ios::binary | std::ios::trunc) << input;

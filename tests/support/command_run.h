@@ -20,4 +20,8 @@ CommandOutcome RunInDirectory(const std::filesystem::path& dir, const std::strin
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// The shell command that runs the converter built at builtPath, or the one
+// that TEMBRIX_CONVERT_COMMAND names (the Windows build under Wine, say).
+std::string ConverterCommand(const char* builtPath);
+
 }  // namespace tembrix::testing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tembrix {
+
+// What the command-line tools need from the system around them, one build of
+// it per platform: names and texts are UTF-8 inside the programs, bytes pass
+// through the standard streams untouched.
+
+// Puts standard input, output and error into binary mode and makes a closed
+// output pipe a failed write rather than the end of the process.
+void PrepareStandardStreams();
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// std::fopen for a UTF-8 name; mode as for std::fopen.
+std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// Writes text and a line end to stream (standard error or output); a console
+// shows it in its own characters.
+void WriteLine(std::FILE* stream, const std::string& text);
+
+}  // namespace tembrix

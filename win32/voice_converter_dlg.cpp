@@ -1,0 +1,310 @@
+#include "voice_converter_dlg.h"
+
+#include <utility>
+
+#include "clipboard_exchange.h"
+#include "resource.h"
+#include "wide_text.h"
+
+namespace tembrix::win32 {
+namespace {
+
+constexpr wchar_t kCaption[] = L"Tembrix";
+
+// Commands of the mode items, one apart from the next by 16: the system menu
+// keeps the low four bits of its commands for itself. Below 0xF000, where the
+// system's own commands begin.
+constexpr UINT kFirstModeCommand = 0x1000;
+constexpr UINT kModeCommandStep = 0x10;
+
+UINT ModeCommand(std::size_t mode) {
+    return kFirstModeCommand + static_cast<UINT>(mode) * kModeCommandStep;
+}
+
+void CheckModeItems(HMENU menu, const ConversionModes& modes) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        const bool on = modes.*kModeDescriptions[i].flag;
+        ::CheckMenuItem(menu, ModeCommand(i), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+void AppendModeItems(HMENU menu, const ConversionModes& modes) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        ::AppendMenuW(menu, MF_STRING, ModeCommand(i),
+                      Widen(kModeDescriptions[i].menuText).c_str());
+    }
+    CheckModeItems(menu, modes);
+}
+
+}  // namespace
+
+ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {
+    ConversionModes modes;
+    for (int a = 0; a < count; ++a) {
+        for (const ModeDescription& mode : kModeDescriptions) {
+            if (Narrow(args[a]) == mode.option) {
+                modes.*mode.flag = true;
+            }
+        }
+    }
+    return modes;
+}
+
+std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes) {
+    std::wstring title = caption;
+    const wchar_t* separator = L" — ";
+    for (const ModeDescription& mode : kModeDescriptions) {
+        if (modes.*mode.flag) {
+            title += separator + Widen(mode.titleWord);
+            separator = L"・";
+        }
+    }
+    return title;
+}
+
+std::wstring ApplicationTitle() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);  // cut short: try a larger buffer
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    // Only the last extension goes: "Tembrix.v2.exe" is titled "Tembrix.v2".
+    if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table,
+                                       std::wstring title, ConversionModes modes)
+    : tableChoice_(std::move(table)),
+      title_(std::move(title)),
+      table_(registry),
+      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      converter_(table_.view(), &precise_),
+      modes_(modes) {}
+
+CVoiceConverterDlg::~CVoiceConverterDlg() = default;
+
+INT_PTR CVoiceConverterDlg::DoModal(HINSTANCE instance) {
+    SetIcons(instance);
+    return ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TEMBRIX_DIALOG), nullptr, DialogProc,
+                             reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CVoiceConverterDlg::DialogProc(HWND window, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+    // The object travels as the dialog's creation parameter and then as its
+    // user data, both integers to the system.
+    // NOLINTBEGIN(performance-no-int-to-ptr)
+    if (message == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<CVoiceConverterDlg*>(lParam);
+        ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+        dialog->window_ = window;
+        return dialog->OnInitDialog();
+    }
+    auto* dialog = reinterpret_cast<CVoiceConverterDlg*>(::GetWindowLongPtrW(window, DWLP_USER));
+    // NOLINTEND(performance-no-int-to-ptr)
+    return dialog != nullptr ? dialog->HandleMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            return ToggleMode(static_cast<UINT>(wParam & 0xFFF0)) ? TRUE : FALSE;
+        case WM_CONTEXTMENU:
+            OnContextMenu(lParam);
+            return TRUE;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                OnCommand(LOWORD(wParam));
+                return TRUE;
+            }
+            return FALSE;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<INT_PTR>(bigIcon_);
+        default:
+            return FALSE;
+    }
+}
+
+BOOL CVoiceConverterDlg::OnInitDialog() {
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    ::SetDlgItemTextW(window_, IDC_OFFSET, std::to_wstring(converter_.offset()).c_str());
+    AddModesToSystemMenu();
+    ShowModes();
+    // Centred first, so that a warning appears where the dialog would have.
+    CentreOnScreen();
+    if (!table_.Load(tableChoice_.file).empty()) {
+        // One warning covers every cause; the loader's own reason is not
+        // shown. Only a search that found nothing adds where it looked.
+        ::MessageBoxW(window_, Widen(TableWarningText(tableChoice_)).c_str(), title_.c_str(),
+                      MB_OK | MB_ICONWARNING);
+        ::EndDialog(window_, kIdOk);
+        return TRUE;
+    }
+    tableLoaded_ = true;
+    // TRUE: the focus goes to the first tab stop, the convert button.
+    return TRUE;
+}
+
+void CVoiceConverterDlg::OnCommand(int id) {
+    switch (id) {
+        case IDC_CONVERT:
+            OnConvert();
+            break;
+        case IDC_EXIT:
+            OnExit();
+            break;
+        // Enter outside a push button, and Escape or the close box.
+        case IDOK:
+        case IDCANCEL:
+            ::EndDialog(window_, id);
+            break;
+        default:
+            break;
+    }
+}
+
+void CVoiceConverterDlg::OnConvert() {
+    // Only a table that is loaded and not yet released can be matched against.
+    if (!table_.loaded()) {
+        return;
+    }
+    // The run holds the thread: no message moves the cursor back until it ends.
+    waitCursor_.Show();
+    converter_.RunConversion(*this);
+    waitCursor_.Restore();
+}
+
+void CVoiceConverterDlg::OnExit() {
+    table_.ReleaseAllBlocks();
+    ::EndDialog(window_, kIdOk);
+}
+
+void CVoiceConverterDlg::AddModesToSystemMenu() {
+    const HMENU menu = ::GetSystemMenu(window_, FALSE);
+    if (menu == nullptr) {
+        return;
+    }
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendModeItems(menu, modes_);
+}
+
+void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    // From the keyboard (Shift+F10, the Menu key) the menu opens at the
+    // focused control.
+    if (where == -1) {
+        RECT control{};
+        ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
+        at = {control.left, control.bottom};
+    }
+    const HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr) {
+        return;
+    }
+    AppendModeItems(menu, modes_);
+    // From the keyboard the menu starts on its first item, ready for Enter.
+    if (where == -1) {
+        ::PostMessageW(window_, WM_KEYDOWN, VK_DOWN, 0);
+    }
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
+    ::DestroyMenu(menu);
+    ToggleMode(command);
+}
+
+bool CVoiceConverterDlg::ToggleMode(UINT command) {
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        if (command == ModeCommand(i)) {
+            bool& on = modes_.*kModeDescriptions[i].flag;
+            on = !on;
+            ShowModes();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CVoiceConverterDlg::ShowModes() {
+    if (const HMENU menu = ::GetSystemMenu(window_, FALSE); menu != nullptr) {
+        CheckModeItems(menu, modes_);
+    }
+    ::SetWindowTextW(window_, WindowTitle(kCaption, modes_).c_str());
+}
+
+void CVoiceConverterDlg::SetIcons(HINSTANCE instance) {
+    // Shared icons from the resources: the system keeps them, nobody frees them.
+    auto load = [instance](int width, int height) {
+        return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                               IMAGE_ICON, width, height, LR_SHARED));
+    };
+    bigIcon_ = load(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    smallIcon_ = load(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
+}
+
+void CVoiceConverterDlg::CentreOnScreen() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT frame{};
+    if (::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor) == 0 ||
+        ::GetWindowRect(window_, &frame) == 0) {
+        return;
+    }
+    const RECT& work = monitor.rcWork;
+    const int x = work.left + (work.right - work.left - (frame.right - frame.left)) / 2;
+    const int y = work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 2;
+    ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool CVoiceConverterDlg::ReadHalfFrequencyOption() {
+    return ::IsDlgButtonChecked(window_, IDC_HALF_FREQUENCY) != BST_UNCHECKED;
+}
+
+std::string CVoiceConverterDlg::ReadOffsetText() {
+    const HWND edit = ::GetDlgItem(window_, IDC_OFFSET);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+}
+
+std::optional<std::int64_t> CVoiceConverterDlg::ReadClipboardText(TextBuffer& buffer) {
+    return win32::ReadClipboardText(window_, buffer);
+}
+
+bool CVoiceConverterDlg::WriteClipboardText(const TextBuffer& buffer, std::int64_t size) {
+    return win32::WriteClipboardText(window_, buffer, size);
+}
+
+void CVoiceConverterDlg::ShowStatusMessage(const std::string& text) {
+    waitCursor_.Restore();
+    ::MessageBoxW(window_, Widen(text).c_str(), title_.c_str(), MB_OK);
+}
+
+void WaitCursor::Show() {
+    if (!shown_) {
+        constexpr int kWaitCursorId = 32514;  // IDC_WAIT, in its wide form
+        previous_ = ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(kWaitCursorId)));
+        shown_ = true;
+    }
+}
+
+void WaitCursor::Restore() {
+    if (shown_) {
+        ::SetCursor(previous_);
+        previous_ = nullptr;
+        shown_ = false;
+    }
+}
+
+}  // namespace tembrix::win32

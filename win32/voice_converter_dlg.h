@@ -1,0 +1,103 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "allocation_registry.h"
+#include "conversion_modes.h"
+#include "conversion_run.h"
+#include "loaded_table.h"
+#include "precise_matcher.h"
+#include "table_location.h"
+
+namespace tembrix::win32 {
+
+// The hourglass while a conversion runs; the cursor from before comes back
+// when the run reports or ends.
+class WaitCursor {
+  public:
+    void Show();
+    void Restore();
+
+  private:
+    HCURSOR previous_ = nullptr;
+    bool shown_ = false;
+};
+
+// The one window, a thin object over dialog template 102: the dialog manager
+// creates and lays out the controls and gives Tab, Enter and Escape; this
+// object hands a conversion run its options, the clipboard and a message box.
+class CVoiceConverterDlg : public ConversionShell {
+  public:
+    // The values the dialog ends with.
+    static constexpr INT_PTR kIdOk = IDOK;
+    static constexpr INT_PTR kIdCancel = IDCANCEL;
+
+    // The chosen table is loaded into a block of registry, which the exit
+    // button releases. title captions every message box. modes are on from
+    // the start (the program's command line).
+    CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table, std::wstring title,
+                       ConversionModes modes = {});
+    CVoiceConverterDlg(const CVoiceConverterDlg&) = delete;
+    CVoiceConverterDlg& operator=(const CVoiceConverterDlg&) = delete;
+    ~CVoiceConverterDlg() override;
+
+    // Runs the dialog modally from the program's resources; returns what it
+    // ended with, or -1 when it could not be created.
+    INT_PTR DoModal(HINSTANCE instance);
+
+    // Whether the initialisation loaded the table.
+    bool tableLoaded() const { return tableLoaded_; }
+
+    // What a conversion run asks of the window.
+    bool ReadHalfFrequencyOption() override;
+    ConversionModes ReadModes() override { return modes_; }
+    std::string ReadOffsetText() override;
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
+    void ShowStatusMessage(const std::string& text) override;
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    BOOL OnInitDialog();
+    void OnCommand(int id);
+    void OnConvert();
+    void OnExit();
+    void SetIcons(HINSTANCE instance);
+    // The modes: checkable items in the system menu and in a context menu,
+    // and named in the window title while on.
+    void AddModesToSystemMenu();
+    void OnContextMenu(LPARAM where);
+    bool ToggleMode(UINT command);
+    void ShowModes();
+    void CentreOnScreen();
+
+    const TableChoice tableChoice_;
+    const std::wstring title_;
+    LoadedTable table_;
+    // Read at the first precise conversion, from beside the table.
+    PrecisePatchSource precise_;
+    VoiceConverter converter_;
+    HWND window_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    WaitCursor waitCursor_;
+    ConversionModes modes_;
+    bool tableLoaded_ = false;
+};
+
+// The application title: the program file's name without its extension.
+std::wstring ApplicationTitle();
+
+// The modes that the program's arguments (without its name) turn on, by
+// their command-line options; other arguments are left alone.
+ConversionModes ModesFromArguments(int count, const wchar_t* const* args);
+
+// The window title for caption with these modes on: "Tembrix — 全体".
+std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes);
+
+}  // namespace tembrix::win32
