@@ -8,7 +8,7 @@
 
 #include "conversion_modes.h"
 #include "fm_patch_index.h"
-#include "spectral_distance.h"
+#include "harmonic_distance.h"
 #include "voice_types.h"
 #include "whole_text_scanner.h"
 

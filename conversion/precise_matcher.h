@@ -9,7 +9,7 @@
 
 #include "conversion_record.h"
 #include "fm_table.h"
-#include "spectral_distance.h"
+#include "harmonic_distance.h"
 #include "voice_types.h"
 #include "wide_patch_file.h"
 

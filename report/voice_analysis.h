@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "conversion_record.h"
+#include "harmonic_distance.h"
 #include "patch_render.h"
-#include "spectral_distance.h"
 
 // What a converted voice sounds like on the FM chip model, next to its wave:
 // the steady-state waveform and spectrum, the distances, and the waveform

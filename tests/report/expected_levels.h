@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion_record.h"
-#include "spectral_distance.h"
+#include "harmonic_distance.h"
 #include "voice_analysis.h"
 
 // What a voice should sound like, harmonic by harmonic, for the tests that

@@ -12,8 +12,8 @@
 
 #include "command_run.h"
 #include "expected_levels.h"
+#include "harmonic_distance.h"
 #include "note.h"
-#include "spectral_distance.h"
 #include "synthetic_table.h"
 #include "voice_analysis.h"
 

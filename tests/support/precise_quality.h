@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fm_table.h"
+#include "harmonic_distance.h"
 #include "precise_matcher.h"
-#include "spectral_distance.h"
 #include "wave_set.h"
 
 namespace tembrix::testing {

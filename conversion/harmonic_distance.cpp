@@ -1,4 +1,4 @@
-#include "spectral_distance.h"
+#include "harmonic_distance.h"
 
 #include <algorithm>
 #include <cmath>
