@@ -9,9 +9,6 @@
 //   3: one record short              7: 0 to 8 MiB - 1 bytes
 // Lengths of forms 4, 5 and 7 come from the bytes after the first. The top
 // bits of the first byte give the extra bytes asked of the loader (0-31).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,6 +22,7 @@
 #include "fuzz_check.h"
 #include "load_whole_file.h"
 #include "matcher.h"
+#include "memory_file.h"
 
 namespace {
 
@@ -92,26 +90,6 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
     }
     return in;
 }
-
-// An in-memory file with a path that open() accepts.
-class MemoryFile {
-  public:
-    explicit MemoryFile(const std::vector<std::uint8_t>& bytes)
-        : fd_(::memfd_create("fm_table1.dat", MFD_CLOEXEC)) {
-        FUZZ_CHECK(fd_ >= 0, "memfd_create");
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            FUZZ_CHECK(n > 0, "write");
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    ~MemoryFile() { ::close(fd_); }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-  private:
-    int fd_;
-};
 
 std::uint16_t Bin(const std::vector<std::uint8_t>& file, int record, int j) {
     const std::size_t at = (static_cast<std::size_t>(record) * kBinsPerRecord + j) * 2;
@@ -197,7 +175,7 @@ void CheckMatches(const SpectrumTable& table) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Input in = Decode(data, size);
-    const MemoryFile file(in.file);
+    const MemoryFile file("fm_table1.dat", in.file);
     CheckLoad(in, file.path());
 
     AllocationRegistry registry;

@@ -7,9 +7,6 @@
 //      in pieces (two bytes of offset, one of length, the bytes), and its
 //      checksum made right again, so that the checks behind it are reached
 //   2: the same with the checksum left as it is
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "memory_file.h"
 #include "precise_matcher.h"
 #include "synthetic_table.h"
 #include "wide_patch_file.h"
@@ -26,28 +24,6 @@
 namespace {
 
 using namespace tembrix;
-
-// An in-memory file with a path that open() accepts.
-class MemoryFile {
-  public:
-    explicit MemoryFile(const std::vector<std::uint8_t>& bytes)
-        : fd_(::memfd_create("fm_wide1.dat", MFD_CLOEXEC)) {
-        FUZZ_CHECK(fd_ >= 0, "memfd_create");
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            FUZZ_CHECK(n > 0, "write");
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    ~MemoryFile() { ::close(fd_); }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-  private:
-    int fd_;
-};
 
 // The file's checksum, written out here again rather than taken from the
 // loader: FNV-1a over everything behind the 16-byte header.
@@ -94,7 +70,7 @@ std::vector<std::uint8_t> Decode(const std::uint8_t* data, std::size_t size) {
 }
 
 struct Fixture {
-    MemoryFile table{testing::ToFileBytes(testing::MakeSyntheticRecords())};
+    MemoryFile table{"fm_table1.dat", testing::ToFileBytes(testing::MakeSyntheticRecords())};
 };
 
 }  // namespace
@@ -119,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(view.families.empty() && view.recordCount() == 0, "a refusal left a view");
     }
 
-    const MemoryFile wide(image);
+    const MemoryFile wide("fm_wide1.dat", image);
     std::unique_ptr<PrecisePatchSet> set;
     const std::string loaded = LoadPrecisePatchSet(fixture->table.path(), wide.path(), set);
     FUZZ_CHECK((set != nullptr) == loaded.empty(), "a set and a refusal, or neither");

@@ -140,13 +140,8 @@ std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& r
     table.values = nullptr;
     table.bounds = nullptr;
     ReadOnlyFile file;
-    switch (file.Open(fileName)) {
-        case ReadOnlyFile::Opened::kYes:
-            break;
-        case ReadOnlyFile::Opened::kNotFound:
-            return fileName + kFileNotFoundSuffix;
-        case ReadOnlyFile::Opened::kCannotOpen:
-            return kCannotOpenText;
+    if (std::string why = OpenForLoading(file, fileName); !why.empty()) {
+        return why;
     }
     // The length as the loader sees it, cut to 32 bits.
     const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(file.length()));

@@ -6,16 +6,23 @@
 
 namespace tembrix {
 
-std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
-                          std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes) {
-    ReadOnlyFile file;
+std::string OpenForLoading(ReadOnlyFile& file, const std::string& fileName) {
     switch (file.Open(fileName)) {
         case ReadOnlyFile::Opened::kYes:
-            break;
+            return "";
         case ReadOnlyFile::Opened::kNotFound:
             return fileName + kFileNotFoundSuffix;
         case ReadOnlyFile::Opened::kCannotOpen:
-            return kCannotOpenText;
+            break;
+    }
+    return kCannotOpenText;
+}
+
+std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
+                          std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes) {
+    ReadOnlyFile file;
+    if (std::string why = OpenForLoading(file, fileName); !why.empty()) {
+        return why;
     }
     return LoadWholeOpenFile(file, registry, block, length, extraBytes);
 }

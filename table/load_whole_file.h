@@ -24,6 +24,10 @@ inline constexpr char kReadErrorText[] = "読込エラー";
 std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
                           std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes);
 
+// Opens fileName for one of the loaders: "" when it is open, otherwise the
+// missing-file or open-failure text above.
+std::string OpenForLoading(ReadOnlyFile& file, const std::string& fileName);
+
 // The same from the length on, for a file already opened.
 std::string LoadWholeOpenFile(ReadOnlyFile& file, AllocationRegistry& registry,
                               std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes);

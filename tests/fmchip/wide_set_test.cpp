@@ -17,18 +17,6 @@
 namespace tembrix::tablegen {
 namespace {
 
-DacWindow Window(const fmchip::ChannelPatch& patch) {
-    fmchip::Channel channel(patch);
-    for (int n = 0; n < kSettleSamples; ++n) {
-        channel.Step();
-    }
-    DacWindow levels{};
-    for (int& level : levels) {
-        level = fmchip::DacLevel(channel.Step().carrier);
-    }
-    return levels;
-}
-
 // Carrier MT 2 over modulator MT 1 is, sample for sample, the half-frequency
 // table patch (modulator MT 0) played an octave up: the same voice at the
 // wave's own pitch.
@@ -38,7 +26,8 @@ TEST(WideSet, CarrierTwoIsTheHalfFrequencyPatchAnOctaveUp) {
         fmchip::ChannelPatch half = PatchForRecord(
             MakePatchIndex(0, WideTotalLevel(r), WideFeedback(r), WideModulatorHalfSine(r)));
         half.block = kNoteBlock + 1;  // twice the frequency
-        ASSERT_EQ(Window(half), Window(PatchForWideRecord(family, r))) << "record " << r;
+        ASSERT_EQ(RenderWindow(half), RenderWindow(PatchForWideRecord(family, r)))
+            << "record " << r;
     }
 }
 
@@ -52,7 +41,7 @@ TEST(WideSet, ExcludesExactlyTheRecordsThatDoNotRepeat) {
         const WideFamily& family =
             kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
         const int r = i % kWideRecordsPerFamily;
-        const DacWindow window = Window(PatchForWideRecord(family, r));
+        const DacWindow window = RenderWindow(PatchForWideRecord(family, r));
         bool repeats = true;
         for (int n = 0; n < kWindowSamples / 2; ++n) {
             repeats = repeats && window[n] == window[n + kWindowSamples / 2];
