@@ -13,13 +13,13 @@ fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields) {
     patch.totalLevel = fields.totalLevel;
     patch.feedback = fields.feedback;
     patch.volume = 0;
-    patch.fnumber = tablegen::kNoteFNumber;
-    patch.block = tablegen::kNoteBlock;
+    patch.fnumber = fmchip::kNoteFNumber;
+    patch.block = fmchip::kNoteBlock;
     return patch;
 }
 
 WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                    const tablegen::DacWindow& window, int period) {
+                    const fmchip::DacWindow& window, int period) {
     constexpr int kSteps = SccVoice::kSampleCount;
     const int run = period / kSteps;  // window samples under one step of the wave
 
@@ -85,9 +85,9 @@ WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& sampl
 
 VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice) {
     VoiceAnalysis a;
-    a.window = tablegen::RenderWindow(PatchForVoice(voice.fields));
-    a.bins = tablegen::SpectrumBins(a.window);
-    a.period = voice.halfFrequency ? tablegen::kWindowSamples : tablegen::kWindowSamples / 2;
+    a.window = fmchip::RenderWindow(PatchForVoice(voice.fields));
+    a.bins = fmchip::SpectrumBins(a.window);
+    a.period = voice.halfFrequency ? fmchip::kWindowSamples : fmchip::kWindowSamples / 2;
     a.wave = WaveHarmonics(voice.samples);
     a.voice = RecordHarmonics(a.bins, voice.halfFrequency);
     a.distance = MeasureDistance(a.wave, a.voice);

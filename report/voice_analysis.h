@@ -29,8 +29,8 @@ struct WaveFit {
 
 struct VoiceAnalysis {
     // Two note periods of DAC levels (+-1 ... +-256), settled.
-    tablegen::DacWindow window{};
-    tablegen::RecordBins bins{};
+    fmchip::DacWindow window{};
+    fmchip::RecordBins bins{};
     // Samples of the window in one period of the wave's pitch: 256, or 512
     // for a half-frequency voice, which sounds an octave lower.
     int period = 0;
@@ -48,6 +48,6 @@ VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice);
 // 32-step wave, at the shift that correlates best; inverted (a negative
 // gain) only when that correlates clearly better than any upright shift.
 WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                    const tablegen::DacWindow& window, int period);
+                    const fmchip::DacWindow& window, int period);
 
 }  // namespace tembrix::report

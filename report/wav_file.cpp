@@ -153,7 +153,7 @@ std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequ
     patch.fnumber = pitch.fnumber;
     patch.block = pitch.block;
     fmchip::Channel channel(patch);
-    for (int n = 0; n < tablegen::kSettleSamples; ++n) {
+    for (int n = 0; n < fmchip::kSettleSamples; ++n) {
         channel.Step();
     }
     std::vector<double> tone(kToneSamples);

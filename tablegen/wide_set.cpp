@@ -4,10 +4,10 @@ namespace tembrix::tablegen {
 namespace {
 
 // A period of the note: every family's multiples are whole numbers.
-constexpr int kNotePeriod = kWindowSamples / 2;
+constexpr int kNotePeriod = fmchip::kWindowSamples / 2;
 
-DacWindow NextWindow(fmchip::Channel& channel) {
-    DacWindow levels{};
+fmchip::DacWindow NextWindow(fmchip::Channel& channel) {
+    fmchip::DacWindow levels{};
     for (int& level : levels) {
         level = fmchip::DacLevel(channel.Step().carrier);
     }
@@ -25,25 +25,25 @@ fmchip::ChannelPatch PatchForWideRecord(const WideFamily& family, int record) {
     patch.totalLevel = WideTotalLevel(record);
     patch.feedback = WideFeedback(record);
     patch.volume = 0;
-    patch.fnumber = kNoteFNumber;
-    patch.block = kNoteBlock;
+    patch.fnumber = fmchip::kNoteFNumber;
+    patch.block = fmchip::kNoteBlock;
     return patch;
 }
 
 WideRecord RenderWideRecord(const WideFamily& family, int record) {
     fmchip::Channel channel(PatchForWideRecord(family, record));
-    for (int n = 0; n < kSettleSamples; ++n) {
+    for (int n = 0; n < fmchip::kSettleSamples; ++n) {
         channel.Step();
     }
-    const DacWindow window = NextWindow(channel);
+    const fmchip::DacWindow window = NextWindow(channel);
     // Skip ahead to the same point of the note's period, 4096 samples on.
-    for (int n = 0; n < kSettleSamples - kWindowSamples; ++n) {
+    for (int n = 0; n < fmchip::kSettleSamples - fmchip::kWindowSamples; ++n) {
         channel.Step();
     }
-    const DacWindow later = NextWindow(channel);
+    const fmchip::DacWindow later = NextWindow(channel);
 
     WideRecord result;
-    result.bins = SpectrumBins(window);
+    result.bins = fmchip::SpectrumBins(window);
     result.usable = window == later;
     for (int n = 0; n < kNotePeriod && result.usable; ++n) {
         result.usable = window[n] == window[n + kNotePeriod];

@@ -38,7 +38,7 @@ fmchip::ChannelPatch PatchForWideRecord(const WideFamily& family, int record);
 // so that what is measured is what plays. Strong feedback (FB 6-7) on a loud
 // modulator can keep the loop chaotic; such records are excluded.
 struct WideRecord {
-    RecordBins bins{};
+    fmchip::RecordBins bins{};
     bool usable = false;
 };
 WideRecord RenderWideRecord(const WideFamily& family, int record);

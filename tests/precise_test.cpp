@@ -77,17 +77,17 @@ TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {
         patch.carrier = {f.carrierMultiple, f.carrierHalfSine};
         patch.totalLevel = f.totalLevel;
         patch.feedback = f.feedback;
-        patch.fnumber = tablegen::kNoteFNumber;
-        patch.block = tablegen::kNoteBlock;
+        patch.fnumber = fmchip::kNoteFNumber;
+        patch.block = fmchip::kNoteBlock;
         fmchip::Channel channel(patch);
-        for (int n = 0; n < tablegen::kSettleSamples; ++n) {
+        for (int n = 0; n < fmchip::kSettleSamples; ++n) {
             channel.Step();
         }
-        tablegen::DacWindow window{};
+        fmchip::DacWindow window{};
         for (int& level : window) {
             level = fmchip::DacLevel(channel.Step().carrier);
         }
-        const tablegen::RecordBins bins = tablegen::SpectrumBins(window);
+        const fmchip::RecordBins bins = fmchip::SpectrumBins(window);
         const HarmonicSpectrum rendered = RecordHarmonics(bins, false);
         const HarmonicSpectrum chosen = set.Harmonics(match.candidate);
         EXPECT_EQ(rendered.magnitude, chosen.magnitude) << wave.family;

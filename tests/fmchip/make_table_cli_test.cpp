@@ -68,7 +68,7 @@ TEST(MakeTableCli, RecordPrintsItsBins) {
     std::getline(lines, header);
     EXPECT_EQ(header, "record 16375: MT 7 TL 63 FB 7 DT 1");
 
-    const RecordBins expected = RenderRecord(kRecord);
+    const fmchip::RecordBins expected = fmchip::RenderRecord(kRecord);
     for (int row = 0; row < kBinsPerRecord / 16; ++row) {
         int first = -1;
         char colon = 0;
@@ -105,7 +105,7 @@ TEST(MakeTableCli, WritesEveryRecordInIndexOrder) {
     std::filesystem::remove(path);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kTableFileBytes));
     for (int record : {0, 1, 1234, 8191, 8192, 16383}) {
-        const RecordBins expected = RenderRecord(static_cast<FmPatchIndex>(record));
+        const fmchip::RecordBins expected = fmchip::RenderRecord(static_cast<FmPatchIndex>(record));
         for (int j = 0; j < kBinsPerRecord; ++j) {
             const std::size_t at = (static_cast<std::size_t>(record) * kBinsPerRecord + j) * 2;
             ASSERT_EQ(bytes[at] | (bytes[at + 1] << 8), expected[j])

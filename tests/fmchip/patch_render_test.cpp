@@ -7,7 +7,7 @@
 
 #include "patch_render.h"
 
-namespace tembrix::tablegen {
+namespace tembrix::fmchip {
 namespace {
 
 struct NamedWindow {
@@ -97,4 +97,4 @@ TEST(PatchSpectrum, DuplicateMultipleCodesRenderTheSame) {
 }
 
 }  // namespace
-}  // namespace tembrix::tablegen
+}  // namespace tembrix::fmchip

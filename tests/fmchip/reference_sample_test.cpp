@@ -21,7 +21,7 @@ constexpr int kTolerance = 1;
 
 struct ReferenceEntry {
     std::uint32_t index;
-    RecordBins bins;
+    fmchip::RecordBins bins;
 };
 
 std::vector<ReferenceEntry> ReadSample(const char* path) {
@@ -51,7 +51,8 @@ TEST(ReferenceSample, EveryBinWithinOne) {
     int differing = 0;
     for (const auto& entry : sample) {
         ASSERT_LT(entry.index, static_cast<std::uint32_t>(kPatchCount));
-        const RecordBins ours = RenderRecord(static_cast<FmPatchIndex>(entry.index));
+        const fmchip::RecordBins ours =
+            fmchip::RenderRecord(static_cast<FmPatchIndex>(entry.index));
         int recordLargest = 0;
         int worstBin = 0;
         for (int j = 0; j < kBinsPerRecord; ++j) {

@@ -23,10 +23,10 @@ namespace {
 TEST(WideSet, CarrierTwoIsTheHalfFrequencyPatchAnOctaveUp) {
     const WideFamily family{1, 2, false};
     for (int r = 0; r < kWideRecordsPerFamily; ++r) {
-        fmchip::ChannelPatch half = PatchForRecord(
+        fmchip::ChannelPatch half = fmchip::PatchForRecord(
             MakePatchIndex(0, WideTotalLevel(r), WideFeedback(r), WideModulatorHalfSine(r)));
-        half.block = kNoteBlock + 1;  // twice the frequency
-        ASSERT_EQ(RenderWindow(half), RenderWindow(PatchForWideRecord(family, r)))
+        half.block = fmchip::kNoteBlock + 1;  // twice the frequency
+        ASSERT_EQ(fmchip::RenderWindow(half), fmchip::RenderWindow(PatchForWideRecord(family, r)))
             << "record " << r;
     }
 }
@@ -41,10 +41,10 @@ TEST(WideSet, ExcludesExactlyTheRecordsThatDoNotRepeat) {
         const WideFamily& family =
             kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
         const int r = i % kWideRecordsPerFamily;
-        const DacWindow window = RenderWindow(PatchForWideRecord(family, r));
+        const fmchip::DacWindow window = fmchip::RenderWindow(PatchForWideRecord(family, r));
         bool repeats = true;
-        for (int n = 0; n < kWindowSamples / 2; ++n) {
-            repeats = repeats && window[n] == window[n + kWindowSamples / 2];
+        for (int n = 0; n < fmchip::kWindowSamples / 2; ++n) {
+            repeats = repeats && window[n] == window[n + fmchip::kWindowSamples / 2];
         }
         const bool isExcluded = set.excluded[static_cast<std::size_t>(i)] != 0;
         if (!repeats) {
@@ -74,7 +74,7 @@ TEST(WideSet, MakeTablePrintsAWideRecordAndRefusesOnesBeyondTheSet) {
     std::string header;
     std::getline(lines, header);
     EXPECT_EQ(header, "wide record 1000: MT 1 TL 40 FB 7 DT 1, carrier MT 2 DT 0");
-    const RecordBins expected = RenderWideRecord(kWideFamilies[0], 1000).bins;
+    const fmchip::RecordBins expected = RenderWideRecord(kWideFamilies[0], 1000).bins;
     for (int row = 0; row < kBinsPerRecord / 16; ++row) {
         int first = -1;
         char colon = 0;
@@ -118,7 +118,7 @@ TEST(WideSet, MakeTableWritesTheSetThatLoads) {
     ASSERT_EQ(DecodeWidePatchSet(bytes, view), "");
     EXPECT_EQ(view.families, std::vector<WideFamily>(kWideFamilies.begin(), kWideFamilies.end()));
     for (int i : {0, 777, kWideRecordCount - 1}) {
-        const RecordBins bins =
+        const fmchip::RecordBins bins =
             RenderWideRecord(kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)],
                              i % kWideRecordsPerFamily)
                 .bins;

@@ -173,7 +173,7 @@ TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
         const auto patch = static_cast<FmPatchIndex>(index);
         const ConvertedVoice voice = Voice("@s1", Sine(0.0), FmVoiceFields::FromIndex(patch));
         const VoiceAnalysis a = AnalyseVoice(voice);
-        EXPECT_EQ(a.bins, tablegen::RenderRecord(patch)) << index;
+        EXPECT_EQ(a.bins, fmchip::RenderRecord(patch)) << index;
         const SpectralDistance d =
             MeasureDistance(WaveHarmonics(voice.samples), RecordHarmonics(a.bins, false));
         EXPECT_EQ(a.distance.logSpectralDb, d.logSpectralDb) << index;
@@ -228,7 +228,7 @@ TEST(VoiceAnalysis, HalfFrequencyVoiceSpansTheWholeWindow) {
 }
 
 // Root-mean-square distance between the fitted waveform and the staircase.
-double FitResidual(const Samples& s, const tablegen::DacWindow& w, int period, const WaveFit& f) {
+double FitResidual(const Samples& s, const fmchip::DacWindow& w, int period, const WaveFit& f) {
     double squares = 0.0;
     for (int n = 0; n < period; ++n) {
         const double fm = f.offset + f.gain * w[static_cast<std::size_t>((n + f.shift) % period)];
@@ -239,7 +239,7 @@ double FitResidual(const Samples& s, const tablegen::DacWindow& w, int period, c
 }
 
 TEST(WaveFitting, SineVoiceLiesOverSineWaveAtAnyPhaseAndPolarity) {
-    const tablegen::DacWindow window = tablegen::RenderWindow(PatchForVoice(QuietModulator()));
+    const fmchip::DacWindow window = fmchip::RenderWindow(PatchForVoice(QuietModulator()));
     for (double phase : {0.0, 0.7, 2.0, 3.3, 5.9}) {
         for (double amplitude : {120.0, -60.0, 20.0}) {
             const Samples s = Sine(phase, amplitude);
@@ -256,7 +256,7 @@ TEST(WaveFitting, SineVoiceLiesOverSineWaveAtAnyPhaseAndPolarity) {
 
 TEST(WaveFitting, SawIsShownInvertedWhenOnlyThatFits) {
     // A falling ramp with a jump up, against a rising ramp with a jump down.
-    tablegen::DacWindow falling{};
+    fmchip::DacWindow falling{};
     for (int n = 0; n < 512; ++n) {
         falling[static_cast<std::size_t>(n)] = 200 - (n % 256) * 400 / 255;
     }
@@ -270,7 +270,7 @@ TEST(WaveFitting, SawIsShownInvertedWhenOnlyThatFits) {
 }
 
 TEST(WaveFitting, SilentVoiceGivesTheWavesMean) {
-    tablegen::DacWindow flat{};
+    fmchip::DacWindow flat{};
     flat.fill(1);
     Samples s{};
     s.fill(10);

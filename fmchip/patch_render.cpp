@@ -6,7 +6,7 @@
 
 #include "constexpr_math.h"
 
-namespace tembrix::tablegen {
+namespace tembrix::fmchip {
 namespace {
 
 constexpr int kWindowMask = kWindowSamples - 1;
@@ -22,9 +22,9 @@ constexpr int kTwiddleBits = 40;
 constexpr std::array<std::int64_t, kQuarterWindow + 1> kQuarterCos = [] {
     std::array<std::int64_t, kQuarterWindow + 1> table{};
     for (int k = 0; k <= kQuarterWindow; ++k) {
-        const double angle = k * (2 * fmchip::cmath::kPi / kWindowSamples);
-        table[k] = fmchip::cmath::RoundNonNegative(fmchip::cmath::Cos(angle) *
-                                                   static_cast<double>(1LL << kTwiddleBits));
+        const double angle = k * (2 * cmath::kPi / kWindowSamples);
+        table[k] =
+            cmath::RoundNonNegative(cmath::Cos(angle) * static_cast<double>(1LL << kTwiddleBits));
     }
     return table;
 }();
@@ -63,8 +63,8 @@ std::uint16_t BinValue(std::int64_t re, std::int64_t im) {
 
 }  // namespace
 
-fmchip::ChannelPatch PatchForRecord(FmPatchIndex index) {
-    fmchip::ChannelPatch patch;
+ChannelPatch PatchForRecord(FmPatchIndex index) {
+    ChannelPatch patch;
     patch.modulator.multipleCode = PatchMultiple(index);
     patch.modulator.halfSine = PatchHalfSine(index) != 0;
     patch.carrier.multipleCode = 1;
@@ -77,14 +77,14 @@ fmchip::ChannelPatch PatchForRecord(FmPatchIndex index) {
     return patch;
 }
 
-DacWindow RenderWindow(const fmchip::ChannelPatch& patch) {
-    fmchip::Channel channel(patch);
+DacWindow RenderWindow(const ChannelPatch& patch) {
+    Channel channel(patch);
     for (int n = 0; n < kSettleSamples; ++n) {
         channel.Step();
     }
     DacWindow levels{};
     for (int& level : levels) {
-        level = fmchip::DacLevel(channel.Step().carrier);
+        level = DacLevel(channel.Step().carrier);
     }
     return levels;
 }
@@ -153,4 +153,4 @@ RecordBins RenderRecord(FmPatchIndex index) {
     return SpectrumBins(RenderWindow(index));
 }
 
-}  // namespace tembrix::tablegen
+}  // namespace tembrix::fmchip

@@ -9,7 +9,7 @@
 
 // One record of fm_table1.dat: a patch rendered on the FM chip model and
 // reduced to the magnitudes of its first 128 half-harmonic bins.
-namespace tembrix::tablegen {
+namespace tembrix::fmchip {
 
 // The note every record is rendered at: F-number 256 in block 3 steps a
 // multiple-1 operator by 2048 a sample, one period every 256 samples.
@@ -30,11 +30,11 @@ using RecordBins = std::array<std::uint16_t, kBinsPerRecord>;
 
 // The record's patch: modulator MT, TL, FB and half-sine from the index, the
 // carrier at MT 1, full sine and full volume, played at the table's note.
-fmchip::ChannelPatch PatchForRecord(FmPatchIndex index);
+ChannelPatch PatchForRecord(FmPatchIndex index);
 
 // The DAC levels of the settled window of any patch, from a fresh channel
 // keyed on; the patch carries its own note.
-DacWindow RenderWindow(const fmchip::ChannelPatch& patch);
+DacWindow RenderWindow(const ChannelPatch& patch);
 
 // The DAC levels of the record's window.
 DacWindow RenderWindow(FmPatchIndex index);
@@ -51,4 +51,4 @@ RecordBins SpectrumBinsDirect(const DacWindow& levels);
 // RenderWindow then SpectrumBins.
 RecordBins RenderRecord(FmPatchIndex index);
 
-}  // namespace tembrix::tablegen
+}  // namespace tembrix::fmchip
