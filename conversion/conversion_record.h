@@ -8,6 +8,7 @@
 
 #include "conversion_modes.h"
 #include "fm_patch_index.h"
+#include "fm_voice.h"
 #include "harmonic_distance.h"
 #include "voice_types.h"
 #include "whole_text_scanner.h"
@@ -26,6 +27,10 @@ struct FmVoiceFields {
 
     // A patch of fm_table1.dat: the carrier is the fixed one.
     static FmVoiceFields FromIndex(FmPatchIndex index);
+    // The whole voice as it is written and played: these fields inside the
+    // envelope every converted voice shares (full level at once and held while
+    // the key is on, the carrier silenced at once at key-off).
+    fmchip::FmVoice Voice() const;
     bool operator==(const FmVoiceFields&) const = default;
 };
 

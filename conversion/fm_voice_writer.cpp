@@ -1,7 +1,6 @@
 #include "fm_voice_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -11,7 +10,6 @@ namespace {
 // Columns of an operator line; the names line up over the number fields.
 constexpr std::string_view kLevelHeading = ";       TL FB\r\n";
 constexpr std::string_view kOperatorHeading = "; AR DR SL RR KL MT AM VB EG KR DT\r\n";
-constexpr int kOperatorColumns = 11;
 
 class BlockWriter {
   public:
@@ -61,25 +59,21 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     w.Text(comment);
     w.Text("\r\n");
 
+    const fmchip::FmVoice voice = fields.Voice();
     w.Text(kLevelHeading);
     w.Text("        ");
-    w.Field(fields.totalLevel);
-    w.Field(fields.feedback);
+    w.Field(voice.totalLevel);
+    w.Field(voice.feedback);
     w.Text("\r\n");
 
-    // AR DR SL RR KL MT AM VB EG KR DT
-    const std::array<int, kOperatorColumns> modulator = {
-        15, 0, 0, 0, 0, fields.modulatorMultiple, 0, 0, 1, 0, fields.modulatorHalfSine ? 1 : 0};
-    const std::array<int, kOperatorColumns> carrier = {
-        15, 0, 0, 15, 0, fields.carrierMultiple, 0, 0, 1, 0, fields.carrierHalfSine ? 1 : 0};
     w.Text(kOperatorHeading);
     w.Text("  ");
-    for (int value : modulator) {
-        w.Field(value);
+    for (const fmchip::FmColumn& column : fmchip::kOperatorColumns) {
+        w.Field(voice.modulator.*column.field);
     }
     w.Text("\r\n  ");
-    for (int value : carrier) {
-        w.Field(value);
+    for (const fmchip::FmColumn& column : fmchip::kOperatorColumns) {
+        w.Field(voice.carrier.*column.field);
     }
     w.ReplaceLast(' ');
     w.Text("}\r\n\r\n");

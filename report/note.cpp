@@ -1,5 +1,6 @@
 #include "note.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -23,6 +24,10 @@ constexpr std::array<const char*, kSemitones> kNames = {"C",  "C#", "D",  "D#", 
 }  // namespace
 
 std::optional<int> ParseNoteName(std::string_view text) {
+    return ParseNoteName(text, kLowestNote, kHighestNote);
+}
+
+std::optional<int> ParseNoteName(std::string_view text, int lowest, int highest) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -47,7 +52,7 @@ std::optional<int> ParseNoteName(std::string_view text) {
         octave = octave * 10 + (text[i] - '0');
     }
     const int note = octave * kSemitones + kSemitones + semitone;
-    if (note < kLowestNote || note > kHighestNote) {
+    if (note < lowest || note > highest) {
         return std::nullopt;
     }
     return note;
@@ -72,6 +77,16 @@ ChipPitch ChipPitchFor(double frequency) {
         }
     }
     return {kMaxFNumber, kMaxBlock};
+}
+
+ChipPitch NoteChipPitch(int note) {
+    ChipPitch pitch;
+    pitch.block = std::clamp(note / kSemitones - 1, 0, kMaxBlock);
+    pitch.fnumber =
+        std::clamp(static_cast<int>(std::lround(NoteFrequency(note) * kPhaseCycle /
+                                                (kChipSampleRate * std::exp2(pitch.block)))),
+                   0, kMaxFNumber);
+    return pitch;
 }
 
 }  // namespace tembrix::report

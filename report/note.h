@@ -17,6 +17,8 @@ inline constexpr int kHighestNote = 96;
 // "A4", "C#5", "Eb3", "a4": a letter A-G, an optional # or b, an octave
 // number. Nothing for other texts or notes outside the range.
 std::optional<int> ParseNoteName(std::string_view text);
+// The same for notes from lowest to highest.
+std::optional<int> ParseNoteName(std::string_view text, int lowest, int highest);
 std::string NoteName(int note);
 double NoteFrequency(int note);
 
@@ -28,5 +30,10 @@ struct ChipPitch {
     int block = 0;
 };
 ChipPitch ChipPitchFor(double frequency);
+
+// The registers a music driver keys a note with: block n for a note of octave
+// n (key scaling of rate and level follows the block), and the F-number
+// closest to the note's frequency in that block.
+ChipPitch NoteChipPitch(int note);
 
 }  // namespace tembrix::report

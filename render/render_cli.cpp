@@ -1,0 +1,387 @@
+#include "render_cli.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "file_output.h"
+#include "fm_voice_reader.h"
+#include "note.h"
+#include "opll_voice.h"
+#include "process_io.h"
+#include "wav_file.h"
+
+namespace tembrix::render {
+namespace {
+
+const std::string kProgram = "tembrix-render: ";
+constexpr char kUsage[] =
+    "usage: tembrix-render [--note NOTE | --fnum F --block B] [--volume V] [--hold SECONDS]\n"
+    "                      [--release SECONDS] [--sustain] [--out DIR] [FILE|-|--builtin N]";
+// The chip's sample rate: its clock over 72.
+constexpr double kChipRate = 3579545.0 / 72.0;
+// A DAC level (±1 … ±256) times this fills 16 bits without clipping.
+constexpr int kDacToPcm = 127;
+// The range of --note: C1 to B7, each keyed with its octave as the block.
+constexpr int kLowestNote = 24;
+constexpr int kHighestNote = 107;
+constexpr double kDefaultHold = 0.5;
+constexpr double kDefaultRelease = 0.2;
+
+// A whole number from lowest to highest, nothing else.
+std::optional<int> WholeNumber(std::string_view text, int lowest, int highest) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lowest ||
+        value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Seconds from 0 to kMaxSeconds in decimal notation, whatever the locale.
+std::optional<double> Seconds(std::string_view text) {
+    double value = 0.0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !(value >= 0.0 && value <= kMaxSeconds)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// One option: its name, the value it takes (empty for a flag), its help, and
+// what it does with the value; a handler returns the reason a value is refused.
+struct Option {
+    std::string_view name;
+    std::string_view value;
+    std::string_view help;
+    std::function<std::string(std::string_view, RenderOptions&)> apply;
+};
+
+struct Choices {
+    bool note = false;
+    bool fnumber = false;
+    bool block = false;
+};
+
+std::vector<Option> Options(Choices& chosen) {
+    return {
+        {"--note", "NOTE", "the note, C1 to B7 with # or b (default A4)",
+         [&chosen](std::string_view v, RenderOptions& o) -> std::string {
+             const auto note = report::ParseNoteName(v, kLowestNote, kHighestNote);
+             if (!note) {
+                 return "not a note from C1 to B7 (such as A4, C#5, Eb3)";
+             }
+             const report::ChipPitch pitch = report::NoteChipPitch(*note);
+             o.fnumber = pitch.fnumber;
+             o.block = pitch.block;
+             chosen.note = true;
+             return "";
+         }},
+        {"--fnum", "F", "the F-number, 0 to 511, instead of a note (with --block)",
+         [&chosen](std::string_view v, RenderOptions& o) -> std::string {
+             const auto f = WholeNumber(v, 0, 511);
+             if (!f) {
+                 return "not an F-number from 0 to 511";
+             }
+             o.fnumber = *f;
+             chosen.fnumber = true;
+             return "";
+         }},
+        {"--block", "B", "the block, 0 to 7 (with --fnum)",
+         [&chosen](std::string_view v, RenderOptions& o) -> std::string {
+             const auto b = WholeNumber(v, 0, 7);
+             if (!b) {
+                 return "not a block from 0 to 7";
+             }
+             o.block = *b;
+             chosen.block = true;
+             return "";
+         }},
+        {"--volume", "V", "the channel's volume, 0 (loudest) to 15 (default 0)",
+         [](std::string_view v, RenderOptions& o) -> std::string {
+             const auto volume = WholeNumber(v, 0, 15);
+             if (!volume) {
+                 return "not a volume from 0 to 15";
+             }
+             o.volume = *volume;
+             return "";
+         }},
+        {"--hold", "SECONDS", "how long the key is held (default 0.5)",
+         [](std::string_view v, RenderOptions& o) -> std::string {
+             const auto s = Seconds(v);
+             if (!s) {
+                 return "not a number of seconds from 0 to 600";
+             }
+             o.heldSamples = SamplesForSeconds(*s);
+             return "";
+         }},
+        {"--release", "SECONDS", "how long the sound goes on after key-off (default 0.2)",
+         [](std::string_view v, RenderOptions& o) -> std::string {
+             const auto s = Seconds(v);
+             if (!s) {
+                 return "not a number of seconds from 0 to 600";
+             }
+             o.releasedSamples = SamplesForSeconds(*s);
+             return "";
+         }},
+        {"--sustain", "", "set the channel's sustain bit (a slow release)",
+         [](std::string_view, RenderOptions& o) -> std::string {
+             o.sustain = true;
+             return "";
+         }},
+        {"--out", "DIR", "the folder for the WAV files (default: the current one)",
+         [](std::string_view v, RenderOptions& o) -> std::string {
+             o.outDir = std::string(v);
+             return "";
+         }},
+        {"--builtin", "N", "a built-in instrument, 1 to 15, instead of FILE",
+         [](std::string_view v, RenderOptions& o) -> std::string {
+             const auto n = WholeNumber(v, 1, fmchip::kBuiltinCount);
+             if (!n) {
+                 return "not a built-in instrument from 1 to 15";
+             }
+             o.builtin = *n;
+             return "";
+         }},
+    };
+}
+
+std::string HelpText(const std::vector<Option>& options) {
+    std::string text = std::string(kUsage) +
+                       "\n\nPlays each FM voice definition (@vN = { ... }) in FILE, or in standard "
+                       "input,\nas the YM2413 plays it, and writes it as a WAV file (16-bit mono "
+                       "at the\nchip's 49,716 Hz): v15.wav for @v15, v15-2.wav for a second @v15, "
+                       "builtin-07.wav\nfor --builtin 7.\n\n";
+    for (const Option& option : options) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.value.empty()) {
+            left += " " + std::string(option.value);
+        }
+        left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
+        text += left + std::string(option.help) + "\n";
+    }
+    text += "  --help, --version\n\nBuilt-in instruments:";
+    for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
+        text += (n % 5 == 1 ? "\n  " : ", ") + std::to_string(n) + " " +
+                std::string(fmchip::BuiltinName(n));
+    }
+    text +=
+        "\n\nExit status: 0 all rendered, 1 a definition was malformed (the others were\n"
+        "rendered) or the input could not be read, 2 bad usage, 4 a WAV file could not\n"
+        "be written.\n";
+    return text;
+}
+
+ParsedArguments UsageError(const std::string& what) {
+    ParsedArguments parsed;
+    parsed.exitStatus = kExitUsage;
+    parsed.message = kProgram + what + "\n" + kUsage;
+    return parsed;
+}
+
+// Reads the whole input; "" or the reason it could not be read.
+std::string ReadInput(const std::string& name, std::string& text) {
+    const bool standard = name == "-";
+    std::FILE* file = standard ? stdin : OpenFile(name, "rb");
+    const std::string shown = standard ? "standard input" : name;
+    if (file == nullptr) {
+        return shown + ": " + std::strerror(errno);
+    }
+    errno = 0;
+    std::array<char, 65536> slice{};
+    std::size_t got = 0;
+    while ((got = std::fread(slice.data(), 1, slice.size(), file)) > 0) {
+        text.append(slice.data(), got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int reason = errno != 0 ? errno : EIO;
+    if (!standard) {
+        std::fclose(file);
+    }
+    return failed ? shown + ": " + std::strerror(reason) : "";
+}
+
+// A path named in UTF-8, whatever the system's narrow encoding.
+std::filesystem::path PathFromUtf8(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+struct Job {
+    std::string fileName;
+    fmchip::NotePlay play;
+};
+
+std::vector<std::int16_t> Pcm(const std::vector<std::int16_t>& levels) {
+    std::vector<std::int16_t> pcm(levels.size());
+    std::transform(levels.begin(), levels.end(), pcm.begin(),
+                   [](std::int16_t level) { return static_cast<std::int16_t>(level * kDacToPcm); });
+    return pcm;
+}
+
+}  // namespace
+
+int SamplesForSeconds(double seconds) {
+    return static_cast<int>(std::llround(seconds * kChipRate));
+}
+
+std::string VoiceWavName(const std::string& number, std::vector<std::string>& seen) {
+    seen.push_back(number);
+    const auto times = std::count(seen.begin(), seen.end(), number);
+    return "v" + number + (times > 1 ? "-" + std::to_string(times) : "") + ".wav";
+}
+
+std::string BuiltinWavName(int number) {
+    return std::string("builtin-") + (number < 10 ? "0" : "") + std::to_string(number) + ".wav";
+}
+
+ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    parsed.options.heldSamples = SamplesForSeconds(kDefaultHold);
+    parsed.options.releasedSamples = SamplesForSeconds(kDefaultRelease);
+    Choices chosen;
+    const std::vector<Option> options = Options(chosen);
+    bool haveInput = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            parsed.exitStatus = kExitRendered;
+            parsed.message = HelpText(options);
+            return parsed;
+        }
+        if (arg == "--version") {
+            parsed.exitStatus = kExitRendered;
+            parsed.message = std::string("tembrix-render ") + TEMBRIX_VERSION + "\n";
+            return parsed;
+        }
+        if (arg == "-" || arg.empty() || arg[0] != '-') {
+            if (haveInput) {
+                return UsageError(arg + ": only one input file");
+            }
+            parsed.options.input = arg;
+            haveInput = true;
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = std::string_view(arg).substr(0, eq);
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const Option& o) { return o.name == name; });
+        if (option == options.end()) {
+            return UsageError(std::string(name) + ": no such option");
+        }
+        std::string value;
+        if (option->value.empty()) {
+            if (eq != std::string::npos) {
+                return UsageError(std::string(name) + " takes no value");
+            }
+        } else if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return UsageError(std::string(name) + " needs a value (" + std::string(option->value) +
+                              ")");
+        }
+        if (const std::string why = option->apply(value, parsed.options); !why.empty()) {
+            return UsageError(std::string(name) + " " + value + ": " + why);
+        }
+    }
+    if (chosen.fnumber != chosen.block) {
+        return UsageError("--fnum and --block go together");
+    }
+    if (chosen.note && chosen.fnumber) {
+        return UsageError("--note or --fnum and --block, not both");
+    }
+    if (parsed.options.builtin != 0 && haveInput) {
+        return UsageError("--builtin or an input file, not both");
+    }
+    return parsed;
+}
+
+int RunRender(const std::vector<std::string>& args) {
+    const ParsedArguments parsed = ParseRenderArguments(args);
+    if (parsed.exitStatus) {
+        if (*parsed.exitStatus == kExitRendered) {
+            std::cout << parsed.message << std::flush;
+        } else {
+            WriteLine(stderr, parsed.message);
+        }
+        return *parsed.exitStatus;
+    }
+    const RenderOptions& options = parsed.options;
+
+    fmchip::NotePlay note;
+    note.fnumber = options.fnumber;
+    note.block = options.block;
+    note.volume = options.volume;
+    note.sustain = options.sustain;
+    note.heldSamples = options.heldSamples;
+    note.releasedSamples = options.releasedSamples;
+
+    int status = kExitRendered;
+    std::vector<Job> jobs;
+    if (options.builtin != 0) {
+        note.instrument = options.builtin;
+        note.patch = fmchip::BuiltinPatch(options.builtin);
+        jobs.push_back({BuiltinWavName(options.builtin), note});
+    } else {
+        std::string text;
+        if (const std::string why = ReadInput(options.input, text); !why.empty()) {
+            WriteLine(stderr, kProgram + why);
+            return kExitMalformed;
+        }
+        const std::string shown = options.input == "-" ? "standard input" : options.input;
+        const FmVoiceText voices = ReadFmVoices(text);
+        for (const FmVoiceProblem& problem : voices.problems) {
+            WriteLine(stderr, kProgram + shown + ":" + std::to_string(problem.line) + ": @v" +
+                                  problem.number + ": " + problem.reason);
+            status = kExitMalformed;
+        }
+        if (voices.voices.empty() && voices.problems.empty()) {
+            WriteLine(stderr, kProgram + shown + ": no FM voice definition (@vN = { ... })");
+            return kExitMalformed;
+        }
+        std::vector<std::string> seen;
+        for (const FmVoiceDefinition& voice : voices.voices) {
+            note.patch = voice.voice.ToPatchBytes();
+            jobs.push_back({VoiceWavName(voice.number, seen), note});
+        }
+    }
+
+    const std::filesystem::path dir = PathFromUtf8(options.outDir);
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error)) {
+        std::filesystem::create_directory(dir, error);
+        if (error) {
+            WriteLine(stderr, kProgram + options.outDir + ": " + error.message());
+            return kExitNotWritten;
+        }
+    }
+    for (const Job& job : jobs) {
+        const std::filesystem::path file = dir / PathFromUtf8(job.fileName);
+        const std::vector<std::int16_t> pcm = Pcm(fmchip::RenderNote(job.play));
+        if (const std::string why =
+                report::WriteFileBytes(file, report::WavFileBytes(pcm, report::kWavSampleRate));
+            !why.empty()) {
+            WriteLine(stderr, kProgram + "WAV file not written: " + why);
+            return kExitNotWritten;
+        }
+        std::cout << file.string() << "\n";
+    }
+    std::cout << std::flush;
+    return status;
+}
+
+}  // namespace tembrix::render
