@@ -288,7 +288,7 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
             }
         } else if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
+        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
             value = args[++i];
         } else {
             return UsageError(std::string(name) + " needs a value (" + std::string(option->value) +

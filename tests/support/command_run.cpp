@@ -16,7 +16,11 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 std::string ConverterCommand(const char* builtPath) {
-    const char* other = std::getenv("TEMBRIX_CONVERT_COMMAND");
+    return ProgramCommand(builtPath, "TEMBRIX_CONVERT_COMMAND");
+}
+
+std::string ProgramCommand(const char* builtPath, const char* variable) {
+    const char* other = std::getenv(variable);
     return other != nullptr && *other != '\0' ? other : "'" + std::string(builtPath) + "'";
 }
 

@@ -24,4 +24,8 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // that TEMBRIX_CONVERT_COMMAND names (the Windows build under Wine, say).
 std::string ConverterCommand(const char* builtPath);
 
+// The same for any program: the one that the environment variable names, or
+// the one built at builtPath.
+std::string ProgramCommand(const char* builtPath, const char* variable);
+
 }  // namespace tembrix::testing

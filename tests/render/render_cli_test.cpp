@@ -1,0 +1,325 @@
+// tembrix-render end to end: the files it writes (names, headers, lengths, and
+// samples equal to the chip model's own rendering), its messages and its exit
+// statuses; and its options in this process.
+#include "render_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_run.h"
+#include "fm_voice.h"
+#include "note.h"
+#include "opll_voice.h"
+#include "scratch_dir.h"
+
+namespace tembrix::render {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandOutcome;
+
+constexpr int kHeaderBytes = 44;
+constexpr int kRate = 49716;
+constexpr int kDefaultHeld = 24858;     // round(0.5 × 3,579,545 / 72)
+constexpr int kDefaultReleased = 9943;  // round(0.2 × 3,579,545 / 72)
+
+// TL FB, modulator, carrier: three different voices.
+constexpr char kVoiceA[] =
+    "20, 5,\n 15, 2, 3, 4, 1, 1, 0, 0, 0, 0, 0,\n 12, 1, 2, 5, 0, 1, 1, 0, 1, 1, 0";
+constexpr char kVoiceB[] =
+    "40, 7,\n 9, 0, 0, 0, 0, 3, 0, 1, 1, 0, 1,\n 15, 4, 8, 3, 2, 2, 0, 1, 1, 0, 0";
+constexpr char kVoiceC[] =
+    "0, 0,\n 15, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0,\n 15, 0, 0, 15, 0, 1, 0, 0, 1, 0, 0";
+
+fmchip::FmVoice VoiceOf(const std::string& fields) {
+    std::vector<int> v;
+    int value = -1;
+    for (char c : fields + ",") {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (c == ',' && value >= 0) {
+            v.push_back(value);
+            value = -1;
+        }
+    }
+    fmchip::FmVoice voice;
+    voice.totalLevel = v.at(0);
+    voice.feedback = v.at(1);
+    for (std::size_t c = 0; c < fmchip::kOperatorColumns.size(); ++c) {
+        voice.modulator.*fmchip::kOperatorColumns[c].field = v.at(2 + c);
+        voice.carrier.*fmchip::kOperatorColumns[c].field = v.at(13 + c);
+    }
+    return voice;
+}
+
+fmchip::NotePlay DefaultPlay(const fmchip::PatchBytes& patch) {
+    fmchip::NotePlay play;
+    play.patch = patch;
+    play.fnumber = 290;
+    play.block = 4;
+    play.heldSamples = kDefaultHeld;
+    play.releasedSamples = kDefaultReleased;
+    return play;
+}
+
+std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t v = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+// The file is a 16-bit mono PCM WAV at the chip's rate holding exactly the
+// model's samples for play, each DAC level × 127.
+void ExpectWavOf(const fs::path& file, const fmchip::NotePlay& play) {
+    SCOPED_TRACE(file.string());
+    ASSERT_TRUE(fs::is_regular_file(file));
+    const std::string bytes = testing::ReadWholeFile(file);
+    const std::vector<std::int16_t> levels = fmchip::RenderNote(play);
+    ASSERT_EQ(levels.size(), static_cast<std::size_t>(play.heldSamples + play.releasedSamples));
+    ASSERT_EQ(bytes.size(), kHeaderBytes + 2 * levels.size());
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le(bytes, 16, 4), 16u);
+    EXPECT_EQ(Le(bytes, 20, 2), 1u);  // PCM
+    EXPECT_EQ(Le(bytes, 22, 2), 1u);  // mono
+    EXPECT_EQ(Le(bytes, 24, 4), static_cast<std::uint32_t>(kRate));
+    EXPECT_EQ(Le(bytes, 28, 4), static_cast<std::uint32_t>(2 * kRate));
+    EXPECT_EQ(Le(bytes, 32, 2), 2u);
+    EXPECT_EQ(Le(bytes, 34, 2), 16u);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(Le(bytes, 40, 4), 2 * levels.size());
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        const auto sample = static_cast<std::int16_t>(Le(bytes, kHeaderBytes + 2 * n, 2));
+        differing += sample != levels[n] * 127 ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RenderCommand : public ::testing::Test {
+  protected:
+    CommandOutcome Render(const std::string& args, const std::string& input = "") {
+        return testing::RunInDirectory(
+            dir_.path(),
+            testing::ProgramCommand(TEMBRIX_RENDER, "TEMBRIX_RENDER_COMMAND") + " " + args, input);
+    }
+    void WriteInput(const std::string& name, const std::string& text) {
+        std::ofstream(dir_.path() / name, std::ios::binary) << text;
+    }
+    // The folder's files other than the runner's own stdin, stdout and stderr.
+    std::vector<std::string> Written(const fs::path& sub = {}) {
+        std::vector<std::string> names = FilesIn(dir_.path() / sub);
+        std::erase_if(names, [](const std::string& n) {
+            return n == "stdin" || n == "stdout" || n == "stderr" || n == "voices.txt" ||
+                   n == "out";
+        });
+        return names;
+    }
+
+    testing::ScratchDir dir_{"tembrix-render"};
+};
+
+TEST_F(RenderCommand, RendersEveryGoodDefinitionAndNamesTheMalformedOne) {
+    WriteInput("voices.txt", std::string("; my voices\r\n@v15 = { ; bright\r\n") + kVoiceA +
+                                 " }\r\n\r\n@v16 = { 64, 0,\r\n" + (kVoiceC + 6) +
+                                 " }\r\n@v20 = {" + kVoiceB + "}\r\n");
+    const CommandOutcome o = Render("--out out voices.txt");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("voices.txt:7: @v16: TL is 64, outside 0 to 63"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(Written("out"), (std::vector<std::string>{"v15.wav", "v20.wav"}));
+    ExpectWavOf(dir_.path() / "out" / "v15.wav", DefaultPlay(VoiceOf(kVoiceA).ToPatchBytes()));
+    ExpectWavOf(dir_.path() / "out" / "v20.wav", DefaultPlay(VoiceOf(kVoiceB).ToPatchBytes()));
+    EXPECT_NE(o.out.find("v15.wav"), std::string::npos);
+    EXPECT_NE(o.out.find("v20.wav"), std::string::npos);
+}
+
+TEST_F(RenderCommand, RepeatedNumbersGetNumberedNamesInTheCurrentFolder) {
+    const std::string text = std::string("@v15 = {") + kVoiceA + "}\n@v15 = {" + kVoiceB +
+                             "}\n@v7 = {" + kVoiceC + "}\n@v15 = {" + kVoiceC + "}\n";
+    const CommandOutcome o = Render("--note C6 --volume 4 --sustain -", text);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"v15-2.wav", "v15-3.wav", "v15.wav", "v7.wav"}));
+    const std::vector<std::pair<std::string, const char*>> files = {
+        {"v15.wav", kVoiceA}, {"v15-2.wav", kVoiceB}, {"v7.wav", kVoiceC}, {"v15-3.wav", kVoiceC}};
+    for (const auto& [name, fields] : files) {
+        fmchip::NotePlay play = DefaultPlay(VoiceOf(fields).ToPatchBytes());
+        play.fnumber = 172;
+        play.block = 6;
+        play.volume = 4;
+        play.sustain = true;
+        ExpectWavOf(dir_.path() / name, play);
+    }
+}
+
+TEST_F(RenderCommand, RendersABuiltInInstrument) {
+    const CommandOutcome o =
+        Render("--builtin 7 --fnum 100 --block 2 --hold 0.1 --release=0.05 --out=out");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Written("out"), std::vector<std::string>{"builtin-07.wav"});
+    fmchip::NotePlay play;
+    play.instrument = 7;
+    play.patch = fmchip::BuiltinPatch(7);
+    play.fnumber = 100;
+    play.block = 2;
+    play.heldSamples = 4972;      // round(0.1 × 3,579,545 / 72)
+    play.releasedSamples = 2486;  // round(0.05 × 3,579,545 / 72)
+    ExpectWavOf(dir_.path() / "out" / "builtin-07.wav", play);
+
+    ASSERT_EQ(Render("--builtin 15 --hold 0 --release 0 --out out").status, 0);
+    fmchip::NotePlay empty;
+    empty.instrument = 15;
+    empty.patch = fmchip::BuiltinPatch(15);
+    ExpectWavOf(dir_.path() / "out" / "builtin-15.wav", empty);
+}
+
+TEST_F(RenderCommand, AFileThatCannotBeWrittenIsNamedAndNothingHalfWrittenStays) {
+    WriteInput("voices.txt", std::string("@v15 = {") + kVoiceA + "}\n@v16 = {" + kVoiceB + "}\n");
+    fs::create_directories(dir_.path() / "out" / "v15.wav");
+    const CommandOutcome o = Render("--out out voices.txt");
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("v15.wav: "), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_directory(dir_.path() / "out" / "v15.wav"));
+    EXPECT_EQ(Written("out"), std::vector<std::string>{"v15.wav"});
+
+    // A folder that cannot be made: a file stands in its place.
+    WriteInput("taken", "");
+    const CommandOutcome taken = Render("--out taken/sub voices.txt");
+    EXPECT_EQ(taken.status, 4);
+    EXPECT_NE(taken.err.find("taken"), std::string::npos) << taken.err;
+}
+
+TEST_F(RenderCommand, TextsWithoutDefinitionsAndUnreadableFilesFail) {
+    CommandOutcome o = Render("", "@s1 = { 00 10 }\nno voices here\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("standard input: no FM voice definition"), std::string::npos) << o.err;
+    o = Render("missing.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("missing.txt: "), std::string::npos) << o.err;
+    EXPECT_EQ(Written(), std::vector<std::string>{});
+}
+
+struct UsageCase {
+    const char* args;
+    const char* message;
+};
+
+TEST_F(RenderCommand, WrongUsageIsNamedAndRendersNothing) {
+    const UsageCase cases[] = {
+        {"--note H4", "--note H4: not a note from C1 to B7"},
+        {"--note C8", "--note C8: not a note from C1 to B7"},
+        {"--note B0", "--note B0: not a note from C1 to B7"},
+        {"--fnum 512 --block 4", "--fnum 512: not an F-number from 0 to 511"},
+        {"--fnum 100", "--fnum and --block go together"},
+        {"--block 3", "--fnum and --block go together"},
+        {"--note A4 --fnum 1 --block 1", "not both"},
+        {"--block 8 --fnum 1", "--block 8: not a block from 0 to 7"},
+        {"--volume 16", "--volume 16: not a volume from 0 to 15"},
+        {"--volume=-1", "--volume -1: not a volume from 0 to 15"},
+        {"--hold -1", "--hold -1: not a number of seconds from 0 to 600"},
+        {"--hold 601", "--hold 601: not a number of seconds"},
+        {"--release 0,5", "--release 0,5: not a number of seconds"},
+        {"--release", "--release needs a value"},
+        {"--builtin 0", "--builtin 0: not a built-in instrument from 1 to 15"},
+        {"--builtin 16", "--builtin 16: not a built-in instrument"},
+        {"--builtin 3 voices.txt", "--builtin or an input file, not both"},
+        {"a.txt b.txt", "b.txt: only one input file"},
+        {"--sustain=1", "--sustain takes no value"},
+        {"--loud", "--loud: no such option"},
+    };
+    for (const UsageCase& c : cases) {
+        const CommandOutcome o =
+            Render(std::string(c.args) + " --out out", std::string("@v15 = {") + kVoiceA + "}");
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << "\n" << o.err;
+        EXPECT_NE(o.err.find("usage: tembrix-render"), std::string::npos) << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+}
+
+TEST_F(RenderCommand, HelpNamesTheOptionsAndTheBuiltIns) {
+    const CommandOutcome o = Render("--help");
+    ASSERT_EQ(o.status, 0);
+    for (const char* option : {"--note", "--fnum", "--block", "--volume", "--hold", "--release",
+                               "--sustain", "--out", "--builtin"}) {
+        EXPECT_NE(o.out.find(option), std::string::npos) << option;
+    }
+    for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
+        EXPECT_NE(o.out.find(std::to_string(n) + " " + std::string(fmchip::BuiltinName(n))),
+                  std::string::npos)
+            << n;
+    }
+}
+
+TEST(RenderOptions, DefaultsAndTheGivenNotes) {
+    const ParsedArguments defaults = ParseRenderArguments({});
+    ASSERT_FALSE(defaults.exitStatus);
+    EXPECT_EQ(defaults.options.fnumber, 290);
+    EXPECT_EQ(defaults.options.block, 4);
+    EXPECT_EQ(defaults.options.heldSamples, kDefaultHeld);
+    EXPECT_EQ(defaults.options.releasedSamples, kDefaultReleased);
+    EXPECT_EQ(defaults.options.volume, 0);
+    EXPECT_FALSE(defaults.options.sustain);
+    EXPECT_EQ(defaults.options.outDir, ".");
+    EXPECT_EQ(defaults.options.input, "-");
+
+    const ParsedArguments c6 = ParseRenderArguments({"--note=C6", "--hold", "1.25"});
+    EXPECT_EQ(c6.options.fnumber, 172);
+    EXPECT_EQ(c6.options.block, 6);
+    EXPECT_EQ(c6.options.heldSamples, 62145);  // round(1.25 × 49,715.9)
+    EXPECT_EQ(SamplesForSeconds(600.0), 29829542);
+}
+
+// Every note keys its own octave as the block, with an F-number that climbs
+// through the octave and fits 9 bits; a sharp and the next note's flat agree.
+TEST(RenderOptions, NotesKeyTheirOctaveAsTheBlock) {
+    static const char* kLetters[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                     "F#", "G",  "G#", "A",  "A#", "B"};
+    for (int octave = 1; octave <= 7; ++octave) {
+        int previous = 0;
+        for (const char* letter : kLetters) {
+            const std::string note = letter + std::to_string(octave);
+            const ParsedArguments p = ParseRenderArguments({"--note", note});
+            ASSERT_FALSE(p.exitStatus) << note;
+            EXPECT_EQ(p.options.block, octave) << note;
+            EXPECT_GT(p.options.fnumber, previous) << note;
+            EXPECT_LE(p.options.fnumber, 511) << note;
+            previous = p.options.fnumber;
+        }
+    }
+    EXPECT_EQ(ParseRenderArguments({"--note", "Db5"}).options.fnumber,
+              ParseRenderArguments({"--note", "C#5"}).options.fnumber);
+}
+
+TEST(RenderOptions, FileNames) {
+    std::vector<std::string> seen;
+    std::vector<std::string> names;
+    for (const char* number : {"15", "16", "15", "015", "15"}) {
+        names.push_back(VoiceWavName(number, seen));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"v15.wav", "v16.wav", "v15-2.wav", "v015.wav",
+                                               "v15-3.wav"}));
+    EXPECT_EQ(BuiltinWavName(7), "builtin-07.wav");
+    EXPECT_EQ(BuiltinWavName(15), "builtin-15.wav");
+}
+
+}  // namespace
+}  // namespace tembrix::render
