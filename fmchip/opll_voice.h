@@ -34,6 +34,7 @@ std::vector<std::int16_t> RenderNote(const NotePlay& play);
 inline constexpr int kBuiltinCount = 15;
 
 // Built-in instrument number (1–15): its eight bytes and its English name.
+// A number outside 1–15 gives all-zero bytes and an empty name.
 PatchBytes BuiltinPatch(int number);
 std::string_view BuiltinName(int number);
 
