@@ -14,6 +14,8 @@
   const FADE = 0.02;
   const NOTE_SECONDS = 1.0;
   const AB_SECONDS = 0.6;
+  // The chip's sample rate: the envelope's points are counted in its samples.
+  const CHIP_RATE = 3579545 / 72;
 
   function node(tag, attrs, parent) {
     const e = document.createElementNS(SVG, tag);
@@ -117,7 +119,11 @@
     return { real: series.real.map((x) => x * s), imag: series.imag.map((x) => x * s) };
   }
 
-  // Schedules one tone with a short fade in and out.
+  // The held and released note's length, from its level's last point.
+  const envSeconds = (v) => v.env[v.env.length - 2] / CHIP_RATE;
+
+  // Schedules one tone with a short fade in and out; an "env" tone is the FM
+  // voice at the level the chip model gives the held and released note.
   function tone(ctx, v, kind, frequency, start, seconds) {
     const base = kind === "wave" ? frequency : v.half ? frequency : frequency / 2;
     const series = normalised(kind === "wave" ? waveSeries(v, base, ctx.sampleRate)
@@ -128,10 +134,17 @@
     osc.frequency.value = base;
     const gain = ctx.createGain();
     gain.gain.value = 0;
-    gain.gain.setValueAtTime(0, start);
-    gain.gain.linearRampToValueAtTime(1, start + FADE);
-    gain.gain.setValueAtTime(1, start + seconds - FADE);
-    gain.gain.linearRampToValueAtTime(0, start + seconds);
+    if (kind === "env") {
+      gain.gain.setValueAtTime(v.env[1], start);
+      for (let i = 2; i < v.env.length; i += 2)
+        gain.gain.linearRampToValueAtTime(v.env[i + 1], start + v.env[i] / CHIP_RATE);
+      gain.gain.setValueAtTime(0, start + seconds);
+    } else {
+      gain.gain.setValueAtTime(0, start);
+      gain.gain.linearRampToValueAtTime(1, start + FADE);
+      gain.gain.setValueAtTime(1, start + seconds - FADE);
+      gain.gain.linearRampToValueAtTime(0, start + seconds);
+    }
     osc.connect(gain).connect(ctx.destination);
     osc.start(start);
     osc.stop(start + seconds + 0.05);
@@ -144,12 +157,14 @@
     fm: [["fm", NOTE_SECONDS]],
     seq: [["wave", NOTE_SECONDS], ["fm", NOTE_SECONDS]],
     ab: [["wave", AB_SECONDS], ["fm", AB_SECONDS], ["wave", AB_SECONDS], ["fm", AB_SECONDS]],
+    env: [["env", null]],
   };
 
   function schedule(ctx, v, plan, frequency, start) {
     const oscillators = [];
     let t = start;
-    for (const [kind, seconds] of plan) {
+    for (const [kind, length] of plan) {
+      const seconds = length === null ? envSeconds(v) : length;
       oscillators.push(tone(ctx, v, kind, frequency, t, seconds));
       t += seconds + 0.08;
     }
@@ -239,6 +254,22 @@
         out.push(`${kind}${i + 1}=` +
                  levels.map((m) => (20 * Math.log10(m / top + 1e-12)).toFixed(2)).join(","));
       }
+    }
+    // The held and released note: its RMS in 10 ms frames, in dB of the
+    // steady tone's RMS.
+    for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
+      const v = data.voices[i], frame = rate / 100;
+      const length = Math.ceil(envSeconds(v) * rate);
+      const ctx = new OfflineAudioContext(1, length, rate);
+      schedule(ctx, v, PLANS.env, f, 0);
+      const x = (await ctx.startRendering()).getChannelData(0);
+      const levels = [];
+      for (let from = 0; from + frame <= length; from += frame) {
+        let sum = 0;
+        for (let n = from; n < from + frame; n++) sum += x[n] * x[n];
+        levels.push((10 * Math.log10(sum / frame / (RMS * RMS) + 1e-12)).toFixed(2));
+      }
+      out.push(`env${i + 1}=` + levels.join(","));
     }
     out.push("errors=" + errors.length);
     out.push("messages=" + errors.join(" | "));

@@ -107,7 +107,17 @@ void AppendVoiceData(std::string& out, const ConvertedVoice& voice, const VoiceA
     AppendLevels(out, a.waveDb);
     out += ",\"fd\":";
     AppendLevels(out, a.voiceDb);
-    out += '}';
+    // The level over the held and released note: sample, level, sample, ...
+    out += ",\"env\":[";
+    for (std::size_t i = 0; i < a.level.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendInt(out, a.level[i].sample);
+        out += ',';
+        AppendNumber(out, a.level[i].level, 3);
+    }
+    out += "]}";
 }
 
 void AppendFieldsTable(std::string& out, const FmVoiceFields& f) {
@@ -156,7 +166,10 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
     out +=
         "<div class=\"play\"><button data-play=\"wave\">▶ SCC</button>"
         "<button data-play=\"fm\">▶ FM</button><button data-play=\"seq\">▶ SCC → FM</button>"
-        "<button data-play=\"ab\">▶ A/B</button></div>\n</section>\n";
+        "<button data-play=\"ab\">▶ A/B</button>"
+        "<button data-play=\"env\" title=\"0.5 秒押して離した音 (チップのエンベロープ)\">▶ FM (0.5 "
+        "秒)</button>"
+        "</div>\n</section>\n";
 }
 
 void AppendSummary(std::string& out, const ConversionRecord& record,

@@ -1,8 +1,90 @@
 #include "voice_analysis.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "opll_voice.h"
+
 namespace tembrix::report {
+namespace {
+
+// Points closer than this to the line through their neighbours are dropped.
+constexpr double kLevelTolerance = 0.005;
+// A4, as a music driver keys it: F-number 290 in block 4.
+constexpr int kEnvelopeFNumber = 290;
+constexpr int kEnvelopeBlock = 4;
+
+// Keeps the first and last points and every point that a straight line from
+// the last kept one to a later one would miss by more than the tolerance.
+std::vector<LevelPoint> Simplify(const std::vector<LevelPoint>& points) {
+    std::vector<LevelPoint> kept;
+    if (points.empty()) {
+        return kept;
+    }
+    kept.push_back(points.front());
+    std::size_t anchor = 0;
+    for (std::size_t end = 2; end < points.size(); ++end) {
+        const LevelPoint& a = points[anchor];
+        const LevelPoint& b = points[end];
+        bool fits = true;
+        for (std::size_t k = anchor + 1; k < end && fits; ++k) {
+            const double t = static_cast<double>(points[k].sample - a.sample) /
+                             static_cast<double>(b.sample - a.sample);
+            fits = std::abs(a.level + t * (b.level - a.level) - points[k].level) <= kLevelTolerance;
+        }
+        if (!fits) {
+            anchor = end - 1;
+            kept.push_back(points[anchor]);
+        }
+    }
+    if (points.size() > 1) {
+        kept.push_back(points.back());
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields) {
+    // The converter's voices keep one timbre while they sound (the modulator's
+    // envelope holds), so the note is the held note's waveform at a level: the
+    // ratio, frame by frame, of the played note to the same note never
+    // released. Both come from a fresh chip, so they agree sample for sample
+    // until the key-off.
+    fmchip::NotePlay play;
+    play.patch = fields.Voice().ToPatchBytes();
+    play.fnumber = kEnvelopeFNumber;
+    play.block = kEnvelopeBlock;
+    play.heldSamples = kEnvelopeHeldSamples;
+    play.releasedSamples = kEnvelopeReleasedSamples;
+    const std::vector<std::int16_t> played = fmchip::RenderNote(play);
+    play.heldSamples += play.releasedSamples;
+    play.releasedSamples = 0;
+    const std::vector<std::int16_t> held = fmchip::RenderNote(play);
+
+    std::vector<LevelPoint> points;
+    const int total = static_cast<int>(std::min(played.size(), held.size()));
+    points.push_back({0, 1.0});
+    double level = 1.0;
+    for (int begin = 0; begin < total; begin += kEnvelopeFrameSamples) {
+        const int end = std::min(total, begin + kEnvelopeFrameSamples);
+        double p = 0.0;
+        double h = 0.0;
+        for (int n = begin; n < end; ++n) {
+            p += static_cast<double>(played[static_cast<std::size_t>(n)]) *
+                 played[static_cast<std::size_t>(n)];
+            h += static_cast<double>(held[static_cast<std::size_t>(n)]) *
+                 held[static_cast<std::size_t>(n)];
+        }
+        // A silent stretch of the held note says nothing: the level stays.
+        if (h > 0.0) {
+            level = std::min(1.0, std::sqrt(p / h));
+        }
+        points.push_back({end, level});
+    }
+    return Simplify(points);
+}
 
 fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields) {
     fmchip::ChannelPatch patch;
@@ -94,6 +176,7 @@ VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice) {
     a.waveDb = NormalisedLevelsDb(a.wave);
     a.voiceDb = NormalisedLevelsDb(a.voice);
     a.fit = FitOverWave(voice.samples, a.window, a.period);
+    a.level = LevelOverTime(voice.fields);
     return a;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "conversion_record.h"
 #include "harmonic_distance.h"
@@ -14,6 +15,24 @@ namespace tembrix::report {
 
 // The chip's sample rate with the usual 3.579545 MHz clock: clock / 72.
 inline constexpr double kChipSampleRate = 3579545.0 / 72.0;
+
+// The note the page plays with the chip's envelope: the key held 0.5 s, then
+// released for 0.2 s, in samples at the chip's rate.
+inline constexpr int kEnvelopeHeldSamples = 24858;
+inline constexpr int kEnvelopeReleasedSamples = 9943;
+// Samples over which the level is measured.
+inline constexpr int kEnvelopeFrameSamples = 32;
+
+// The level of a note at one sample, 1 for the steady, held note.
+struct LevelPoint {
+    int sample = 0;
+    double level = 0.0;
+    bool operator==(const LevelPoint&) const = default;
+};
+
+// The voice's level over the held and released note at A4, as the chip model
+// plays it, as few points as a straight line between them allows.
+std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields);
 
 // The voice's registers at the table's note (F-number 256, block 3).
 fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields);
@@ -40,6 +59,7 @@ struct VoiceAnalysis {
     std::array<double, HarmonicSpectrum::kHarmonics> waveDb{};
     std::array<double, HarmonicSpectrum::kHarmonics> voiceDb{};
     WaveFit fit;
+    std::vector<LevelPoint> level;
 };
 
 VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 #include "fm_table.h"
 #include "report_html.h"
 #include "text_shell.h"
+#include "voice_analysis.h"
 
 namespace tembrix::report {
 namespace {
@@ -142,6 +144,51 @@ class BrowserReport : public ::testing::Test {
                 Levels(f.values.at(fm)),
                 testing::RenderedLevels(record.voices[v], kBrowserHarmonics), kToleranceDb,
                 page.filename().string() + " " + fm);
+        }
+        for (std::size_t v = 0; v < std::min<std::size_t>(record.voices.size(), 8); ++v) {
+            const std::string env = "env" + std::to_string(v + 1);
+            ASSERT_TRUE(f.values.count(env)) << page;
+            ExpectLevelOverTime(Levels(f.values.at(env)), LevelOverTime(record.voices[v].fields),
+                                page.filename().string() + " " + env);
+        }
+    }
+
+    // The page's held and released note, 10 ms frames at 48 kHz in dB of the
+    // steady tone, against the model's level over time: within the tolerance
+    // where the note sounds, below -40 dB where the model has it silent.
+    static void ExpectLevelOverTime(const std::vector<double>& measuredDb,
+                                    const std::vector<LevelPoint>& points,
+                                    const std::string& what) {
+        constexpr int kRate = 48000;
+        constexpr int kFrame = kRate / 100;
+        const double chipPerSample = 3579545.0 / 72.0 / kRate;
+        const auto levelAt = [&](double chipSample) {
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                if (chipSample <= points[i].sample) {
+                    const LevelPoint& a = points[i - 1];
+                    const LevelPoint& b = points[i];
+                    const double t = (chipSample - a.sample) / (b.sample - a.sample);
+                    return a.level + t * (b.level - a.level);
+                }
+            }
+            return 0.0;
+        };
+        const int frames =
+            static_cast<int>(std::ceil(points.back().sample / chipPerSample)) / kFrame;
+        ASSERT_EQ(measuredDb.size(), static_cast<std::size_t>(frames)) << what;
+        for (int k = 0; k < frames; ++k) {
+            double sum = 0.0;
+            for (int n = k * kFrame; n < (k + 1) * kFrame; ++n) {
+                const double level = levelAt(n * chipPerSample);
+                sum += level * level;
+            }
+            const double expectedDb = 10 * std::log10(sum / kFrame + 1e-12);
+            if (expectedDb > -30.0) {
+                EXPECT_NEAR(measuredDb[static_cast<std::size_t>(k)], expectedDb, kToleranceDb)
+                    << what << " frame " << k;
+            } else if (expectedDb < -60.0) {
+                EXPECT_LT(measuredDb[static_cast<std::size_t>(k)], -40.0) << what << " frame " << k;
+            }
         }
     }
 

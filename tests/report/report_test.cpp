@@ -14,6 +14,7 @@
 #include "conversion_run.h"
 #include "fm_table.h"
 #include "note.h"
+#include "opll_voice.h"
 #include "precise_matcher.h"
 #include "report_html.h"
 #include "text_shell.h"
@@ -179,6 +180,37 @@ TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
         EXPECT_EQ(a.distance.logSpectralDb, d.logSpectralDb) << index;
         EXPECT_EQ(a.distance.cosine, d.cosine) << index;
         EXPECT_EQ(a.period, 256);
+    }
+}
+
+// The level over time follows the model's held and released note: full until
+// the key-off (the converter's voices start at full level and hold), 0 once
+// the model's note has fallen silent, and no point out of order.
+TEST(VoiceAnalysis, LevelOverTimeFollowsTheModelsNote) {
+    for (int index : {0, 0x1234, 16383}) {
+        const FmVoiceFields fields = FmVoiceFields::FromIndex(static_cast<FmPatchIndex>(index));
+        const std::vector<LevelPoint> level = LevelOverTime(fields);
+        ASSERT_GE(level.size(), 2u) << index;
+        EXPECT_EQ(level.front(), (LevelPoint{0, 1.0})) << index;
+        EXPECT_EQ(level.back().sample, kEnvelopeHeldSamples + kEnvelopeReleasedSamples) << index;
+        fmchip::NotePlay play;
+        play.patch = fields.Voice().ToPatchBytes();
+        play.heldSamples = kEnvelopeHeldSamples;
+        play.releasedSamples = kEnvelopeReleasedSamples;
+        const std::vector<std::int16_t> note = fmchip::RenderNote(play);
+        int lastSound = 0;
+        for (int n = 0; n < static_cast<int>(note.size()); ++n) {
+            lastSound = note[static_cast<std::size_t>(n)] != 0 ? n : lastSound;
+        }
+        for (std::size_t i = 1; i < level.size(); ++i) {
+            EXPECT_GT(level[i].sample, level[i - 1].sample) << index;
+            if (level[i].sample <= kEnvelopeHeldSamples) {
+                EXPECT_EQ(level[i].level, 1.0) << index << " at " << level[i].sample;
+            }
+            if (level[i - 1].sample > lastSound + kEnvelopeFrameSamples) {
+                EXPECT_EQ(level[i].level, 0.0) << index << " at " << level[i].sample;
+            }
+        }
     }
 }
 
