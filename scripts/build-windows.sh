@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (Tembrix.exe, tembrix-convert.exe,
-# tembrix-make-table.exe) with Debian's mingw-w64 cross compiler into
+# tembrix-render.exe, tembrix-make-table.exe) with Debian's mingw-w64 cross compiler into
 # build-windows/, and packs them with the data files (fm_table1.dat and the
 # wide patch set fm_wide1.dat), a short README and the licence into
 # dist/tembrix-<version>-windows-x64.zip.
@@ -33,7 +33,7 @@ name=tembrix-$version-windows-x64
 stage=$root/dist/$name
 rm -rf "$stage" "$root/dist/$name.zip"
 mkdir -p "$stage"
-for program in Tembrix tembrix-convert tembrix-make-table; do
+for program in Tembrix tembrix-convert tembrix-render tembrix-make-table; do
     x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$cross/bin/$program.exe"
 done
 cp "$native/bin/fm_table1.dat" "$native/bin/fm_wide1.dat" "$stage/"

@@ -49,6 +49,13 @@ check_converter() {
     # Started elsewhere, with no table named: found from the program's folder.
     actual=$(cd "$work/elsewhere" && "$converter" "$voices" 2>>"$work/convert.log") || fail "the installed converter found no table"
     [[ $actual == "$expected" ]] || fail "the installed converter gave another result"
+    # The renderer needs no data files.
+    local renderer=$root/bin/tembrix-render
+    [[ -x $renderer ]] || fail "no $renderer"
+    rm -rf "$work/rendered"
+    (cd "$work/elsewhere" && "$renderer" --builtin 1 --out "$work/rendered" >/dev/null) ||
+        fail "the installed renderer failed"
+    [[ -s $work/rendered/builtin-01.wav ]] || fail "the installed renderer wrote no WAV file"
 }
 
 # 1. Under DESTDIR, with a prefix that does not exist on this machine.

@@ -156,6 +156,47 @@ non_ascii_paths() {
     cmp "$work/lin.out" "$work/win.out"
 }
 
+# --- the renderer ---
+
+render_exe=$work/tembrix-render.exe
+
+# The same WAV files, messages and statuses as the Linux build: voices at a
+# few notes and options, a malformed definition, a built-in.
+render_same_as_linux() {
+    awk 'BEGIN { srand(7); for (v = 0; v < 40; v++) {
+            printf "@v%d = { ; voice %d\r\n %d, %d,\r\n", 15 + v % 30, v, int(rand() * 64), int(rand() * 8)
+            for (op = 0; op < 2; op++) {
+                printf " %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d%s\r\n", int(rand() * 16),
+                    int(rand() * 16), int(rand() * 16), int(rand() * 16), int(rand() * 4),
+                    int(rand() * 16), int(rand() * 2), int(rand() * 2), int(rand() * 2),
+                    int(rand() * 2), int(rand() * 2), op ? " }" : ","
+            }
+        }
+        print "@v99 = { 64, 0 }" }' >"$work/fm-voices.txt"
+    local args
+    for args in "fm-voices.txt" "--note C6 --volume 5 --sustain fm-voices.txt" \
+        "--fnum 300 --block 1 --hold 0.2 --release 1 -" "--builtin 13 --note A2" \
+        "--volume 16 fm-voices.txt"; do
+        rm -rf "$work/render-lin" "$work/render-win"
+        local status=0 wstatus=0
+        # shellcheck disable=SC2086  # the options are words
+        (cd "$work" && "$linux/tembrix-render" $args --out render-lin <fm-voices.txt \
+            >/dev/null 2>lin.err) || status=$?
+        # shellcheck disable=SC2086
+        (cd "$work" && wine "$render_exe" $args --out render-win <fm-voices.txt \
+            >/dev/null 2>win.err) || wstatus=$?
+        [[ $status == "$wstatus" ]] || {
+            echo "status $wstatus, Linux $status: $args"
+            return 1
+        }
+        if [[ -d $work/render-lin ]]; then
+            diff -r "$work/render-lin" "$work/render-win" || return 1
+        fi
+        cmp "$work/lin.err" "$work/win.err" || return 1
+    done
+    echo "40 voices, 5 option sets"
+}
+
 # --- the dialog ---
 
 clip() { timeout 10 xclip -selection clipboard "$@"; }
@@ -252,6 +293,9 @@ check converter_cli_suite linux_suite tembrix_cli_tests
 check converter_bad_input_suite linux_suite tembrix_bad_input_tests \
     '--gtest_filter=-*Unreadable*:*NoRegularFile*'
 check converter_paths non_ascii_paths
+check render_same_bytes_as_linux render_same_as_linux
+check render_suite env TEMBRIX_RENDER_COMMAND="wine '$render_exe'" \
+    "$linux/tembrix_render_tests" --gtest_brief=1
 check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table
