@@ -5,7 +5,6 @@
 namespace tembrix {
 namespace {
 
-constexpr int kOperatorColumnCount = static_cast<int>(fmchip::kOperatorColumns.size());
 // Larger numbers are all just out of range; this keeps the sum from overflowing.
 constexpr int kNumberCap = 1000000;
 
@@ -116,15 +115,11 @@ class Reader {
         fmchip::FmVoice voice;
         bool ok = Field(tokens[0], "", fmchip::kTotalLevelColumn, number, voice.totalLevel);
         ok = Field(tokens[1], "", fmchip::kFeedbackColumn, number, voice.feedback) && ok;
-        for (int op = 0; op < 2; ++op) {
-            fmchip::FmOperator& target = op == 0 ? voice.modulator : voice.carrier;
-            const std::string_view role = op == 0 ? "modulator " : "carrier ";
-            for (int c = 0; c < kOperatorColumnCount; ++c) {
-                const fmchip::FmColumn& column =
-                    fmchip::kOperatorColumns[static_cast<std::size_t>(c)];
-                ok = Field(tokens[static_cast<std::size_t>(2 + op * kOperatorColumnCount + c)],
-                           role, column, number, target.*column.field) &&
-                     ok;
+        std::size_t next = 2;
+        for (fmchip::FmOperator* target : {&voice.modulator, &voice.carrier}) {
+            const std::string_view role = target == &voice.modulator ? "modulator " : "carrier ";
+            for (const fmchip::FmColumn& column : fmchip::kOperatorColumns) {
+                ok = Field(tokens[next++], role, column, number, (*target).*column.field) && ok;
             }
         }
         if (ok) {

@@ -295,7 +295,9 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
                               ")");
         }
         if (const std::string why = option->apply(value, parsed.options); !why.empty()) {
-            return UsageError(std::string(name) + " " + value + ": " + why);
+            std::string what(name);
+            what.append(" ").append(value).append(": ").append(why);
+            return UsageError(what);
         }
     }
     if (chosen.fnumber != chosen.block) {
@@ -375,7 +377,7 @@ int RunRender(const std::vector<std::string>& args) {
         if (const std::string why =
                 report::WriteFileBytes(file, report::WavFileBytes(pcm, report::kWavSampleRate));
             !why.empty()) {
-            WriteLine(stderr, kProgram + "WAV file not written: " + why);
+            WriteLine(stderr, kProgram + "WAV file not written: " + std::string(why));
             return kExitNotWritten;
         }
         std::cout << file.string() << "\n";
