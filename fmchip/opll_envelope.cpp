@@ -134,12 +134,14 @@ bool Envelope::Update(const EgRates& rates, int releaseRate, int fnumber, int bl
     level_ = std::min(Eg::kMaxLevel, level_ + increment);
 
     if (state_ == EgState::kDamp) {
-        if ((carrier_ ? level_ : before) < Eg::kNearSilence) {
+        if (level_ < Eg::kNearSilence) {
             return false;
         }
+        // The attack takes over at once; an instant attack reaches 0 on this
+        // update for the carrier, on the next for the modulator (measured).
         state_ = EgState::kAttack;
         attackStarting_ = true;
-        if (rateOf(rates.attack) >> kRateShift == 15) {
+        if (carrier_ && rateOf(rates.attack) >> kRateShift == 15) {
             level_ = 0;
         }
         return true;

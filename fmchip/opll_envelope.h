@@ -59,9 +59,9 @@ struct EgRates {
 // One operator's envelope. Update() runs once at the end of every sample.
 class Envelope {
   public:
-    // The carrier leaves its damp one sample earlier than the modulator: it
-    // tests the level after the update, the modulator the level before
-    // (measured; the two slots sit at different points of the chip's cycle).
+    // An instant attack after a damp reaches 0 one sample later on the
+    // modulator than on the carrier (measured; the two slots sit at different
+    // points of the chip's cycle).
     explicit Envelope(bool carrier) : carrier_(carrier) {}
 
     int Level() const { return level_; }
