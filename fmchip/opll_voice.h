@@ -31,6 +31,24 @@ struct NotePlay {
 // included).
 std::vector<std::int16_t> RenderNote(const NotePlay& play);
 
+// The same note keyed on and off in turn, for a re-attack while a release
+// still sounds: segments[0] samples with the key on, segments[1] after a
+// key-off, segments[2] after the next key-on, and so on (play's held and
+// released counts are not used). Each key write's own samples are not
+// included.
+std::vector<std::int16_t> RenderKeySegments(const NotePlay& play, const std::vector<int>& segments);
+
+// How every note is replayed, as on a fresh chip: some idle samples, then the
+// register writes 00–07, 0E, 10, 30 and 20 (key on), each taking a few samples.
+struct NoteProtocol {
+    static constexpr int kIdleSamples = 4;       // before the first write
+    static constexpr int kWriteSamples = 3;      // address, data a sample later, two more samples
+    static constexpr int kWritesBeforeKey = 10;  // 00–07, 0E, 10, 30
+    static constexpr int kKeyReachesCarrier =
+        2;  // samples from a write to the carrier taking the key
+    static constexpr int kOutputStart = kIdleSamples + (kWritesBeforeKey + 1) * kWriteSamples;
+};
+
 inline constexpr int kBuiltinCount = 15;
 
 // Built-in instrument number (1–15): its eight bytes and its English name.

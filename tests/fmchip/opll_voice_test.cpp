@@ -1,0 +1,179 @@
+// The whole-voice model against renders of a die-derived model of the chip:
+// every built-in instrument at three notes, random user patches across every
+// field, and notes keyed on again while their release still sounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "opll_voice.h"
+
+namespace tembrix::fmchip {
+namespace {
+
+constexpr double kSampleRate = 3579545.0 / 72;
+constexpr double kPi = 3.14159265358979323846;
+
+struct RenderCase {
+    std::string file;
+    NotePlay play;
+    std::vector<int> segments;  // key on, key off, key on, …
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+// cases.tsv: file, [instrument,] eight hex bytes, F-number, block, volume,
+// SUS, then the segment lengths.
+std::vector<RenderCase> LoadCases(const std::string& dir, bool hasInstrument) {
+    std::ifstream in(dir + "/cases.tsv");
+    std::string line;
+    std::getline(in, line);  // header
+    std::vector<RenderCase> cases;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        RenderCase c;
+        fields >> c.file;
+        if (hasInstrument) {
+            fields >> c.play.instrument;
+        }
+        for (auto& byte : c.play.patch) {
+            int value = 0;
+            fields >> std::hex >> value >> std::dec;
+            byte = static_cast<std::uint8_t>(value);
+        }
+        int sustain = 0;
+        fields >> c.play.fnumber >> c.play.block >> c.play.volume >> sustain;
+        c.play.sustain = sustain != 0;
+        for (int length = 0; fields >> length;) {
+            c.segments.push_back(length);
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::vector<std::int16_t> LoadRaw(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    for (char bytes[2]; in.read(bytes, 2);) {
+        samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[0]) |
+                                                    (static_cast<unsigned char>(bytes[1]) << 8)));
+    }
+    return samples;
+}
+
+std::ptrdiff_t FirstDifference(const std::vector<std::int16_t>& a,
+                               const std::vector<std::int16_t>& b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return ia == a.end() && ib == b.end() ? -1 : ia - a.begin();
+}
+
+// Level of each 5 ms frame in dB (RMS of the DAC level; never −∞, as the DAC has no 0).
+std::vector<double> FrameLevels(const std::vector<std::int16_t>& x) {
+    const auto frame = static_cast<std::size_t>(std::lround(0.005 * kSampleRate));
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + frame <= x.size(); start += frame) {
+        double energy = 0;
+        for (std::size_t i = start; i < start + frame; ++i) {
+            energy += double(x[i]) * x[i];
+        }
+        levels.push_back(10 * std::log10(energy / double(frame)));
+    }
+    return levels;
+}
+
+// Power of each multiple of `f0` below Nyquist, averaged over Hann-windowed
+// frames of [begin, end), in dB.
+std::vector<double> Harmonics(const std::vector<std::int16_t>& x, std::size_t begin,
+                              std::size_t end, double f0) {
+    constexpr std::size_t kFrame = 4096;
+    const int count = std::min(32, int(kSampleRate / 2 / f0));
+    std::vector<double> power(static_cast<std::size_t>(count), 0.0);
+    for (std::size_t start = begin; start + kFrame <= end; start += kFrame) {
+        for (int h = 1; h <= count; ++h) {
+            const double w = 2 * kPi * h * f0 / kSampleRate;
+            double re = 0;
+            double im = 0;
+            for (std::size_t i = 0; i < kFrame; ++i) {
+                const double v =
+                    x[start + i] * (0.5 - 0.5 * std::cos(2 * kPi * double(i) / kFrame));
+                re += v * std::cos(w * double(i));
+                im += v * std::sin(w * double(i));
+            }
+            power[static_cast<std::size_t>(h - 1)] += re * re + im * im;
+        }
+    }
+    std::vector<double> db;
+    for (double p : power) {
+        db.push_back(10 * std::log10(std::max(p, 1e-9)));
+    }
+    return db;
+}
+
+class ReferenceRender : public testing::TestWithParam<RenderCase> {};
+
+// Every render of the set, sample for sample: attack, decay, sustain,
+// release, key scaling, tremolo and vibrato with the chip's own timing.
+TEST_P(ReferenceRender, MatchesSampleForSample) {
+    const RenderCase& c = GetParam();
+    const auto expected = LoadRaw(std::string(TEMBRIX_OPLL_VOICES) + "/" + c.file);
+    NotePlay play = c.play;
+    play.heldSamples = c.segments.at(0);
+    play.releasedSamples = c.segments.at(1);
+    const auto rendered = RenderNote(play);
+    ASSERT_EQ(rendered.size(), expected.size());
+    EXPECT_EQ(FirstDifference(rendered, expected), -1) << "first differing sample";
+}
+
+std::string CaseName(const testing::TestParamInfo<RenderCase>& info) {
+    std::string name = info.param.file.substr(0, info.param.file.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(OpllVoices, ReferenceRender,
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES, true)), CaseName);
+
+class RekeyRender : public testing::TestWithParam<RenderCase> {};
+
+// A key-on while the release still sounds: the damp silences the operators
+// before the attack. The first note is exact; the re-attack is exact or
+// within 0.25 dB in every 5 ms frame and in every audible harmonic of the
+// second held note.
+TEST_P(RekeyRender, DampsThenAttacksAgain) {
+    const RenderCase& c = GetParam();
+    const auto expected = LoadRaw(std::string(TEMBRIX_OPLL_VOICES_REKEY) + "/" + c.file);
+    const auto rendered = RenderKeySegments(c.play, c.segments);
+    ASSERT_EQ(rendered.size(), expected.size());
+    const std::size_t secondKeyOn = std::size_t(c.segments.at(0) + c.segments.at(1));
+    const std::ptrdiff_t first = FirstDifference(rendered, expected);
+    EXPECT_TRUE(first < 0 || first >= std::ptrdiff_t(secondKeyOn)) << "differs at " << first;
+
+    const auto levels = FrameLevels(rendered);
+    const auto expectedLevels = FrameLevels(expected);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        ASSERT_NEAR(levels[i], expectedLevels[i], 0.25) << "5 ms frame " << i;
+    }
+    // Half the note's frequency: built-ins may repeat at that.
+    const double f0 = c.play.fnumber * std::ldexp(kSampleRate, c.play.block - 19) / 2;
+    const auto harmonics = Harmonics(rendered, secondKeyOn, rendered.size(), f0);
+    const auto expectedHarmonics = Harmonics(expected, secondKeyOn, expected.size(), f0);
+    const double strongest = *std::max_element(expectedHarmonics.begin(), expectedHarmonics.end());
+    for (std::size_t h = 0; h < harmonics.size(); ++h) {
+        if (expectedHarmonics[h] > strongest - 40) {
+            EXPECT_NEAR(harmonics[h], expectedHarmonics[h], 0.25) << "multiple " << h + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpllVoices, RekeyRender,
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES_REKEY, false)), CaseName);
+
+}  // namespace
+}  // namespace tembrix::fmchip
