@@ -69,14 +69,19 @@ std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields) {
     double level = 1.0;
     for (int begin = 0; begin < total; begin += kEnvelopeFrameSamples) {
         const int end = std::min(total, begin + kEnvelopeFrameSamples);
-        double p = 0.0;
-        double h = 0.0;
-        for (int n = begin; n < end; ++n) {
-            p += static_cast<double>(played[static_cast<std::size_t>(n)]) *
-                 played[static_cast<std::size_t>(n)];
-            h += static_cast<double>(held[static_cast<std::size_t>(n)]) *
-                 held[static_cast<std::size_t>(n)];
-        }
+        // The DAC level less the one step that a silent channel sends (a
+        // steady +1), so that silence has no energy.
+        const auto energy = [&](const std::vector<std::int16_t>& x) {
+            double sum = 0.0;
+            for (int n = begin; n < end; ++n) {
+                const int d = x[static_cast<std::size_t>(n)];
+                const double m = d > 0 ? d - 1 : d + 1;
+                sum += m * m;
+            }
+            return sum;
+        };
+        const double p = energy(played);
+        const double h = energy(held);
         // A silent stretch of the held note says nothing: the level stays.
         if (h > 0.0) {
             level = std::min(1.0, std::sqrt(p / h));

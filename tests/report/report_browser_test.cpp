@@ -155,7 +155,8 @@ class BrowserReport : public ::testing::Test {
 
     // The page's held and released note, 10 ms frames at 48 kHz in dB of the
     // steady tone, against the model's level over time: within the tolerance
-    // where the note sounds, below -40 dB where the model has it silent.
+    // where the note sounds steadily, below -40 dB where the model has it
+    // silent. Both kinds must be there: the note holds, then falls silent.
     static void ExpectLevelOverTime(const std::vector<double>& measuredDb,
                                     const std::vector<LevelPoint>& points,
                                     const std::string& what) {
@@ -176,20 +177,32 @@ class BrowserReport : public ::testing::Test {
         const int frames =
             static_cast<int>(std::ceil(points.back().sample / chipPerSample)) / kFrame;
         ASSERT_EQ(measuredDb.size(), static_cast<std::size_t>(frames)) << what;
+        int steady = 0;
+        int silent = 0;
+        // Frames where the level changes are left out: how much sound falls
+        // into the loud part of such a frame depends on the wave's phase there.
         for (int k = 0; k < frames; ++k) {
             double sum = 0.0;
+            double lowest = 1.0;
+            double highest = 0.0;
             for (int n = k * kFrame; n < (k + 1) * kFrame; ++n) {
                 const double level = levelAt(n * chipPerSample);
                 sum += level * level;
+                lowest = std::min(lowest, level);
+                highest = std::max(highest, level);
             }
-            const double expectedDb = 10 * std::log10(sum / kFrame + 1e-12);
-            if (expectedDb > -30.0) {
-                EXPECT_NEAR(measuredDb[static_cast<std::size_t>(k)], expectedDb, kToleranceDb)
+            const double measured = measuredDb[static_cast<std::size_t>(k)];
+            if (highest == 0.0) {
+                EXPECT_LT(measured, -40.0) << what << " frame " << k;
+                ++silent;
+            } else if (lowest > 0.0 && 20 * std::log10(highest / lowest) < 0.1) {
+                EXPECT_NEAR(measured, 10 * std::log10(sum / kFrame), kToleranceDb)
                     << what << " frame " << k;
-            } else if (expectedDb < -60.0) {
-                EXPECT_LT(measuredDb[static_cast<std::size_t>(k)], -40.0) << what << " frame " << k;
+                ++steady;
             }
         }
+        EXPECT_GE(steady, 45) << what;
+        EXPECT_GE(silent, 15) << what;
     }
 
     fs::path dir_;
