@@ -18,6 +18,7 @@ enum class SkipReason {
     kTooManySamples,
     kNoClosingBrace,
     kOverCapacity,  // a complete voice beyond the run's 256
+    kCutAtLimit,    // runs into the end of a text that fills the whole buffer
 };
 
 struct SkippedDefinition {
@@ -35,7 +36,9 @@ struct SkippedDefinition {
 // definition. Everything else is passed over. Complete voices go into voices
 // (at most its capacity, each header stored as written from "@" to "{").
 // Malformed definitions, and complete voices beyond the capacity, are listed
-// in skipped with their line. Works on bytes: any ASCII-compatible encoding.
+// in skipped with their line; a definition that runs into the end of a text
+// that fills the whole buffer is listed as cut there. Works on bytes: any
+// ASCII-compatible encoding.
 void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
                    std::vector<SkippedDefinition>& skipped);
 
