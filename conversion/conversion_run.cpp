@@ -50,23 +50,15 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
 }
 
 std::string SharedOutputNumbersText(const std::vector<SharedOutputNumber>& shared) {
-    if (shared.empty()) {
-        return {};
-    }
-    std::string text = "\n出力番号が重なる定義 " + std::to_string(shared.size()) + " 件:";
-    const std::size_t shown = std::min(shared.size(), static_cast<std::size_t>(kShownSkipped));
-    for (std::size_t i = 0; i < shown; ++i) {
-        const SharedOutputNumber& s = shared[i];
+    std::vector<std::string> lines;
+    for (const SharedOutputNumber& s : shared) {
         const std::string number =
             (s.outputNumber < 10 ? "0" : "") + std::to_string(s.outputNumber);
-        text += "\n" + std::to_string(s.line) + " 行目 " + s.source + ": " +
-                std::to_string(s.earlierLine) + " 行目 " + s.earlierSource + " と同じ @v" + number +
-                " になります";
+        lines.push_back(std::to_string(s.line) + " 行目 " + s.source + ": " +
+                        std::to_string(s.earlierLine) + " 行目 " + s.earlierSource + " と同じ @v" +
+                        number + " になります");
     }
-    if (shared.size() > shown) {
-        text += "\n…ほか " + std::to_string(shared.size() - shown) + " 件";
-    }
-    return text;
+    return ListedLinesText("出力番号が重なる定義", lines);
 }
 
 std::string OutputNumberOutOfRangeText(std::string_view digits, std::int32_t outputNumber) {

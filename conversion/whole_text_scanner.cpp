@@ -308,19 +308,28 @@ std::string SkippedDefinitionText(const SkippedDefinition& skipped) {
     return std::to_string(skipped.line) + " 行目 " + skipped.source + ": " + ReasonText(skipped);
 }
 
-std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped) {
-    if (skipped.empty()) {
+std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
         return {};
     }
-    std::string text = "\n変換しなかった定義 " + std::to_string(skipped.size()) + " 件:";
-    const std::size_t shown = std::min(skipped.size(), static_cast<std::size_t>(kShownSkipped));
+    std::string text = "\n" + heading + " " + std::to_string(lines.size()) + " 件:";
+    const std::size_t shown = std::min(lines.size(), static_cast<std::size_t>(kShownSkipped));
     for (std::size_t i = 0; i < shown; ++i) {
-        text += "\n" + SkippedDefinitionText(skipped[i]);
+        text += "\n" + lines[i];
     }
-    if (skipped.size() > shown) {
-        text += "\n…ほか " + std::to_string(skipped.size() - shown) + " 件";
+    if (lines.size() > shown) {
+        text += "\n…ほか " + std::to_string(lines.size() - shown) + " 件";
     }
     return text;
+}
+
+std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped) {
+    std::vector<std::string> lines;
+    lines.reserve(skipped.size());
+    for (const SkippedDefinition& s : skipped) {
+        lines.push_back(SkippedDefinitionText(s));
+    }
+    return ListedLinesText("変換しなかった定義", lines);
 }
 
 }  // namespace tembrix

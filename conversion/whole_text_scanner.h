@@ -42,9 +42,13 @@ struct SkippedDefinition {
 void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
                    std::vector<SkippedDefinition>& skipped);
 
-// The lines a status message adds for skipped definitions: a heading, at
-// most kShownSkipped of them, then how many more there were. Empty for none.
+// The lines a status message adds for a list: the heading and the count, at
+// most kShownSkipped of the lines, then how many more there were. Empty for
+// none.
 inline constexpr int kShownSkipped = 5;
+std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines);
+
+// ListedLinesText of the skipped definitions.
 std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped);
 
 // One skipped definition as a line of text: where, which, and why.
