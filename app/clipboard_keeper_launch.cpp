@@ -58,7 +58,10 @@ bool HandClipboardToKeeper(const QString& keeperPath) {
     if (!keeper.waitForStarted(kKeeperStartMs)) {
         return false;
     }
-    keeper.write(data->text().toUtf8());
+    // Its length first: the keeper serves only a text that arrived whole.
+    const QByteArray text = data->text().toUtf8();
+    keeper.write(QByteArray::number(text.size()) + '\n');
+    keeper.write(text);
     keeper.closeWriteChannel();
     if (!keeper.waitForFinished(kKeeperStartMs)) {
         keeper.kill();

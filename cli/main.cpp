@@ -246,8 +246,15 @@ int main(int argc, char** argv) {
     if (options.modes.precise) {
         precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file));
         if (precise->Get() == nullptr) {
-            WriteLine(stderr, kPreciseSetUnavailableText);
-            WriteLine(stderr, precise->why());
+            // The table is named first, as the default mode names it (with
+            // the places searched); the wide set follows when it failed too.
+            if (!precise->tableWhy().empty()) {
+                WriteLine(stderr, TableWarningText(choice, precise->tableWhy()));
+            }
+            if (!precise->wideWhy().empty()) {
+                WriteLine(stderr, kPreciseSetUnavailableText);
+                WriteLine(stderr, precise->wideWhy());
+            }
             return kExitNoTable;
         }
     } else if (const std::string why = table.Load(choice.file); !why.empty()) {

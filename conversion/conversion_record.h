@@ -47,6 +47,17 @@ struct ConvertedVoice {
     std::optional<SpectralDistance> preciseDistance;
 };
 
+// Whole-text mode: a converted voice whose output number an earlier one of the
+// run already has.
+struct SharedOutputNumber {
+    int line = 0;  // of this voice's "@"
+    std::string source;
+    int earlierLine = 0;
+    std::string earlierSource;
+    int outputNumber = 0;
+    bool operator==(const SharedOutputNumber&) const = default;
+};
+
 // What the last run did, for whoever wants to show it in more detail than the
 // status message (a report, a test). Empty voices when the run failed.
 struct ConversionRecord {
@@ -54,6 +65,11 @@ struct ConversionRecord {
     std::vector<ConvertedVoice> voices;
     // Definitions that the whole-text mode found but did not convert.
     std::vector<SkippedDefinition> skipped;
+    // Converted voices that share their output number with an earlier one.
+    std::vector<SharedOutputNumber> sharedNumbers;
+    // The whole-text mode's text filled the buffer: whatever followed was
+    // not read.
+    bool textCut = false;
     std::string status;
     bool converted = false;
 };

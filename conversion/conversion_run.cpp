@@ -22,11 +22,15 @@ bool IsDigit(std::uint8_t b) {
     return b >= '0' && b <= '9';
 }
 
-// The decimal digits right behind "@s"; header[0] is "@".
-std::string_view VoiceNumberDigits(const SccVoice& voice) {
+// The decimal digits right behind "@s"; header[0] is "@". The default mode
+// reads at most kVoiceNumberMaxDigits of them; the whole-text mode, whose
+// headers may be longer, reads the whole number (the header ends in "{").
+std::string_view VoiceNumberDigits(const SccVoice& voice, bool wholeNumber) {
     const auto* digits = reinterpret_cast<const char*>(voice.header.data()) + 2;
+    const std::size_t limit =
+        wholeNumber ? SccVoice::kHeaderSize - 2 : static_cast<std::size_t>(kVoiceNumberMaxDigits);
     std::size_t n = 0;
-    while (n < kVoiceNumberMaxDigits && IsDigit(static_cast<std::uint8_t>(digits[n]))) {
+    while (n < limit && IsDigit(static_cast<std::uint8_t>(digits[n]))) {
         ++n;
     }
     return {digits, n};
@@ -43,6 +47,18 @@ std::int32_t ReadVoiceNumber(std::string_view digits) {
 
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::string SharedOutputNumbersText(const std::vector<SharedOutputNumber>& shared) {
+    std::vector<std::string> lines;
+    for (const SharedOutputNumber& s : shared) {
+        const std::string number =
+            (s.outputNumber < 10 ? "0" : "") + std::to_string(s.outputNumber);
+        lines.push_back(std::to_string(s.line) + " 行目 " + s.source + ": " +
+                        std::to_string(s.earlierLine) + " 行目 " + s.earlierSource + " と同じ @v" +
+                        number + " になります");
+    }
+    return ListedLinesText("出力番号が重なる定義", lines);
 }
 
 std::string OutputNumberOutOfRangeText(std::string_view digits, std::int32_t outputNumber) {
@@ -130,7 +146,7 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
         if (voice.header[0] != '@' || voice.header[1] != 's') {
             return kNoVoiceNumberText;
         }
-        const std::string_view digits = VoiceNumberDigits(voice);
+        const std::string_view digits = VoiceNumberDigits(voice, nameSources);
         const std::int32_t outputNumber = WrappingAdd(ReadVoiceNumber(digits), offset_);
         // The name line has room for two digits only.
         if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber) {
@@ -144,7 +160,7 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
     for (int v = 0; v < count; ++v) {
         const auto slot = static_cast<std::size_t>(v);
         const std::string source =
-            nameSources ? "@s" + std::string(VoiceNumberDigits(voices_->voices[slot])) : "";
+            nameSources ? "@s" + std::string(VoiceNumberDigits(voices_->voices[slot], true)) : "";
         if (precise != nullptr) {
             const PreciseMatch& match = preciseMatches_[slot];
             const std::string comment =
@@ -157,17 +173,19 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
         }
     }
     size = TerminateOutputText(*text_, pos);
-    RecordVoices(outputNumbers, precise != nullptr);
+    RecordVoices(outputNumbers, precise != nullptr, nameSources);
     return "";
 }
 
 void VoiceConverter::RecordVoices(
-    const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers, bool precise) {
+    const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers, bool precise,
+    bool wholeText) {
     lastRun_.voices.resize(static_cast<std::size_t>(voices_->count));
+    lastRun_.sharedNumbers.clear();
     for (std::size_t v = 0; v < lastRun_.voices.size(); ++v) {
         const SccVoice& voice = voices_->voices[v];
         ConvertedVoice& converted = lastRun_.voices[v];
-        converted.source = "@s" + std::string(VoiceNumberDigits(voice));
+        converted.source = "@s" + std::string(VoiceNumberDigits(voice, wholeText));
         converted.samples = voice.samples;
         converted.outputNumber = outputNumbers[v];
         if (precise) {
@@ -178,6 +196,19 @@ void VoiceConverter::RecordVoices(
             converted.fields = FmVoiceFields::FromIndex(matches_[v].index);
             converted.halfFrequency = matches_[v].halfFrequency != 0;
             converted.preciseDistance.reset();
+        }
+        // A music text may define a voice twice, or spell its number twice
+        // ("@s1", "@s01"): both blocks are written, and the user is told.
+        if (!wholeText) {
+            continue;
+        }
+        for (std::size_t earlier = 0; earlier < v; ++earlier) {
+            if (outputNumbers[earlier] == outputNumbers[v]) {
+                lastRun_.sharedNumbers.push_back(
+                    {voice.line, converted.source, voices_->voices[earlier].line,
+                     lastRun_.voices[earlier].source, outputNumbers[v]});
+                break;
+            }
         }
     }
 }
@@ -218,6 +249,7 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
     }
     if (wholeText) {
         ScanWholeText(*text_, *length, *voices_, lastRun_.skipped);
+        lastRun_.textCut = *length >= TextBuffer::kSize;
     } else {
         ParseVoiceText(*text_, *length, *voices_);
     }
@@ -260,8 +292,16 @@ void VoiceConverter::RunConversion(ConversionShell& shell) {
         lastRun_.converted = true;
     } else {
         lastRun_.voices.clear();
+        lastRun_.sharedNumbers.clear();
     }
     // What was passed over follows the outcome, whatever it was.
+    if (lastRun_.textCut) {
+        status += "\n";
+        status += kTextCutText;
+    }
+    if (lastRun_.converted) {
+        status += SharedOutputNumbersText(lastRun_.sharedNumbers);
+    }
     status += SkippedDefinitionsText(lastRun_.skipped);
     lastRun_.status = status;
     shell.ShowStatusMessage(status);

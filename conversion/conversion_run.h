@@ -22,6 +22,8 @@ inline constexpr char kNoVoiceText[] = "データを取得できませんでし�
 inline constexpr char kNoVoiceNumberText[] = "音色番号を取得できませんでした";
 inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しました";
 inline constexpr char kConvertedSuffix[] = " 波形変換しました";
+// Whole-text mode, when the text filled the 1 MiB buffer.
+inline constexpr char kTextCutText[] = "テキストは 1 MiB で打ち切りました (その先は読んでいません)";
 
 // What a conversion run needs from whoever hosts it: the dialog, the
 // command-line converter, or a test.
@@ -84,7 +86,7 @@ class VoiceConverter {
     std::string ConvertVoices(bool halfFrequency, bool nameSources, const PrecisePatchSet* precise,
                               std::int64_t& size);
     void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers,
-                      bool precise);
+                      bool precise, bool wholeText);
     void MatchVoices(bool halfFrequency, const PrecisePatchSet* precise);
 };
 

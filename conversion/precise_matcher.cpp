@@ -192,39 +192,56 @@ PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount
 
 std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
                                 std::unique_ptr<PrecisePatchSet>& set) {
+    std::string tableWhy;
+    std::string wideWhy;
+    LoadPrecisePatchSet(tableFile, wideFile, set, tableWhy, wideWhy);
+    if (tableWhy.empty()) {
+        return wideWhy;
+    }
+    return NameFailure(tableFile, tableWhy) + (wideWhy.empty() ? "" : "\n" + wideWhy);
+}
+
+void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
+                         std::unique_ptr<PrecisePatchSet>& set, std::string& tableWhy,
+                         std::string& wideWhy) {
     set.reset();
-    // Both files are read whole, used in place and freed with the registry.
-    // One spare byte: an empty file must not ask the registry for 0 bytes,
-    // which would be its release.
+    tableWhy.clear();
+    wideWhy.clear();
+    // Each file is read only as far as it is used, used in place and freed
+    // with the registry: the table's records, and no more of the wide set
+    // than its largest size (a longer file is refused for its size). One
+    // spare byte: an empty file must not ask the registry for 0 bytes, which
+    // would be its release.
     AllocationRegistry registry;
-    std::uint8_t* wideBlock = nullptr;
-    std::int32_t wideLength = 0;
-    if (const std::string why = LoadWholeFile(wideFile, registry, &wideBlock, &wideLength, 1);
-        !why.empty()) {
-        return NameFailure(wideFile, why);
-    }
-    WidePatchView wide;
-    if (const std::string why =
-            DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide);
-        !why.empty()) {
-        return NameFailure(wideFile, why);
-    }
     std::uint8_t* tableBlock = nullptr;
     std::int32_t tableLength = 0;
-    if (const std::string why = LoadWholeFile(tableFile, registry, &tableBlock, &tableLength, 1);
-        !why.empty()) {
-        return NameFailure(tableFile, why);
+    tableWhy = LoadFileStart(tableFile, kTableFileBytes, registry, &tableBlock, &tableLength, 1);
+    if (tableWhy.empty() && tableLength < kTableFileBytes) {
+        tableWhy = kTableTooShortText;
     }
-    if (tableLength < kTableFileBytes) {
-        return NameFailure(tableFile, kTableTooShortText);
+    // The wide set is read even when the table failed, so that a missing
+    // wide set is named too.
+    std::uint8_t* wideBlock = nullptr;
+    std::int32_t wideLength = 0;
+    WidePatchView wide;
+    std::string why = LoadFileStart(wideFile, WideSetFileBytes(kMaxWideFamilies) + 1, registry,
+                                    &wideBlock, &wideLength, 1);
+    if (why.empty()) {
+        why = DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide);
+    }
+    if (!why.empty()) {
+        wideWhy = NameFailure(wideFile, why);
+    }
+    if (!tableWhy.empty() || !wideWhy.empty()) {
+        return;
     }
     auto built = std::make_unique<PrecisePatchSet>(
         std::span<const std::uint8_t>(tableBlock, static_cast<std::size_t>(tableLength)), wide);
     if (built->size() == 0) {
-        return NameFailure(tableFile, kTableWithoutCandidatesText);
+        tableWhy = kTableWithoutCandidatesText;
+        return;
     }
     set = std::move(built);
-    return "";
 }
 
 PrecisePatchSource::PrecisePatchSource(std::string tableFile, std::string wideFile)
@@ -241,7 +258,10 @@ PrecisePatchSource::PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set)
 const PrecisePatchSet* PrecisePatchSource::Get() {
     if (!tried_) {
         tried_ = true;
-        why_ = LoadPrecisePatchSet(tableFile_, wideFile_, set_);
+        LoadPrecisePatchSet(tableFile_, wideFile_, set_, tableWhy_, wideWhy_);
+        why_ = tableWhy_.empty()
+                   ? wideWhy_
+                   : NameFailure(tableFile_, tableWhy_) + (wideWhy_.empty() ? "" : "\n" + wideWhy_);
     }
     return set_.get();
 }

@@ -86,10 +86,17 @@ PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount
                             const PrecisePatchSet& set);
 
 // Reads fm_table1.dat and fm_wide1.dat and builds the set. Returns "" on
-// success, otherwise which file failed and why; a set without a single
-// candidate is refused too.
+// success, otherwise which file failed and why, the table first; a set
+// without a single candidate is refused too.
 std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
                                 std::unique_ptr<PrecisePatchSet>& set);
+
+// The same, with each file's failure apart: tableWhy as the table's loader
+// words it (as the default mode reports it), wideWhy named after its file;
+// "" for a file without fault.
+void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
+                         std::unique_ptr<PrecisePatchSet>& set, std::string& tableWhy,
+                         std::string& wideWhy);
 
 // The precise patch set, loaded the first time a run asks for it, so that
 // the default mode never waits for it; a failed load is not retried.
@@ -102,6 +109,9 @@ class PrecisePatchSource {
     // The set, or null when it cannot be loaded; why() then says why.
     const PrecisePatchSet* Get();
     const std::string& why() const { return why_; }
+    // why() file by file, as LoadPrecisePatchSet gives them apart.
+    const std::string& tableWhy() const { return tableWhy_; }
+    const std::string& wideWhy() const { return wideWhy_; }
 
   private:
     std::string tableFile_;
@@ -109,6 +119,8 @@ class PrecisePatchSource {
     bool tried_ = false;
     std::unique_ptr<PrecisePatchSet> set_;
     std::string why_;
+    std::string tableWhy_;
+    std::string wideWhy_;
 };
 
 // Status of a precise run without its patch set; the reason follows on the

@@ -68,6 +68,7 @@ void ParseVoiceText(const TextBuffer& text, std::int64_t length, VoiceList& voic
 
         SccVoice& voice = voices.voices[static_cast<std::size_t>(voices.count)];
         voice.header.fill(0);
+        voice.line = 0;
         for (int n = 0; n < SccVoice::kHeaderSize;) {
             const std::uint8_t b = text.At(p++);
             voice.header[static_cast<std::size_t>(n++)] = b;

@@ -43,6 +43,8 @@ struct SccVoice {
     // "@" through the first "{", at most 256 bytes, NUL-padded.
     std::array<std::uint8_t, kHeaderSize> header{};
     std::array<std::int8_t, kSampleCount> samples{};
+    // 1-based line of its "@" in whole-text mode; 0 where lines are not counted.
+    int line = 0;
 };
 
 struct VoiceList {

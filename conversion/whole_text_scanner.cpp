@@ -58,6 +58,10 @@ class Scanner {
     // The end of the text reads as NUL, like the buffer behind it.
     std::uint8_t At(std::int64_t pos) const { return pos < length_ ? text_.At(pos) : 0; }
 
+    // True when pos lies beyond a text that fills the whole buffer: what
+    // stood there, if anything, was never read.
+    bool Cut(std::int64_t pos) const { return length_ == TextBuffer::kSize && pos >= length_; }
+
     void PassLineEnd() {
         if (At(p_) == '\r' && At(p_ + 1) == '\n') {
             ++p_;
@@ -92,27 +96,74 @@ class Scanner {
         skipped_.push_back({line, std::move(source), reason, std::move(detail)});
     }
 
-    // The sample that is not a hexadecimal pair, up to the next separator,
-    // cut at a character boundary so that the message stays valid UTF-8.
-    std::string OffendingText() const {
-        std::int64_t end = p_;
-        while (end < length_ && end - p_ < kMaxDetailBytes) {
-            const std::uint8_t b = At(end);
-            if (IsBlank(b) || b == '\r' || b == '\n' || b == ';' || b == '}') {
+    // The first byte of what stops a sample that is not a hexadecimal pair:
+    // a separator, the brace, or "@", where the next definition may follow
+    // without a blank.
+    static bool EndsOffendingText(std::uint8_t b) {
+        return IsBlank(b) || b == '\r' || b == '\n' || b == ';' || b == '}' || b == '@';
+    }
+
+    // The length of the valid UTF-8 character at pos (its continuation bytes
+    // within the text), or 0 when the byte there starts none.
+    int Utf8Length(std::int64_t pos) const {
+        const std::uint8_t b = At(pos);
+        if (b < 0x80) {
+            return 1;
+        }
+        // The lead byte gives the length and the range of the second byte,
+        // which rules out overlong forms, surrogates and values past U+10FFFF.
+        int length = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            low = b == 0xE0 ? 0xA0 : low;
+            high = b == 0xED ? 0x9F : high;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            low = b == 0xF0 ? 0x90 : low;
+            high = b == 0xF4 ? 0x8F : high;
+        } else {
+            return 0;
+        }
+        for (int i = 1; i < length; ++i) {
+            const std::uint8_t next = At(pos + i);
+            if (pos + i >= length_ || next < (i == 1 ? low : 0x80) ||
+                next > (i == 1 ? high : 0xBF)) {
+                return 0;
+            }
+        }
+        return length;
+    }
+
+    // The sample that is not a hexadecimal pair, up to what ends it and at
+    // most kMaxDetailBytes, cut at a character boundary. Control characters
+    // show as "?" and bytes that are not UTF-8 (Shift-JIS text, say) as
+    // "\x80", so that the message stays valid UTF-8. Returns the text and
+    // sets end behind the bytes it quotes.
+    std::string OffendingText(std::int64_t& end) const {
+        std::string text;
+        end = p_;
+        while (end < length_ && end - p_ < kMaxDetailBytes && !EndsOffendingText(At(end))) {
+            const int length = Utf8Length(end);
+            if (length == 0) {
+                constexpr char kHex[] = "0123456789ABCDEF";
+                text += "\\x";
+                text.push_back(kHex[At(end) >> 4]);
+                text.push_back(kHex[At(end) & 0xF]);
+                ++end;
+                continue;
+            }
+            if (end + length - p_ > kMaxDetailBytes) {
                 break;
             }
-            ++end;
-        }
-        while (end < length_ && end > p_ && (At(end) & 0xC0) == 0x80) {
-            --end;
-        }
-        if (end == p_) {
-            end = p_ + 1;
-        }
-        std::string text;
-        for (std::int64_t i = p_; i < end; ++i) {
-            const std::uint8_t b = At(i);
-            text.push_back(b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b));
+            for (int i = 0; i < length; ++i) {
+                const std::uint8_t b = At(end + i);
+                text.push_back(b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b));
+            }
+            end += length;
         }
         return text;
     }
@@ -146,7 +197,7 @@ class Scanner {
             }
         }
         if (At(p_) != '{') {
-            Skip(line, source, SkipReason::kNoOpeningBrace);
+            Skip(line, source, Cut(p_) ? SkipReason::kCutAtLimit : SkipReason::kNoOpeningBrace);
             return;
         }
         ++p_;
@@ -174,15 +225,21 @@ class Scanner {
                 p_ += 2;
                 continue;
             }
+            // A text cut at the buffer's end may have cut the definition.
+            if (Cut(p_) || (IsHexDigit(b) && Cut(p_ + 1))) {
+                Skip(line, source, SkipReason::kCutAtLimit);
+                return;
+            }
             // Whatever stands here, the definition ends without its brace:
             // the next voice, a line of music, or the end of the text.
             if (b == '@' || p_ >= length_ || count >= SccVoice::kSampleCount) {
                 Skip(line, source, SkipReason::kNoClosingBrace, std::to_string(count));
                 return;
             }
-            const std::string offending = OffendingText();
-            p_ += static_cast<std::int64_t>(offending.size());
-            Skip(line, source, SkipReason::kNotHexPair, offending);
+            std::int64_t end = p_;
+            std::string offending = OffendingText(end);
+            p_ = end;
+            Skip(line, source, SkipReason::kNotHexPair, std::move(offending));
             return;
         }
         ++p_;  // the "}"
@@ -200,6 +257,7 @@ class Scanner {
             return;
         }
         SccVoice& voice = voices_.voices[static_cast<std::size_t>(voices_.count++)];
+        voice.line = line;
         voice.header.fill(0);
         for (std::int64_t i = start; i < headerEnd; ++i) {
             voice.header[static_cast<std::size_t>(i - start)] = At(i);
@@ -233,6 +291,8 @@ std::string ReasonText(const SkippedDefinition& s) {
             return "} がありません";
         case SkipReason::kOverCapacity:
             return "一度に変換できる 256 波形を超えています";
+        case SkipReason::kCutAtLimit:
+            return "テキストの 1 MiB の上限で途切れています (定義の誤りではありません)";
     }
     return {};
 }
@@ -248,19 +308,28 @@ std::string SkippedDefinitionText(const SkippedDefinition& skipped) {
     return std::to_string(skipped.line) + " 行目 " + skipped.source + ": " + ReasonText(skipped);
 }
 
-std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped) {
-    if (skipped.empty()) {
+std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
         return {};
     }
-    std::string text = "\n変換しなかった定義 " + std::to_string(skipped.size()) + " 件:";
-    const std::size_t shown = std::min(skipped.size(), static_cast<std::size_t>(kShownSkipped));
+    std::string text = "\n" + heading + " " + std::to_string(lines.size()) + " 件:";
+    const std::size_t shown = std::min(lines.size(), static_cast<std::size_t>(kShownSkipped));
     for (std::size_t i = 0; i < shown; ++i) {
-        text += "\n" + SkippedDefinitionText(skipped[i]);
+        text += "\n" + lines[i];
     }
-    if (skipped.size() > shown) {
-        text += "\n…ほか " + std::to_string(skipped.size() - shown) + " 件";
+    if (lines.size() > shown) {
+        text += "\n…ほか " + std::to_string(lines.size() - shown) + " 件";
     }
     return text;
+}
+
+std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped) {
+    std::vector<std::string> lines;
+    lines.reserve(skipped.size());
+    for (const SkippedDefinition& s : skipped) {
+        lines.push_back(SkippedDefinitionText(s));
+    }
+    return ListedLinesText("変換しなかった定義", lines);
 }
 
 }  // namespace tembrix

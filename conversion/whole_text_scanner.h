@@ -18,6 +18,7 @@ enum class SkipReason {
     kTooManySamples,
     kNoClosingBrace,
     kOverCapacity,  // a complete voice beyond the run's 256
+    kCutAtLimit,    // runs into the end of a text that fills the whole buffer
 };
 
 struct SkippedDefinition {
@@ -35,13 +36,19 @@ struct SkippedDefinition {
 // definition. Everything else is passed over. Complete voices go into voices
 // (at most its capacity, each header stored as written from "@" to "{").
 // Malformed definitions, and complete voices beyond the capacity, are listed
-// in skipped with their line. Works on bytes: any ASCII-compatible encoding.
+// in skipped with their line; a definition that runs into the end of a text
+// that fills the whole buffer is listed as cut there. Works on bytes: any
+// ASCII-compatible encoding.
 void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
                    std::vector<SkippedDefinition>& skipped);
 
-// The lines a status message adds for skipped definitions: a heading, at
-// most kShownSkipped of them, then how many more there were. Empty for none.
+// The lines a status message adds for a list: the heading and the count, at
+// most kShownSkipped of the lines, then how many more there were. Empty for
+// none.
 inline constexpr int kShownSkipped = 5;
+std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines);
+
+// ListedLinesText of the skipped definitions.
 std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped);
 
 // One skipped definition as a line of text: where, which, and why.

@@ -7,7 +7,11 @@
 //   bit 4      the whole-text mode
 //   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails;
 //              0xD: precise mode (whole text too); 0xC: precise mode without
-//              its patch set
+//              its patch set; 0xB with bits 1-3 clear: whole text that runs
+//              one byte past the 1 MiB buffer, line ends ahead of it, so
+//              that the cut falls on its last byte (rare: a megabyte's run
+//              is slow)
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -162,15 +166,67 @@ struct Fixture {
     std::vector<SkippedDefinition> skipped;
 };
 
-// "@s" and the digits behind it, as the whole-text scan stored the header.
+// "@s" and all the digits behind it, as the whole-text scan stored the header.
 std::string SourceName(const SccVoice& voice) {
     std::string name = "@s";
-    for (std::size_t i = 2; i < voice.header.size() && voice.header[i] >= '0' &&
-                            voice.header[i] <= '9' && name.size() < 100;
-         ++i) {
+    for (std::size_t i = 2;
+         i < voice.header.size() && voice.header[i] >= '0' && voice.header[i] <= '9'; ++i) {
         name.push_back(static_cast<char>(voice.header[i]));
     }
     return name;
+}
+
+// The output number of a voice named "@sDIGITS": the whole number plus the
+// offset, wrapping at 32 bits.
+std::int32_t OutputNumberOf(std::string_view source, std::int32_t offset) {
+    std::uint32_t number = 0;
+    for (char d : source.substr(2)) {
+        number = number * 10 + static_cast<std::uint32_t>(d - '0');
+    }
+    return static_cast<std::int32_t>(number + static_cast<std::uint32_t>(offset));
+}
+
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t more = 0;
+        std::uint32_t code = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0) {
+            more = 1;
+            code = b & 0x1Fu;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2;
+            code = b & 0x0Fu;
+        } else if ((b & 0xF8) == 0xF0) {
+            more = 3;
+            code = b & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (c & 0x3Fu);
+        }
+        constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += more + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -181,7 +237,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t options = data[size - 1];
-    const std::span<const std::uint8_t> text(data, size - 1);
+    std::span<const std::uint8_t> text(data, size - 1);
+    const bool cutAtLimit = (options >> 4) == 0xB && (options & 0x0E) == 0;
+    std::vector<std::uint8_t> padded;
+    if (cutAtLimit) {
+        padded.assign(static_cast<std::size_t>(TextBuffer::kSize) + 1 - text.size(), '\n');
+        padded.insert(padded.end(), text.begin(), text.end());
+        text = padded;
+    }
     const bool clipboardHasText = (options >> 4) != 0xF;
     testing::TextShell shell;
     if (clipboardHasText) {
@@ -212,6 +275,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(voice.header[1] == 's', "voice %d is no @s voice", v);
         sources.push_back(SourceName(voice));
     }
+    // A bad sample is quoted up to what may start the next definition, and
+    // only a text that fills the buffer is cut, at its last definition.
+    for (std::size_t i = 0; i < fixture->skipped.size(); ++i) {
+        const SkippedDefinition& s = fixture->skipped[i];
+        FUZZ_CHECK(s.detail.find('@') == std::string::npos, "quoted %s", s.detail.c_str());
+        FUZZ_CHECK(s.reason != SkipReason::kCutAtLimit ||
+                       (length == TextBuffer::kSize && i + 1 == fixture->skipped.size()),
+                   "definition %zu cut", i);
+    }
     // Whatever the outcome, the passed-over definitions follow it.
     const std::string skippedText = SkippedDefinitionsText(fixture->skipped);
     FUZZ_CHECK(wholeText || skippedText.empty(), "the default mode skips nothing");
@@ -225,11 +297,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
     std::string message = shell.messages.front();
+    // Whatever the text's encoding, the message is UTF-8.
+    FUZZ_CHECK(IsUtf8(message), "the message is not UTF-8");
+    const ConversionRecord& record = converter.lastRun();
     if (clipboardHasText) {
         FUZZ_CHECK(EndsWith(message, skippedText), "the skipped definitions are not reported");
         message.resize(message.size() - skippedText.size());
-        FUZZ_CHECK(converter.lastRun().skipped == fixture->skipped,
-                   "the run skipped other definitions");
+        FUZZ_CHECK(record.skipped == fixture->skipped, "the run skipped other definitions");
+        // Voices that share an output number are named before them.
+        const std::size_t shared = message.find("\n出力番号が重なる定義 ");
+        FUZZ_CHECK((shared != std::string::npos) == !record.sharedNumbers.empty(),
+                   "shared numbers reported: %zu", record.sharedNumbers.size());
+        message.resize(std::min(shared, message.size()));
+        const std::string cut = std::string("\n") + kTextCutText;
+        // A NUL ends the text before the limit.
+        FUZZ_CHECK(record.textCut == (wholeText && length == TextBuffer::kSize), "the text cut");
+        FUZZ_CHECK(EndsWith(message, cut) == record.textCut, "the cut reported");
+        message.resize(message.size() - (record.textCut ? cut.size() : 0));
     }
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
     if (shell.writes == 1) {
@@ -281,6 +365,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ConversionRecord& run = converter.lastRun();
         FUZZ_CHECK(run.voices.size() == static_cast<std::size_t>(count), "%zu recorded",
                    run.voices.size());
+        // In whole-text mode every voice whose output number an earlier one
+        // has is named, with that earlier one.
+        std::size_t repeated = 0;
+        const std::int32_t offset = ParseOffsetText(FoldFullWidthNumber(shell.offsetText));
+        for (std::size_t v = 0; v < run.voices.size(); ++v) {
+            if (wholeText) {
+                FUZZ_CHECK(run.voices[v].source == sources[v], "voice %zu's source", v);
+                FUZZ_CHECK(run.voices[v].outputNumber == OutputNumberOf(sources[v], offset),
+                           "voice %zu's output number", v);
+            }
+            for (std::size_t earlier = 0; earlier < v; ++earlier) {
+                if (run.voices[earlier].outputNumber == run.voices[v].outputNumber) {
+                    ++repeated;
+                    break;
+                }
+            }
+        }
+        FUZZ_CHECK(run.sharedNumbers.size() == (wholeText ? repeated : 0), "%zu shared of %zu",
+                   run.sharedNumbers.size(), repeated);
+        for (const SharedOutputNumber& shared : run.sharedNumbers) {
+            FUZZ_CHECK(shared.earlierLine <= shared.line, "lines %d, %d", shared.earlierLine,
+                       shared.line);
+        }
         for (const ConvertedVoice& v : run.voices) {
             FUZZ_CHECK(v.preciseDistance.has_value() == shell.modes.precise, "distance recorded");
             FUZZ_CHECK(!shell.modes.precise || !v.halfFrequency, "a half-frequency precise voice");

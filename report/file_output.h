@@ -7,9 +7,10 @@
 namespace tembrix::report {
 
 // Writes bytes to file, replacing what it held. Returns "" on success, else
-// "FILE: reason". When the write fails a regular file is removed again, so
-// that nothing half written stays behind; a device (such as /dev/full) is left
-// alone.
+// "FILE: reason". The file is written fresh (WriteFreshFile): nothing half
+// written is ever seen under its name, a failed write leaves it as it was,
+// and a symbolic link at the name is replaced, not written through. A device
+// (such as /dev/full) is written to as it is.
 std::string WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tembrix::report

@@ -24,6 +24,12 @@ inline constexpr char kReadErrorText[] = "読込エラー";
 std::string LoadWholeFile(const std::string& fileName, AllocationRegistry& registry,
                           std::uint8_t** block, std::int32_t* length, std::int32_t extraBytes);
 
+// As LoadWholeFile, but reads no more than the file's first maxBytes bytes:
+// *length is then at most maxBytes.
+std::string LoadFileStart(const std::string& fileName, std::int64_t maxBytes,
+                          AllocationRegistry& registry, std::uint8_t** block, std::int32_t* length,
+                          std::int32_t extraBytes);
+
 // Opens fileName for one of the loaders: "" when it is open, otherwise the
 // missing-file or open-failure text above.
 std::string OpenForLoading(ReadOnlyFile& file, const std::string& fileName);

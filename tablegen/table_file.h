@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,15 @@ namespace tembrix::tablegen {
 
 std::vector<std::uint8_t> BuildTableBytes();
 
-// Writes the table to path. Returns "" on success, otherwise why it failed;
-// a partly written file is removed.
+// Builds the bytes first, then writes them to path (UTF-8) as a fresh file
+// (WriteFreshFile): a file already there stays whole until the new one
+// replaces it, so that an interrupted run or a program reading it meanwhile
+// finds the old table or the new one. Returns "" on success, otherwise
+// "cannot write PATH: reason".
+std::string WriteBuiltFile(const std::string& path,
+                           const std::function<std::vector<std::uint8_t>()>& build);
+
+// Writes the table to path, as WriteBuiltFile does.
 std::string WriteTableFile(const std::string& path);
 
 // Writes fm_wide1.dat, the precise mode's wider patch set, in the same way.

@@ -6,6 +6,7 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "precise_matcher.h"
 #include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
@@ -186,15 +187,26 @@ TEST_F(CommandLine, FindsTheTableFromItsOwnFolderOrSaysWhereItLooked) {
     CommandOutcome o = testing::RunInDirectory(work, command, kVoices);
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err,
-              "fm_table1.dat ファイルを読み込めませんでした\n"
-              "fm_table1.datファイルが見つかりません\n"
-              "Looked for it in:\n  " +
-                  (work / "fm_table1.dat").string() + "\n  " +
-                  (prefix / "bin/fm_table1.dat").string() + "\n  " +
-                  (prefix / "share/tembrix/fm_table1.dat").string() + "\n  " + configured +
-                  "\nMake it with tembrix-make-table, which writes fm_table1.dat into "
-                  "the current directory, or with tembrix-make-table FILE.\n");
+    const std::string tableWarning =
+        "fm_table1.dat ファイルを読み込めませんでした\n"
+        "fm_table1.datファイルが見つかりません\n"
+        "Looked for it in:\n  " +
+        (work / "fm_table1.dat").string() + "\n  " + (prefix / "bin/fm_table1.dat").string() +
+        "\n  " + (prefix / "share/tembrix/fm_table1.dat").string() + "\n  " + configured +
+        "\nMake it with tembrix-make-table, which writes fm_table1.dat into "
+        "the current directory, or with tembrix-make-table FILE.\n";
+    EXPECT_EQ(o.err, tableWarning);
+    // The precise mode names the missing table the same way, then its wide
+    // set when that is missing too.
+    o = testing::RunInDirectory(work, command + " --precise", kVoices);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, tableWarning + kPreciseSetUnavailableText +
+                         "\nfm_wide1.datファイルが見つかりません\n");
+    fs::copy_file(TEMBRIX_GENERATED_WIDE_SET, work / "fm_wide1.dat");
+    o = testing::RunInDirectory(work, command + " --precise", kVoices);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, tableWarning);
 
     fs::copy_file(*dir_ / "fm_table1.dat", prefix / "share/tembrix/fm_table1.dat");
     o = testing::RunInDirectory(work, command, kVoices);

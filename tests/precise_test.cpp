@@ -244,6 +244,19 @@ TEST_F(PreciseCommandLine, ConvertsLikeThePreciseRun) {
     EXPECT_EQ(Convert("--precise --offset 20 --table other/t.dat", input).out, outcome.out);
 }
 
+// A table file longer than its records: only the records are read (a sparse
+// 256 MB file here), and the voices come out as from the table itself.
+TEST_F(PreciseCommandLine, ReadsOnlyTheTableRecords) {
+    fs::copy_file(TEMBRIX_GENERATED_WIDE_SET, dir_ / "fm_wide1.dat");
+    const std::string input = Voices(3);
+    const auto outcome = Convert("--precise", input);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    fs::resize_file(dir_ / "fm_table1.dat", std::uintmax_t{256} << 20U);
+    const auto longer = Convert("--precise", input);
+    EXPECT_EQ(longer.status, 0) << longer.err;
+    EXPECT_EQ(longer.out, outcome.out);
+}
+
 TEST_F(PreciseCommandLine, MissingOrDamagedWideSetRefusesOnlyPreciseMode) {
     const std::string input = Voices(2);
     const std::string whole = testing::ReadWholeFile(TEMBRIX_GENERATED_WIDE_SET);
@@ -259,6 +272,10 @@ TEST_F(PreciseCommandLine, MissingOrDamagedWideSetRefusesOnlyPreciseMode) {
         {"one byte flipped", flipped, "ファイルが壊れています"},
         {"cut short", whole.substr(0, whole.size() - 1), "ファイルのサイズが合いません"},
         {"empty", std::string(), "ファイルのサイズが合いません"},
+        // Read no further than the largest set: refused for its size.
+        {"longer than any set",
+         whole + std::string(static_cast<std::size_t>(WideSetFileBytes(kMaxWideFamilies)), '\0'),
+         "ファイルのサイズが合いません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

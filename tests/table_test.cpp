@@ -77,6 +77,38 @@ TEST(LoadWholeFile, ReadsTheFileAndZeroesTheExtraBytes) {
     EXPECT_EQ(registry.slot(0), block);
 }
 
+// Only the start of a file that is longer than what is used: a sparse
+// 256 MB file costs no more than the bytes asked for.
+TEST(LoadFileStart, ReadsNoMoreThanAskedFor) {
+    TempDir dir;
+    WriteFile(dir.File("five"), {1, 2, 3, 4, 5});
+    WriteFile(dir.File("big"), {});
+    fs::resize_file(dir.File("big"), std::uintmax_t{256} << 20U);
+    WriteFile(dir.File("empty"), {});
+    struct Case {
+        const char* name;
+        std::int64_t maxBytes;
+        std::int32_t length;
+    };
+    const Case cases[] = {
+        {"five", 4, 4}, {"five", 5, 5}, {"five", 6, 5}, {"big", 4096, 4096}, {"empty", 8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.maxBytes));
+        AllocationRegistry registry;
+        std::uint8_t* block = nullptr;
+        std::int32_t length = -1;
+        EXPECT_EQ(LoadFileStart(dir.File(c.name), c.maxBytes, registry, &block, &length, 1), "");
+        EXPECT_EQ(length, c.length);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[length], 0);
+    }
+    AllocationRegistry registry;
+    std::uint8_t* block = nullptr;
+    std::int32_t length = -1;
+    EXPECT_EQ(LoadFileStart(dir.File("none"), 8, registry, &block, &length, 1),
+              dir.File("none") + kFileNotFoundSuffix);
+}
+
 TEST(LoadWholeFile, ReportsEachFailureInItsOwnWords) {
     TempDir dir;
     WriteFile(dir.File("empty"), {});

@@ -206,6 +206,10 @@ TEST(ScanWholeText, FindsVoicesWhereverTheyStand) {
           {5, SkipReason::kNotHexPair},
           {6, SkipReason::kNoOpeningBrace},
           {8, SkipReason::kNoClosingBrace}}},
+        {"a voice glued to a bad sample",
+         "@s1 = { 0@s2 = {" + kPairs + "}",
+         {"@s2 = {"},
+         {{1, SkipReason::kNotHexPair}}},
         {"a header too long for the record",
          "@s" + std::string(300, '1') + " = {" + kPairs + "}\n@s1 = {" + kPairs + "}",
          {"@s1 = {"},
@@ -248,6 +252,15 @@ TEST(ScanWholeText, QuotesTheOffendingSampleAsText) {
         {"@s1 = { x音色音 }", "x音色"},      // cut at a character
         {"@s1 = { x\x01y }", "x?y"},
         {"@s1 = { abcdefgh12 }", "gh12"},
+        {"@s1 = { 0@v2 }", "0"},  // what may start a definition is not quoted
+        // Bytes that are not UTF-8 show as escapes: Shift-JIS "あ", a lone
+        // continuation byte, an overlong "/", a surrogate, a cut character.
+        {"@s1 = { \x82\xA0 }", "\\x82\\xA0"},
+        {"@s1 = { x\x80y }", "x\\x80y"},
+        {"@s1 = { \xC0\xAF }", "\\xC0\\xAF"},
+        {"@s1 = { \xED\xA0\x80 }", "\\xED\\xA0\\x80"},
+        {"@s1 = { 音\xE3\x81 }", "音\\xE3\\x81"},
+        {"@s1 = { \xF4\x8F\xBF\xBF }", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
     };
     for (const auto& [input, detail] : cases) {
         const auto length =
@@ -255,6 +268,89 @@ TEST(ScanWholeText, QuotesTheOffendingSampleAsText) {
         ScanWholeText(*text, length, *voices, skipped);
         ASSERT_EQ(skipped.size(), 1u) << input;
         EXPECT_EQ(skipped[0].detail, detail) << input;
+    }
+}
+
+// Messages and the report quote bytes that are not UTF-8 as escapes, so that
+// they stay UTF-8 whatever the music file's encoding.
+TEST_F(WholeText, StatusStaysUtf8WithBytesOfOtherEncodings) {
+    EXPECT_EQ(Convert("@s1 = { \x82\xA0 }\n@s2 = {" + kPairs + "}\n", true),
+              "1 波形変換しました\n変換しなかった定義 1 件:"
+              "\n1 行目 @s1: 16 進 2 桁でないデータ「\\x82\\xA0」があります");
+}
+
+// The default mode reads at most 98 digits of a voice number; the whole-text
+// mode reads all of them.
+TEST_F(WholeText, ReadsTheWholeVoiceNumber) {
+    const std::string zeros(98, '0');
+    const std::string voice = "@s" + zeros + "1 = {" + kPairs + " }\r\n";
+    EXPECT_EQ(Convert(voice, false), "1 波形変換しました");
+    EXPECT_EQ(Output().substr(0, 4), "@v15");
+    EXPECT_EQ(Convert(voice, true), "1 波形変換しました");
+    EXPECT_EQ(Output().substr(0, 4), "@v16");
+    EXPECT_EQ(converter_.lastRun().voices.at(0).source, "@s" + zeros + "1");
+    EXPECT_EQ(Convert("@s" + zeros + "85 = {" + kPairs + " }\r\n", true),
+              "@s" + zeros + "85 の出力番号 100 は範囲外です (0〜99)");
+}
+
+// Two voices that give one output number are both written, with a warning
+// that names both lines.
+TEST_F(WholeText, WarnsOfTwoSourcesForOneOutputNumber) {
+    const std::string voices = "@s1 = {" + kPairs + "}\n; x\n@s01 = {" + kPairs + "}\n@s2 = {" +
+                               kPairs + "}\n@s1 = {" + kPairs + "}\n";
+    EXPECT_EQ(Convert(voices, true),
+              "4 波形変換しました\n出力番号が重なる定義 2 件:"
+              "\n3 行目 @s01: 1 行目 @s1 と同じ @v16 になります"
+              "\n5 行目 @s1: 1 行目 @s1 と同じ @v16 になります");
+    EXPECT_EQ(converter_.lastRun().sharedNumbers.size(), 2u);
+    EXPECT_EQ(Lines(Output()).size(), 4u * 7u);
+    EXPECT_EQ(Convert("@s1 = {" + kPairs + "}\n@s001 = {" + kPairs + "}\n", true, false, "0"),
+              "2 波形変換しました\n出力番号が重なる定義 1 件:"
+              "\n2 行目 @s001: 1 行目 @s1 と同じ @v01 になります");
+    // The default mode stays silent.
+    EXPECT_EQ(Convert("@s1 = {" + kPairs + "}\r\n@s01 = {" + kPairs + "}\r\n", false),
+              "2 波形変換しました");
+    EXPECT_TRUE(converter_.lastRun().sharedNumbers.empty());
+}
+
+// A text that fills the 1 MiB buffer was cut there: the status says so, and
+// a definition that runs into the cut is listed as cut, not as malformed.
+TEST_F(WholeText, SaysWhereTheTextWasCut) {
+    const std::string first = "@s1 = {" + kPairs + "}\n";
+    struct Case {
+        const char* name;
+        std::string tail;  // the text's last bytes, at the cut or before it
+        bool full;         // the text reaches the 1 MiB limit
+        const char* skippedText;
+    };
+    const Case cases[] = {
+        {"in the samples", "@s2 = { 00 11 22", true,
+         "\nN 行目 @s2: テキストの 1 MiB の上限で途切れています (定義の誤りではありません)"},
+        {"inside a pair", "@s2 = { 00 11 2", true,
+         "\nN 行目 @s2: テキストの 1 MiB の上限で途切れています (定義の誤りではありません)"},
+        {"in the header", "@s2 = ", true,
+         "\nN 行目 @s2: テキストの 1 MiB の上限で途切れています (定義の誤りではありません)"},
+        {"between definitions", "\n", true, ""},
+        {"short of the limit", "@s2 = { 00 11 22", false, "\nN 行目 @s2: } がありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t size = static_cast<std::size_t>(TextBuffer::kSize) - (c.full ? 0 : 1);
+        std::string text = first;
+        text += std::string(size - first.size() - c.tail.size() - 1, ' ') + "\n" + c.tail;
+        ASSERT_EQ(text.size(), size);
+        std::string expected = "1 波形変換しました";
+        if (c.full) {
+            expected += std::string("\n") + kTextCutText;
+            text += "} more text that was never read";
+        }
+        if (*c.skippedText != '\0') {
+            std::string skipped = c.skippedText;
+            skipped.replace(skipped.find('N'), 1, "3");
+            expected += "\n変換しなかった定義 1 件:" + skipped;
+        }
+        EXPECT_EQ(Convert(text, true), expected);
+        EXPECT_EQ(converter_.lastRun().textCut, c.full);
     }
 }
 

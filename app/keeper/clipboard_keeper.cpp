@@ -1,13 +1,18 @@
 // tembrix-clipboard-keeper: keeps a text on the X11 clipboard (the CLIPBOARD
 // selection) after the program that copied it has ended. On X11 a copied text
 // lives in the program that copied it; without a clipboard manager it would
-// go with that program. The text comes on standard input; once the clipboard
-// is ours, a background process serves the text until another program takes
-// the clipboard, and ends then (or when the display goes away).
+// go with that program. The text comes on standard input, its length first:
+// the byte count in decimal digits and a line feed, then exactly that many
+// bytes, then the end of the input. Anything else (no input, a text cut short
+// because its writer died, more bytes than announced, an empty text, or one
+// longer than a single X request can carry) is refused before the clipboard
+// is touched. Once the clipboard is ours, a background process serves the text
+// until another program takes the clipboard, and ends then (or when the
+// display goes away).
 //
 // Exit status: 0 the clipboard is kept; 3 a clipboard manager runs, which
-// keeps texts itself, and nothing was done; 1 failure (no display, no text,
-// the clipboard could not be taken).
+// keeps texts itself, and nothing was done; 1 failure (no display, no whole
+// text, the clipboard could not be taken).
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,19 +34,51 @@ namespace {
 constexpr int kExitKept = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitManagerRuns = 3;
-// Far more than any conversion's output; a bound on what is held in memory.
-constexpr std::size_t kMaxTextBytes = 16U << 20U;
+// Digits of the announced length: more than any text one request can carry.
+constexpr std::size_t kMaxLengthDigits = 10;
 constexpr std::string_view kWindowName = "tembrix-clipboard-keeper";
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-bool ReadAll(int fd, std::string& text) {
+// The largest text that one ChangeProperty request can carry, and so the
+// largest the keeper serves (a longer one would need the incremental
+// protocol). The request is 24 bytes and the text padded to 4-byte units;
+// one longer than the server's plain limit carries BIG-REQUESTS' 4-byte
+// length too, and no request may exceed the server's maximum length.
+std::size_t MaxTextBytes(xcb_connection_t* c) {
+    constexpr std::size_t kChangePropertyBytes = 24;
+    constexpr std::size_t kBigLengthBytes = 4;
+    const std::size_t maximum = std::size_t{xcb_get_maximum_request_length(c)} * 4;
+    const std::size_t plain = std::size_t{xcb_get_setup(c)->maximum_request_length} * 4;
+    return maximum - kChangePropertyBytes - (maximum > plain ? kBigLengthBytes : 0);
+}
+
+// The announced length: decimal digits only, at least one.
+std::optional<std::size_t> ParseLength(std::string_view digits) {
+    if (digits.empty() || digits.size() > kMaxLengthDigits) {
+        return std::nullopt;
+    }
+    std::size_t length = 0;
+    for (const char d : digits) {
+        if (d < '0' || d > '9') {
+            return std::nullopt;
+        }
+        length = length * 10 + static_cast<std::size_t>(d - '0');
+    }
+    return length;
+}
+
+// Reads the announced text from fd (see the top of this file): true when it
+// arrived whole, is not empty and holds at most limit bytes.
+bool ReadAnnouncedText(int fd, std::size_t limit, std::string& text) {
     std::array<char, 65536> chunk{};
+    std::string input;
+    std::optional<std::size_t> announced;
     for (;;) {
         const ssize_t got = read(fd, chunk.data(), chunk.size());
         if (got == 0) {
-            return true;
+            break;
         }
         if (got < 0) {
             if (errno == EINTR) {
@@ -48,11 +86,30 @@ bool ReadAll(int fd, std::string& text) {
             }
             return false;
         }
-        if (text.size() + static_cast<std::size_t>(got) > kMaxTextBytes) {
+        input.append(chunk.data(), static_cast<std::size_t>(got));
+        if (!announced) {
+            const std::size_t lineEnd = input.find('\n');
+            if (lineEnd == std::string::npos) {
+                if (input.size() > kMaxLengthDigits) {
+                    return false;
+                }
+                continue;
+            }
+            announced = ParseLength(std::string_view(input).substr(0, lineEnd));
+            if (!announced || *announced == 0 || *announced > limit) {
+                return false;
+            }
+            input.erase(0, lineEnd + 1);
+        }
+        if (input.size() > *announced) {
             return false;
         }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
     }
+    if (!announced || input.size() != *announced) {
+        return false;
+    }
+    text = std::move(input);
+    return true;
 }
 
 bool IsAscii(std::string_view text) {
@@ -149,11 +206,6 @@ class Keeper {
         }
     }
 
-    // Largest property, in bytes, that one request can carry.
-    std::size_t MaxPropertyBytes() const {
-        return static_cast<std::size_t>(xcb_get_maximum_request_length(c_)) * 4 - 64;
-    }
-
     void Answer(const xcb_selection_request_event_t& request) {
         // Clients from before ICCCM 2 name no property: the target serves.
         const xcb_atom_t property =
@@ -199,9 +251,8 @@ class Keeper {
         } else if (ascii && (target == XCB_ATOM_STRING || target == plainMime_)) {
             type = target;
         }
-        // A text too long for one request would need the incremental
-        // protocol; conversions never come near the limit.
-        if (type == XCB_NONE || text_.size() > MaxPropertyBytes()) {
+        // Only texts that fit one request were accepted.
+        if (type == XCB_NONE || text_.size() > MaxTextBytes(c_)) {
             return false;
         }
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
@@ -251,10 +302,6 @@ bool Detach() {
 
 int main() {
     std::signal(SIGPIPE, SIG_IGN);
-    std::string text;
-    if (!ReadAll(STDIN_FILENO, text)) {
-        return kExitFailed;
-    }
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c) != 0) {
@@ -265,7 +312,9 @@ int main() {
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
         xcb_screen_next(&screens);
     }
-    if (screens.rem == 0) {
+    // The display's request limit decides how long a text may be.
+    std::string text;
+    if (screens.rem == 0 || !ReadAnnouncedText(STDIN_FILENO, MaxTextBytes(c), text)) {
         xcb_disconnect(c);
         return kExitFailed;
     }

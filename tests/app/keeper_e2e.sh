@@ -4,7 +4,14 @@
 #
 # Usage: keeper_e2e.sh CASE TEMBRIX TEMBRIX_CONVERT KEEPER MUSIC_FILE
 #   keeper      the keeper alone: it serves the text from its standard input
-#               until another program takes the clipboard, then ends
+#               (its length first) until another program takes the clipboard,
+#               then ends
+#   keeper-refuses  input that is not a whole announced text (none, cut short,
+#               longer than announced, empty, no length) exits 1 and leaves
+#               the clipboard with its owner
+#   keeper-limit  texts of n-1, n and n+1 bytes, n the most one X request can
+#               carry (from the server's maximum request size): served, served,
+#               refused
 #   enter-exit  convert, then end the program with Enter in the offset box:
 #               the converted voices can still be pasted, until xclip takes
 #               the clipboard
@@ -23,7 +30,7 @@ music=$5
 
 # shellcheck source=xvfb_session.sh
 source "$(dirname "$0")/xvfb_session.sh"
-require_tools Xvfb xclip xdotool timeout cmp
+require_tools Xvfb xclip xdotool xdpyinfo timeout cmp
 work=$session_dir
 
 fail() {
@@ -64,10 +71,84 @@ table=$(dirname "$tembrix")/fm_table1.dat
 
 start_xvfb
 
+# The keeper's input: the text's length in bytes, a line feed, the text.
+announce() { printf '%d\n' "$(stat -c %s "$1")" && cat "$1"; }
+
+# The keeper given input refuses it: exit 1, and the clipboard stays with
+# xclip, which holds $work/other.
+refuses() {
+    local status=0
+    timeout 20 "$keeper" <"$1" >>"$work/keeper.log" 2>&1 || status=$?
+    [[ $status -eq 1 ]] || fail "the keeper ended with $status for $2"
+    keeper_gone || fail "a keeper runs after refusing $2"
+    clipboard_is "$work/other" || fail "the clipboard changed after $2"
+}
+
+# The keeper serves file whole: exit 0, and another program reads it back.
+serves() {
+    local status=0
+    announce "$1" >"$work/input"
+    timeout 20 "$keeper" <"$work/input" >>"$work/keeper.log" 2>&1 || status=$?
+    [[ $status -eq 0 ]] || fail "the keeper ended with $status for $2"
+    wait_for 50 keeper_runs || fail "no keeper window for $2"
+    clipboard_is "$1" || fail "the clipboard does not hold $2"
+}
+
+# xclip owns the clipboard with text, for as long as the test runs (or until
+# another owner comes). A reader that asks the keeper for a long text just
+# as it lets go would wait for an answer that never comes: the keeper is
+# let to end before the clipboard is read.
+own_clipboard() {
+    printf '%s' "$1" >"$work/other"
+    xclip -selection clipboard -quiet -i "$work/other" >"$work/xclip-other.log" 2>&1 &
+    track_pid $!
+    wait_for 200 keeper_gone || fail "the keeper still runs after losing the clipboard"
+    wait_for 100 clipboard_is "$work/other" || fail "xclip did not take the clipboard"
+}
+
+if [[ $case_name == keeper-refuses || $case_name == keeper-limit ]]; then
+    own_clipboard 'the owner'
+fi
+
+if [[ $case_name == keeper-refuses ]]; then
+    printf '@v18 = { ; 音色\r\n' >"$work/text"
+    : >"$work/empty"
+    refuses "$work/empty" "no input"
+    announce "$work/text" | head -c -3 >"$work/cut"
+    refuses "$work/cut" "a text cut short"
+    { announce "$work/text" && printf 'x'; } >"$work/longer"
+    refuses "$work/longer" "more than announced"
+    printf '0\n' >"$work/zero"
+    refuses "$work/zero" "an empty text"
+    refuses "$work/text" "a text without its length"
+    printf -- '-5\nabcde' >"$work/sign"
+    refuses "$work/sign" "a signed length"
+    echo "PASS: $case_name"
+    exit 0
+fi
+
+if [[ $case_name == keeper-limit ]]; then
+    # One ChangeProperty request: 24 bytes, BIG-REQUESTS' 4-byte length, the text.
+    request=$(xdpyinfo | sed -n 's/^maximum request size: *\([0-9]*\) bytes.*/\1/p')
+    [[ -n $request ]] || fail "xdpyinfo gave no maximum request size"
+    n=$((request - 28))
+    for size in $((n - 1)) "$n"; do
+        head -c "$size" /dev/zero | tr '\0' 'v' >"$work/text"
+        serves "$work/text" "$size bytes"
+        own_clipboard "taken back after $size bytes"
+    done
+    head -c $((n + 1)) /dev/zero | tr '\0' 'v' >"$work/text"
+    announce "$work/text" >"$work/input"
+    refuses "$work/input" "$((n + 1)) bytes"
+    echo "PASS: $case_name"
+    exit 0
+fi
+
 if [[ $case_name == keeper ]]; then
     printf '@v18 = { ; 音色\r\n' >"$work/text"
+    announce "$work/text" >"$work/input"
     status=0
-    timeout 10 "$keeper" <"$work/text" >"$work/keeper.log" 2>&1 || status=$?
+    timeout 10 "$keeper" <"$work/input" >"$work/keeper.log" 2>&1 || status=$?
     [[ $status -eq 0 ]] || fail "the keeper ended with $status"
     wait_for 50 keeper_runs || fail "no keeper window"
     clipboard_is "$work/text" || fail "the clipboard does not hold the keeper's text"

@@ -10,6 +10,7 @@
 
 #include "make_table_cli.h"
 #include "patch_render.h"
+#include "table_file.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -91,6 +92,41 @@ TEST(MakeTableCli, UnwritableOutputFailsWithReason) {
     EXPECT_EQ(run.status, kExitWriteFailed);
     EXPECT_EQ(run.err,
               "tembrix-make-table: cannot write " + path + ": No such file or directory\n");
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The table is built before anything is written: while it is built (about a
+// second), and if the run ends then, the old table stays whole under its
+// name; a link planted there is replaced, not written through.
+TEST(MakeTableCli, OldTableStaysWholeUntilTheNewOneReplacesIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = testing::TempDir() + "table_fresh";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    const fs::path table = dir / "fm_table1.dat";
+    std::ofstream(table, std::ios::binary) << "old table";
+    std::string seenWhileBuilding;
+    const auto build = [&] {
+        seenWhileBuilding = ReadAll(table);
+        return std::vector<std::uint8_t>{'n', 'e', 'w'};
+    };
+    EXPECT_EQ(WriteBuiltFile(table.string(), build), "");
+    EXPECT_EQ(seenWhileBuilding, "old table");
+    EXPECT_EQ(ReadAll(table), "new");
+
+    std::ofstream(dir / "elsewhere", std::ios::binary) << "keep";
+    fs::remove(table);
+    fs::create_symlink(dir / "elsewhere", table);
+    EXPECT_EQ(WriteBuiltFile(table.string(), build), "");
+    EXPECT_FALSE(fs::is_symlink(table));
+    EXPECT_EQ(ReadAll(table), "new");
+    EXPECT_EQ(ReadAll(dir / "elsewhere"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
 }
 
 // The whole file: its size, and records at the ends and in between in place,

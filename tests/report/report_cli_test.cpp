@@ -85,6 +85,27 @@ TEST_F(ReportOptions, WriteTheRunsReportAndWavFilesBesideTheUnchangedOutput) {
                                    report::kWavSampleRate));
 }
 
+// Links planted under the names of the output files are replaced by the
+// files, and what they pointed at stays as it was.
+TEST_F(ReportOptions, PlantedLinksAreReplacedNotFollowed) {
+    const ConversionRecord record = InProcess(kVoices, false);
+    testing::WriteFile((dir_ / "victim").string(), {'k', 'e', 'e', 'p'});
+    fs::create_directory(dir_ / "wavs");
+    const fs::path wave = dir_ / "wavs" / report::WaveFileName(0, record.voices[0]);
+    fs::create_symlink(dir_ / "victim", wave);
+    fs::create_symlink(dir_ / "victim", dir_ / "r.html");
+    const CommandOutcome o = Convert("--report r.html --wav wavs", kVoices);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(testing::ReadWholeFile(dir_ / "victim"), "keep");
+    for (const fs::path& file : {wave, dir_ / "r.html"}) {
+        EXPECT_FALSE(fs::is_symlink(file)) << file;
+    }
+    EXPECT_EQ(testing::ReadWholeFile(dir_ / "r.html"), report::ReportHtml(record));
+    EXPECT_EQ(testing::ReadWholeFile(wave),
+              report::WavFileBytes(report::RenderWaveTone(record.voices[0].samples, 440.0),
+                                   report::kWavSampleRate));
+}
+
 TEST_F(ReportOptions, UnwritableReportOrWavFilesLeaveTheOutputAndExitWithFour) {
     struct Case {
         std::string args;

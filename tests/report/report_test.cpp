@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -12,11 +15,13 @@
 #include "allocation_registry.h"
 #include "command_run.h"
 #include "conversion_run.h"
+#include "file_output.h"
 #include "fm_table.h"
 #include "note.h"
 #include "opll_voice.h"
 #include "precise_matcher.h"
 #include "report_html.h"
+#include "synthetic_table.h"
 #include "text_shell.h"
 #include "voice_analysis.h"
 
@@ -347,6 +352,47 @@ TEST(WriteReport, FailureNamesTheFileAndLeavesNothing) {
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
     EXPECT_FALSE(fs::exists(locked / "r.html"));
+    fs::remove_all(dir);
+}
+
+// Every file is written fresh and renamed over the old one: a reader that
+// opened the old file keeps it whole, a planted link is replaced rather than
+// followed, and no temporary file stays behind.
+TEST(WriteFileBytes, WritesAFreshFileNeverThroughALink) {
+    char pattern[] = "/tmp/tembrix-fresh-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    const fs::path victim = dir / "victim";
+    testing::WriteFile(victim.string(), {'o', 'l', 'd'});
+
+    const fs::path file = dir / "file";
+    testing::WriteFile(file.string(), {'o', 'l', 'd'});
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream reader(file, std::ios::binary);
+    EXPECT_EQ(report::WriteFileBytes(file, "new"), "");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old");
+    EXPECT_EQ(testing::ReadWholeFile(file), "new");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    for (const char* name : {"link", "dangling"}) {
+        const fs::path link = dir / name;
+        fs::create_symlink(name == std::string("link") ? victim : dir / "nowhere", link);
+        EXPECT_EQ(report::WriteFileBytes(link, "new"), "") << name;
+        EXPECT_FALSE(fs::is_symlink(link)) << name;
+        EXPECT_EQ(testing::ReadWholeFile(link), "new") << name;
+    }
+    EXPECT_EQ(testing::ReadWholeFile(victim), "old");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(report::WriteFileBytes(dir / "folder", "new"),
+              (dir / "folder").string() + ": Is a directory");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file", "folder", "link", "victim"}));
     fs::remove_all(dir);
 }
 
