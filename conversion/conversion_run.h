@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "fm_table.h"
 #include "precise_matcher.h"
 #include "voice_types.h"
+#include "wave_files.h"
 
 namespace tembrix {
 
@@ -43,6 +45,30 @@ class ConversionShell {
     virtual void ShowStatusMessage(const std::string& text) = 0;
 };
 
+// A host whose text comes from elsewhere than the clipboard (a music text
+// file dropped onto the dialog); everything else is asked of host, and the
+// output goes where host puts it.
+class SuppliedTextShell : public ConversionShell {
+  public:
+    SuppliedTextShell(ConversionShell& host, std::span<const std::uint8_t> text)
+        : host_(host), text_(text) {}
+
+    bool ReadHalfFrequencyOption() override { return host_.ReadHalfFrequencyOption(); }
+    ConversionModes ReadModes() override { return host_.ReadModes(); }
+    std::string ReadOffsetText() override { return host_.ReadOffsetText(); }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        return buffer.Load(text_);
+    }
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
+        return host_.WriteClipboardText(buffer, size);
+    }
+    void ShowStatusMessage(const std::string& text) override { host_.ShowStatusMessage(text); }
+
+  private:
+    ConversionShell& host_;
+    std::span<const std::uint8_t> text_;
+};
+
 // The number at the start of text as atol reads it (white space, sign,
 // decimal digits); no digits give 0, and overlong numbers wrap to 32 bits.
 std::int32_t ParseOffsetText(std::string_view text);
@@ -63,6 +89,11 @@ class VoiceConverter {
 
     // One conversion: clipboard text in, FM voice text out, one status message.
     void RunConversion(ConversionShell& shell);
+    // One conversion of waves from files: the waves become voices numbered
+    // from 0 plus the offset in the order given, each named after its file;
+    // the text goes where the clipboard's would, and the status message
+    // names every refused file after the outcome. The shell's text is not read.
+    void RunConversion(ConversionShell& shell, const WaveFileSet& files);
 
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
@@ -79,12 +110,23 @@ class VoiceConverter {
     std::vector<PreciseMatch> preciseMatches_;
     ConversionRecord lastRun_;
 
+    // Each voice's name ("@s16", "saw.fuw") and output number, for the
+    // voices in voices_.
+    std::array<std::string, VoiceList::kCapacity> sources_;
+    std::array<std::int32_t, VoiceList::kCapacity> outputNumbers_{};
+
+    void Run(ConversionShell& shell, const WaveFileSet* files);
     std::string ConvertClipboard(ConversionShell& shell, bool halfFrequency, bool wholeText,
                                  const PrecisePatchSet* precise);
+    std::string ConvertWaves(ConversionShell& shell, const std::vector<NamedWave>& waves,
+                             bool halfFrequency, const PrecisePatchSet* precise);
+    std::string NumberTextVoices();
+    std::string NumberWaves(const std::vector<NamedWave>& waves);
     std::string ConvertVoices(bool halfFrequency, bool nameSources, const PrecisePatchSet* precise,
                               std::int64_t& size);
-    void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers,
-                      bool precise);
+    std::string WriteOutput(ConversionShell& shell, bool halfFrequency, bool nameSources,
+                            const PrecisePatchSet* precise);
+    void RecordVoices(bool precise);
     void MatchVoices(bool halfFrequency, const PrecisePatchSet* precise);
 };
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "opll_instrument.h"
+
 namespace tembrix {
 namespace {
 
@@ -37,6 +39,13 @@ class BlockWriter {
     std::int64_t pos_;
 };
 
+// AR DR SL RR KL MT AM VB EG KR DT
+std::array<int, kOperatorColumns> OperatorColumns(const OpllOperator& op) {
+    return {op.attackRate,    op.decayRate,    op.sustainLevel, op.releaseRate,
+            op.keyScaleLevel, op.multiple,     op.tremolo,      op.vibrato,
+            op.sustained,     op.keyScaleRate, op.halfSine};
+}
+
 }  // namespace
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
@@ -67,11 +76,10 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     w.Field(fields.feedback);
     w.Text("\r\n");
 
-    // AR DR SL RR KL MT AM VB EG KR DT
-    const std::array<int, kOperatorColumns> modulator = {
-        15, 0, 0, 0, 0, fields.modulatorMultiple, 0, 0, 1, 0, fields.modulatorHalfSine ? 1 : 0};
-    const std::array<int, kOperatorColumns> carrier = {
-        15, 0, 0, 15, 0, fields.carrierMultiple, 0, 0, 1, 0, fields.carrierHalfSine ? 1 : 0};
+    // The same voice that an instrument file holds, column by column.
+    const OpllInstrument voice = OpllInstrument::FromVoiceFields(fields);
+    const auto modulator = OperatorColumns(voice.modulator);
+    const auto carrier = OperatorColumns(voice.carrier);
     w.Text(kOperatorHeading);
     w.Text("  ");
     for (int value : modulator) {

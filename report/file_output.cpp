@@ -34,4 +34,15 @@ std::string WriteFileBytes(const std::filesystem::path& file, std::string_view b
     return file.string() + ": " + (reason != 0 ? std::strerror(reason) : "write error");
 }
 
+std::string EnsureFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directory(folder, error);
+        if (error) {
+            return folder.string() + ": " + error.message();
+        }
+    }
+    return "";
+}
+
 }  // namespace tembrix::report
