@@ -1,9 +1,7 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -170,50 +168,8 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
 }
 
 // Reads at most the text buffer's size: the rest could never be converted.
-// The bytes grow with the input, so a short text costs little memory.
-// Returns "" when read, else the file's name with the system's reason.
 std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
-    if (file == nullptr) {
-        return name + ": " + std::strerror(errno);
-    }
-    constexpr std::size_t kSlice = 64 * 1024;
-    const auto limit = static_cast<std::size_t>(TextBuffer::kSize);
-    bytes.clear();
-    errno = 0;
-    bool more = true;
-    while (more && bytes.size() < limit) {
-        const std::size_t have = bytes.size();
-        const std::size_t want = std::min(kSlice, limit - have);
-        bytes.resize(have + want);
-        const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
-        bytes.resize(have + got);
-        more = got == want;
-    }
-    std::string why;
-    if (std::ferror(file) != 0) {
-        why = (name == "-" ? "standard input" : name) + ": " +
-              std::strerror(errno != 0 ? errno : EIO);
-    }
-    if (file != stdin) {
-        std::fclose(file);
-    }
-    return why;
-}
-
-// Every wave file's waves in the order given; a file that cannot be read is
-// refused like a damaged one, and the others are still converted.
-WaveFileSet ReadWaveFiles(const std::vector<std::string>& names) {
-    WaveFileSet files;
-    std::vector<std::uint8_t> bytes;
-    for (const std::string& name : names) {
-        if (std::string why = ReadInput(name, bytes); !why.empty()) {
-            files.refusals.push_back(std::move(why));
-        } else {
-            files.Add(ReadWaveFile(name, bytes));
-        }
-    }
-    return files;
+    return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
 }
 
 class StreamShell : public ConversionShell {
@@ -315,7 +271,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> input;
     WaveFileSet waves;
     if (!options.waveFiles.empty()) {
-        waves = ReadWaveFiles(options.waveFiles);
+        waves = ReadWaveFiles(options.waveFiles, ReadInput);
     } else if (const std::string why = ReadInput(options.input, input); !why.empty()) {
         WriteLine(stderr, "tembrix-convert: " + why);
         return kExitFailed;

@@ -305,4 +305,19 @@ void WaveFileSet::Add(WaveFileContents contents) {
     }
 }
 
+WaveFileSet ReadWaveFiles(
+    const std::vector<std::string>& names,
+    const std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>& readFile) {
+    WaveFileSet files;
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& name : names) {
+        if (std::string why = readFile(name, bytes); !why.empty()) {
+            files.refusals.push_back(std::move(why));
+        } else {
+            files.Add(ReadWaveFile(name, bytes));
+        }
+    }
+    return files;
+}
+
 }  // namespace tembrix

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,5 +58,12 @@ struct WaveFileSet {
 
     void Add(WaveFileContents contents);
 };
+
+// Reads the files called names (readFile fills the bytes and returns "" or
+// "NAME: reason") and their waves in the order given; a file that cannot be
+// read is refused like a damaged one.
+WaveFileSet ReadWaveFiles(
+    const std::vector<std::string>& names,
+    const std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>& readFile);
 
 }  // namespace tembrix
