@@ -6,23 +6,30 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "dialog_units.h"
+#include "furnace_files.h"
+#include "process_io.h"
 #include "report_html.h"
 #include "voice_converter_app.h"
 
@@ -54,6 +61,11 @@ constexpr char kShowReportText[] = "変換結果を見る・聴く";
 constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
 constexpr char kReportNotWrittenText[] = "変換結果を書き込めませんでした";
 constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした";
+constexpr char kSaveForFurnaceText[] = "Furnace 用に保存…";
+constexpr char kInstrumentsNotWrittenText[] = "楽器ファイルを書き込めませんでした";
+constexpr char kInstrumentsSavedText[] = " 個の楽器ファイルを保存しました";
+constexpr char kTextAndWavesDroppedText[] =
+    "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
 // The report of the last run, in the user's cache: it is rewritten each time.
 constexpr char kReportFolder[] = "tembrix";
 constexpr char kReportFileName[] = "report.html";
@@ -83,6 +95,8 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
     setFont(font);
     CreateControls();
     CreateContextMenu();
+    // Files dropped onto the window are converted like a copied text.
+    setAcceptDrops(true);
 }
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
@@ -152,6 +166,9 @@ void CVoiceConverterDlg::CreateContextMenu() {
     QAction* report = contextMenu_->addAction(QString::fromUtf8(kShowReportText));
     report->setObjectName(QStringLiteral("showReportAction"));
     connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
+    QAction* save = contextMenu_->addAction(QString::fromUtf8(kSaveForFurnaceText));
+    save->setObjectName(QStringLiteral("saveForFurnaceAction"));
+    connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
 }
 
 void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {
@@ -305,6 +322,89 @@ void CVoiceConverterDlg::OnShowReport() {
         ShowMessage(QString::fromUtf8(kReportNotOpenedText) + QLatin1Char('\n') + file,
                     QMessageBox::Warning);
     }
+}
+
+void CVoiceConverterDlg::OnSaveForFurnace() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
+        return;
+    }
+    const QString folder = chooseFolder_ ? chooseFolder_(this)
+                                         : QFileDialog::getExistingDirectory(
+                                               this, QString::fromUtf8(kSaveForFurnaceText));
+    if (folder.isEmpty()) {
+        return;
+    }
+    const std::string why =
+        report::WriteFurnaceInstruments(run, QFile::encodeName(folder).toStdString());
+    if (!why.empty()) {
+        ShowMessage(QString::fromUtf8(kInstrumentsNotWrittenText) + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(why.c_str()),
+                    QMessageBox::Warning);
+        return;
+    }
+    ShowMessage(QString::number(run.voices.size()) + QString::fromUtf8(kInstrumentsSavedText) +
+                    QLatin1Char('\n') + QDir::toNativeSeparators(folder),
+                QMessageBox::Information);
+}
+
+void CVoiceConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+    // Files only: dropped text or links from elsewhere are not taken.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool files = !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& u) {
+        return u.isLocalFile();
+    });
+    if (files) {
+        event->acceptProposedAction();
+    }
+}
+
+void CVoiceConverterDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    ConvertFiles(paths);
+}
+
+void CVoiceConverterDlg::ConvertFiles(const QStringList& paths) {
+    if (!table_.loaded()) {
+        return;
+    }
+    std::vector<std::string> names;
+    std::size_t waves = 0;
+    for (const QString& path : paths) {
+        names.push_back(QFile::encodeName(path).toStdString());
+        waves += WaveFileKindOf(names.back()).has_value() ? 1 : 0;
+    }
+    if (waves != names.size() && names.size() > 1) {
+        ShowMessage(QString::fromUtf8(kTextAndWavesDroppedText), QMessageBox::Warning);
+        return;
+    }
+    const auto readFile = [](const std::string& name, std::vector<std::uint8_t>& bytes) {
+        return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+    };
+    ShowWaitCursor();
+    if (waves == names.size()) {
+        converter_.RunConversion(*this, ReadWaveFiles(names, readFile));
+    } else {
+        std::vector<std::uint8_t> text;
+        if (const std::string why = readFile(names.front(), text); !why.empty()) {
+            RestoreCursor();
+            ShowMessage(QString::fromLocal8Bit(why.c_str()), QMessageBox::Warning);
+            return;
+        }
+        SuppliedTextShell shell(*this, text);
+        converter_.RunConversion(shell);
+    }
+    RestoreCursor();
 }
 
 void CVoiceConverterDlg::ShowMessage(const QString& text, QMessageBox::Icon icon) {
