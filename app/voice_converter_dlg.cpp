@@ -64,8 +64,6 @@ constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした
 constexpr char kSaveForFurnaceText[] = "Furnace 用に保存…";
 constexpr char kInstrumentsNotWrittenText[] = "楽器ファイルを書き込めませんでした";
 constexpr char kInstrumentsSavedText[] = " 個の楽器ファイルを保存しました";
-constexpr char kTextAndWavesDroppedText[] =
-    "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
 // The report of the last run, in the user's cache: it is rewritten each time.
 constexpr char kReportFolder[] = "tembrix";
 constexpr char kReportFileName[] = "report.html";
@@ -379,32 +377,18 @@ void CVoiceConverterDlg::ConvertFiles(const QStringList& paths) {
         return;
     }
     std::vector<std::string> names;
-    std::size_t waves = 0;
     for (const QString& path : paths) {
         names.push_back(QFile::encodeName(path).toStdString());
-        waves += WaveFileKindOf(names.back()).has_value() ? 1 : 0;
     }
-    if (waves != names.size() && names.size() > 1) {
-        ShowMessage(QString::fromUtf8(kTextAndWavesDroppedText), QMessageBox::Warning);
-        return;
-    }
-    const auto readFile = [](const std::string& name, std::vector<std::uint8_t>& bytes) {
-        return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
-    };
     ShowWaitCursor();
-    if (waves == names.size()) {
-        converter_.RunConversion(*this, ReadWaveFiles(names, readFile));
-    } else {
-        std::vector<std::uint8_t> text;
-        if (const std::string why = readFile(names.front(), text); !why.empty()) {
-            RestoreCursor();
-            ShowMessage(QString::fromLocal8Bit(why.c_str()), QMessageBox::Warning);
-            return;
-        }
-        SuppliedTextShell shell(*this, text);
-        converter_.RunConversion(shell);
-    }
+    const std::string why = converter_.ConvertFiles(
+        *this, names, [](const std::string& name, std::vector<std::uint8_t>& bytes) {
+            return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+        });
     RestoreCursor();
+    if (!why.empty()) {
+        ShowMessage(QString::fromLocal8Bit(why.c_str()), QMessageBox::Warning);
+    }
 }
 
 void CVoiceConverterDlg::ShowMessage(const QString& text, QMessageBox::Icon icon) {

@@ -301,6 +301,28 @@ void VoiceConverter::RunConversion(ConversionShell& shell, const WaveFileSet& fi
     Run(shell, &files);
 }
 
+std::string VoiceConverter::ConvertFiles(ConversionShell& shell,
+                                         const std::vector<std::string>& names,
+                                         const FileReader& readFile) {
+    const auto waves = static_cast<std::size_t>(
+        std::count_if(names.begin(), names.end(),
+                      [](const std::string& name) { return WaveFileKindOf(name).has_value(); }));
+    if (names.empty() || (waves != names.size() && names.size() > 1)) {
+        return kTextAndWavesDroppedText;
+    }
+    if (waves == names.size()) {
+        RunConversion(shell, ReadWaveFiles(names, readFile));
+        return "";
+    }
+    std::vector<std::uint8_t> text;
+    if (std::string why = readFile(names.front(), text); !why.empty()) {
+        return why;
+    }
+    SuppliedTextShell textShell(shell, text);
+    RunConversion(textShell);
+    return "";
+}
+
 void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     const bool halfFrequency = shell.ReadHalfFrequencyOption();
     offset_ = ParseOffsetText(FoldFullWidthNumber(shell.ReadOffsetText()));

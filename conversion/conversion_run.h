@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,11 @@ inline constexpr char kNoVoiceText[] = "データを取得できませんでし�
 inline constexpr char kNoVoiceNumberText[] = "音色番号を取得できませんでした";
 inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しました";
 inline constexpr char kConvertedSuffix[] = " 波形変換しました";
+inline constexpr char kTextAndWavesDroppedText[] =
+    "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
+
+// Reads the file called name into bytes; "" when read, else "NAME: reason".
+using FileReader = std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>;
 
 // What a conversion run needs from whoever hosts it: the dialog, the
 // command-line converter, or a test.
@@ -94,6 +100,13 @@ class VoiceConverter {
     // the text goes where the clipboard's would, and the status message
     // names every refused file after the outcome. The shell's text is not read.
     void RunConversion(ConversionShell& shell, const WaveFileSet& files);
+    // Files dropped onto a window: wave files (known by their extension) in
+    // the order given, or one music text file read in place of the
+    // clipboard's text, each as one run. Returns "" after a run, else why
+    // there was none (text and wave files together, several texts, a text
+    // that cannot be read), for the window to show as a warning.
+    std::string ConvertFiles(ConversionShell& shell, const std::vector<std::string>& names,
+                             const FileReader& readFile);
 
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.

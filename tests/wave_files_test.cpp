@@ -350,5 +350,52 @@ TEST_F(WaveRun, ConvertsTheGoodFilesAndNamesTheRefusedOnes) {
     }
 }
 
+// Dropped files: waves, or one text in place of the clipboard's, or a refusal.
+TEST_F(WaveRun, ConvertsDroppedFilesOrSaysWhyNot) {
+    const std::string voice = VoiceText(3, ReadFixture("saw.fuw").waves.at(0).samples);
+    const FileReader reader = [&](const std::string& name, std::vector<std::uint8_t>& bytes) {
+        if (name == "song.mml") {
+            bytes.assign(voice.begin(), voice.end());
+            return std::string();
+        }
+        if (name == "gone.mml") {
+            return std::string("gone.mml: No such file or directory");
+        }
+        bytes = FixtureBytes(name);
+        return std::string();
+    };
+    struct Case {
+        std::vector<std::string> names;
+        std::string why;
+        std::string status;  // of the run, when there was one
+    };
+    const Case cases[] = {
+        {{"saw.fuw", "lead.WA"}, "", "2 波形変換しました"},
+        {{"song.mml"}, "", "1 波形変換しました"},
+        {{"gone.mml"}, "gone.mml: No such file or directory", ""},
+        {{"song.mml", "saw.fuw"}, kTextAndWavesDroppedText, ""},
+        {{"song.mml", "song.mml"}, kTextAndWavesDroppedText, ""},
+        {{}, kTextAndWavesDroppedText, ""},
+    };
+    for (const Case& c : cases) {
+        testing::TextShell shell;
+        shell.clipboard = "not read";
+        VoiceConverter converter(prepared_->table());
+        EXPECT_EQ(converter.ConvertFiles(shell, c.names, reader), c.why);
+        EXPECT_EQ(shell.messages,
+                  c.status.empty() ? std::vector<std::string>{} : std::vector{c.status});
+        EXPECT_EQ(shell.writes, c.status.empty() ? 0 : 1);
+    }
+    // The text's voice is the file's wave: the same fields either way.
+    testing::TextShell shell;
+    VoiceConverter fromText(prepared_->table());
+    fromText.ConvertFiles(shell, {"song.mml"}, reader);
+    VoiceConverter fromFile(prepared_->table());
+    fromFile.ConvertFiles(shell, {"saw.fuw"}, reader);
+    EXPECT_EQ(fromText.lastRun().voices.at(0).fields, fromFile.lastRun().voices.at(0).fields);
+    EXPECT_EQ(fromText.lastRun().voices.at(0).outputNumber, 18);
+    EXPECT_EQ(fromFile.lastRun().voices.at(0).outputNumber, 15);
+}
+
 }  // namespace
 }  // namespace tembrix
