@@ -58,12 +58,8 @@ QString FromView(std::string_view text) {
 }
 
 constexpr char kShowReportText[] = "変換結果を見る・聴く";
-constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
 constexpr char kReportNotWrittenText[] = "変換結果を書き込めませんでした";
 constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした";
-constexpr char kSaveForFurnaceText[] = "Furnace 用に保存…";
-constexpr char kInstrumentsNotWrittenText[] = "楽器ファイルを書き込めませんでした";
-constexpr char kInstrumentsSavedText[] = " 個の楽器ファイルを保存しました";
 // The report of the last run, in the user's cache: it is rewritten each time.
 constexpr char kReportFolder[] = "tembrix";
 constexpr char kReportFileName[] = "report.html";
@@ -164,7 +160,7 @@ void CVoiceConverterDlg::CreateContextMenu() {
     QAction* report = contextMenu_->addAction(QString::fromUtf8(kShowReportText));
     report->setObjectName(QStringLiteral("showReportAction"));
     connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
-    QAction* save = contextMenu_->addAction(QString::fromUtf8(kSaveForFurnaceText));
+    QAction* save = contextMenu_->addAction(QString::fromUtf8(report::kSaveForFurnaceText));
     save->setObjectName(QStringLiteral("saveForFurnaceAction"));
     connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
 }
@@ -328,22 +324,24 @@ void CVoiceConverterDlg::OnSaveForFurnace() {
         ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
         return;
     }
-    const QString folder = chooseFolder_ ? chooseFolder_(this)
-                                         : QFileDialog::getExistingDirectory(
-                                               this, QString::fromUtf8(kSaveForFurnaceText));
+    const QString folder = chooseFolder_
+                               ? chooseFolder_(this)
+                               : QFileDialog::getExistingDirectory(
+                                     this, QString::fromUtf8(report::kSaveForFurnaceText));
     if (folder.isEmpty()) {
         return;
     }
     const std::string why =
         report::WriteFurnaceInstruments(run, QFile::encodeName(folder).toStdString());
     if (!why.empty()) {
-        ShowMessage(QString::fromUtf8(kInstrumentsNotWrittenText) + QLatin1Char('\n') +
+        ShowMessage(QString::fromUtf8(report::kInstrumentsNotWrittenText) + QLatin1Char('\n') +
                         QString::fromLocal8Bit(why.c_str()),
                     QMessageBox::Warning);
         return;
     }
-    ShowMessage(QString::number(run.voices.size()) + QString::fromUtf8(kInstrumentsSavedText) +
-                    QLatin1Char('\n') + QDir::toNativeSeparators(folder),
+    ShowMessage(QString::number(run.voices.size()) +
+                    QString::fromUtf8(report::kInstrumentsSavedSuffix) + QLatin1Char('\n') +
+                    QDir::toNativeSeparators(folder),
                 QMessageBox::Information);
 }
 

@@ -25,6 +25,8 @@ inline constexpr char kNoVoiceText[] = "データを取得できませんでし�
 inline constexpr char kNoVoiceNumberText[] = "音色番号を取得できませんでした";
 inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しました";
 inline constexpr char kConvertedSuffix[] = " 波形変換しました";
+// What an action on the last run answers when there is none.
+inline constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
 inline constexpr char kTextAndWavesDroppedText[] =
     "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
 

@@ -187,6 +187,7 @@ std::vector<int> InstrumentColumns(const OpllInstrument& v) {
 // file read back holds the numbers of the text block.
 TEST(FurnaceInstrument, HoldsTheSameVoiceAsTheText) {
     std::vector<FmVoiceFields> voices;
+    voices.reserve(kPatchCount + 32);
     for (int index = 0; index < kPatchCount; ++index) {
         voices.push_back(FmVoiceFields::FromIndex(static_cast<FmPatchIndex>(index)));
     }

@@ -156,6 +156,28 @@ non_ascii_paths() {
     cmp "$work/lin.out" "$work/win.out"
 }
 
+# Wave files in, instruments out: the same voices, status and .fui files as
+# the Linux build's, a refused file included.
+wave_files() {
+    local waves=$here/../data/waves status=0 wstatus=0
+    local files=(saw.fuw pulse.dmw lead.WA bank.ws cut.fuw)
+    for file in "${files[@]}"; do
+        cp "$waves/$file" "$work/"
+    done
+    (cd "$work" && "$linux/tembrix-convert" --offset 0 "${files[@]}" --fui fui-lin \
+        >lin.out 2>lin.err) || status=$?
+    (cd "$work" && wine "$convert_exe" --offset 0 "${files[@]}" --fui fui-win \
+        >win.out 2>win.err) || wstatus=$?
+    [[ $status == 5 && $wstatus == 5 ]] || {
+        echo "status $wstatus, Linux $status"
+        return 1
+    }
+    cmp "$work/lin.out" "$work/win.out"
+    cmp "$work/lin.err" "$work/win.err"
+    diff -r "$work/fui-lin" "$work/fui-win"
+    [[ $(find "$work/fui-win" -name '*.fui' | wc -l) == 34 ]]
+}
+
 # --- the dialog ---
 
 clip() { timeout 10 xclip -selection clipboard "$@"; }
@@ -252,6 +274,7 @@ check converter_cli_suite linux_suite tembrix_cli_tests
 check converter_bad_input_suite linux_suite tembrix_bad_input_tests \
     '--gtest_filter=-*Unreadable*:*NoRegularFile*'
 check converter_paths non_ascii_paths
+check converter_wave_files wave_files
 check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table
