@@ -3,7 +3,6 @@
 // memory and the folder dialog replaced by a chosen answer.
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,10 +11,10 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
+#include "context_menu_texts.h"
 #include "core_output.h"
 #include "fake_clipboard.h"
 #include "furnace_instrument.h"
@@ -206,18 +205,7 @@ void TrackerFilesTest::textAndWavesTogetherAreRefused() {
 void TrackerFilesTest::rightClickShowsTheItemAfterTheReport() {
     const auto open = Open();
     QVERIFY(QTest::qWaitForWindowExposed(open->dialog.get()));
-    QStringList shown;
-    QTimer::singleShot(0, this, [&shown] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (const QAction* a : menu->actions()) {
-                shown.append(a->text());
-            }
-            menu->close();
-        }
-    });
-    const QPoint at(10, 10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, open->dialog->mapToGlobal(at));
-    QApplication::sendEvent(open->dialog.get(), &event);
+    const QStringList shown = tembrix::testing::ShownContextMenuTexts(*open->dialog);
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last(), kItemText);
     QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("変換結果を見る・聴く"));

@@ -172,10 +172,16 @@ wave_files() {
         echo "status $wstatus, Linux $status"
         return 1
     }
-    cmp "$work/lin.out" "$work/win.out"
-    cmp "$work/lin.err" "$work/win.err"
-    diff -r "$work/fui-lin" "$work/fui-win"
-    [[ $(find "$work/fui-win" -name '*.fui' | wc -l) == 34 ]]
+    cmp "$work/lin.out" "$work/win.out" || return 1
+    cmp "$work/lin.err" "$work/win.err" || return 1
+    diff -r "$work/fui-lin" "$work/fui-win" || return 1
+    # Three single waves and a set of 32; the cut file gives none.
+    local written
+    written=$(find "$work/fui-win" -name '*.fui' | wc -l)
+    [[ $written == 35 ]] || {
+        echo "$written instrument files"
+        return 1
+    }
 }
 
 # --- the dialog ---
