@@ -6,23 +6,30 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "dialog_units.h"
+#include "furnace_files.h"
+#include "process_io.h"
 #include "report_html.h"
 #include "voice_converter_app.h"
 
@@ -51,7 +58,6 @@ QString FromView(std::string_view text) {
 }
 
 constexpr char kShowReportText[] = "変換結果を見る・聴く";
-constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
 constexpr char kReportNotWrittenText[] = "変換結果を書き込めませんでした";
 constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした";
 // The report of the last run, in the user's cache: it is rewritten each time.
@@ -83,6 +89,8 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
     setFont(font);
     CreateControls();
     CreateContextMenu();
+    // Files dropped onto the window are converted like a copied text.
+    setAcceptDrops(true);
 }
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
@@ -152,6 +160,9 @@ void CVoiceConverterDlg::CreateContextMenu() {
     QAction* report = contextMenu_->addAction(QString::fromUtf8(kShowReportText));
     report->setObjectName(QStringLiteral("showReportAction"));
     connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
+    QAction* save = contextMenu_->addAction(QString::fromUtf8(report::kSaveForFurnaceText));
+    save->setObjectName(QStringLiteral("saveForFurnaceAction"));
+    connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
 }
 
 void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {
@@ -304,6 +315,77 @@ void CVoiceConverterDlg::OnShowReport() {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
         ShowMessage(QString::fromUtf8(kReportNotOpenedText) + QLatin1Char('\n') + file,
                     QMessageBox::Warning);
+    }
+}
+
+void CVoiceConverterDlg::OnSaveForFurnace() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
+        return;
+    }
+    const QString folder = chooseFolder_
+                               ? chooseFolder_(this)
+                               : QFileDialog::getExistingDirectory(
+                                     this, QString::fromUtf8(report::kSaveForFurnaceText));
+    if (folder.isEmpty()) {
+        return;
+    }
+    const std::string why =
+        report::WriteFurnaceInstruments(run, QFile::encodeName(folder).toStdString());
+    if (!why.empty()) {
+        ShowMessage(QString::fromUtf8(report::kInstrumentsNotWrittenText) + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(why.c_str()),
+                    QMessageBox::Warning);
+        return;
+    }
+    ShowMessage(QString::number(run.voices.size()) +
+                    QString::fromUtf8(report::kInstrumentsSavedSuffix) + QLatin1Char('\n') +
+                    QDir::toNativeSeparators(folder),
+                QMessageBox::Information);
+}
+
+void CVoiceConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+    // Files only: dropped text or links from elsewhere are not taken.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool files = !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& u) {
+        return u.isLocalFile();
+    });
+    if (files) {
+        event->acceptProposedAction();
+    }
+}
+
+void CVoiceConverterDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    ConvertFiles(paths);
+}
+
+void CVoiceConverterDlg::ConvertFiles(const QStringList& paths) {
+    if (!table_.loaded()) {
+        return;
+    }
+    std::vector<std::string> names;
+    for (const QString& path : paths) {
+        names.push_back(QFile::encodeName(path).toStdString());
+    }
+    ShowWaitCursor();
+    const std::string why = converter_.ConvertFiles(
+        *this, names, [](const std::string& name, std::vector<std::uint8_t>& bytes) {
+            return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+        });
+    RestoreCursor();
+    if (!why.empty()) {
+        ShowMessage(QString::fromLocal8Bit(why.c_str()), QMessageBox::Warning);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 class QAction;
 class QCheckBox;
 class QContextMenuEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QMenu;
 class QLineEdit;
@@ -61,6 +65,16 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // The last run, voice by voice.
     const ConversionRecord& lastRun() const { return converter_.lastRun(); }
 
+    // Converts files dropped onto the window as a copy and a press of the
+    // convert button would: wave files (.fuw .dmw .WA .WS) in the order given,
+    // or one music text file in place of the clipboard's text. The result goes
+    // to the clipboard, and the status message is shown.
+    void ConvertFiles(const QStringList& paths);
+    // Asks where to save the last run's Furnace instruments; by default a
+    // folder dialog, an empty answer for none.
+    using FolderChooser = std::function<QString(QWidget* parent)>;
+    void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
     std::string ReadOffsetText() override;
@@ -76,6 +90,8 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateControls();
@@ -88,6 +104,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void OnOK();
     void OnCancel();
     void OnShowReport();
+    void OnSaveForFurnace();
     void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void ShowWaitCursor();
     void RestoreCursor();
@@ -101,6 +118,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     bool tableLoaded_ = false;
     bool waitCursorShown_ = false;
     ConversionModes modes_;
+    FolderChooser chooseFolder_;
 
     // Owned by the dialog as Qt children.
     QPushButton* m_convertButton = nullptr;

@@ -1,9 +1,7 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,12 +9,14 @@
 
 #include "conversion_modes.h"
 #include "conversion_run.h"
+#include "furnace_files.h"
 #include "loaded_table.h"
 #include "note.h"
 #include "process_io.h"
 #include "report_html.h"
 #include "table_location.h"
 #include "wav_file.h"
+#include "wave_files.h"
 #include "wide_patch_file.h"
 
 namespace {
@@ -31,6 +31,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoTable = 3;
 // The voices were converted and written, but the report or a WAV file was not.
 constexpr int kExitExtrasFailed = 4;
+// The waves of the files that could be read were converted; others were refused.
+constexpr int kExitFilesRefused = 5;
 
 struct Options {
     std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
@@ -38,15 +40,20 @@ struct Options {
     ConversionModes modes;
     std::string table;
     std::string input = "-";
-    std::string report;  // empty: no report
-    std::string wavDir;  // empty: no WAV files
+    std::vector<std::string> waveFiles;  // instead of input
+    std::string report;                  // empty: no report
+    std::string wavDir;                  // empty: no WAV files
+    std::string fuiDir;                  // empty: no instrument files
     int note = report::kNoteA4;
 };
 
 void PrintHelp() {
-    std::cout << kUsage << "\n\n"
+    std::cout << kUsage << "\n"
+              << "       tembrix-convert [options] WAVEFILE...\n\n"
               << "Converts the wavetable voices (@sN = { ... }) in INPUT, or in standard input,\n"
-              << "into FM voice definitions for the YM2413 and writes them to standard output.\n\n"
+              << "into FM voice definitions for the YM2413 and writes them to standard output.\n"
+              << "Wave files of trackers (.fuw Furnace, .dmw DefleMask, .WA and .WS TriloTracker)\n"
+              << "become voices numbered from 0 plus the offset, in the order given.\n\n"
               << "  --offset TEXT  added to every voice number (default 15)\n"
               << "  --half         let half-frequency patches compete\n"
               << "  --table FILE   spectrum table (default: " << kTableFileName
@@ -56,6 +63,7 @@ void PrintHelp() {
               << "  --report FILE  also write an HTML page that shows and plays each voice\n"
               << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
               << "  --note NOTE    the WAV files' note, C1 to C7 (default A4)\n"
+              << "  --fui DIR      also write each voice as a Furnace instrument vNN.fui into DIR\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
     // desktop program's menu.
@@ -67,7 +75,8 @@ void PrintHelp() {
     std::cout << "                 (--precise also reads fm_wide1.dat beside the table;\n"
               << "                 --half has no effect with it)\n\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
-              << "4 converted, but the report or a WAV file could not be written.\n";
+              << "4 converted, but the report, a WAV or an instrument file could not be written,\n"
+              << "5 converted, but some wave files were refused.\n";
 }
 
 // "--name VALUE" or "--name=VALUE" with a non-empty value.
@@ -84,9 +93,30 @@ bool OptionValue(const std::string& arg, const std::string& name,
     return false;
 }
 
+// One music text, or any number of wave files.
+int ChooseInputs(const std::vector<std::string>& inputs, Options& options) {
+    const auto waves = std::count_if(inputs.begin(), inputs.end(), [](const std::string& name) {
+        return name != "-" && WaveFileKindOf(name).has_value();
+    });
+    if (waves > 0 && static_cast<std::size_t>(waves) < inputs.size()) {
+        std::cerr << "tembrix-convert: give one music text or wave files (.fuw .dmw .WA .WS), "
+                     "not both\n";
+        return kExitUsage;
+    }
+    if (waves > 0) {
+        options.waveFiles = inputs;
+    } else if (inputs.size() == 1) {
+        options.input = inputs.front();
+    } else if (inputs.size() > 1) {
+        std::cerr << kUsage << "\n";
+        return kExitUsage;
+    }
+    return kExitConverted;
+}
+
 // Returns 0 when the options are complete, else the exit status to end with.
 int ParseArguments(const std::vector<std::string>& args, Options& options, bool& done) {
-    bool haveInput = false;
+    std::vector<std::string> inputs;
     const std::size_t count = args.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& arg = args[i];
@@ -117,6 +147,8 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
             options.report = value;
         } else if (OptionValue(arg, "--wav", args, i, value)) {
             options.wavDir = value;
+        } else if (OptionValue(arg, "--fui", args, i, value)) {
+            options.fuiDir = value;
         } else if (OptionValue(arg, "--note", args, i, value)) {
             const auto note = report::ParseNoteName(value);
             if (!note) {
@@ -125,48 +157,19 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
                 return kExitUsage;
             }
             options.note = *note;
-        } else if ((arg == "-" || arg.empty() || arg[0] != '-') && !haveInput) {
-            options.input = arg;
-            haveInput = true;
+        } else if (arg == "-" || arg.empty() || arg[0] != '-') {
+            inputs.push_back(arg);
         } else {
             std::cerr << kUsage << "\n";
             return kExitUsage;
         }
     }
-    return kExitConverted;
+    return ChooseInputs(inputs, options);
 }
 
 // Reads at most the text buffer's size: the rest could never be converted.
-// The bytes grow with the input, so a short text costs little memory.
-// A file that cannot be read is named with the system's reason.
-bool ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
-    if (file == nullptr) {
-        WriteLine(stderr, "tembrix-convert: " + name + ": " + std::strerror(errno));
-        return false;
-    }
-    constexpr std::size_t kSlice = 64 * 1024;
-    const auto limit = static_cast<std::size_t>(TextBuffer::kSize);
-    bytes.clear();
-    errno = 0;
-    bool more = true;
-    while (more && bytes.size() < limit) {
-        const std::size_t have = bytes.size();
-        const std::size_t want = std::min(kSlice, limit - have);
-        bytes.resize(have + want);
-        const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
-        bytes.resize(have + got);
-        more = got == want;
-    }
-    const bool ok = std::ferror(file) == 0;
-    if (!ok) {
-        std::cerr << "tembrix-convert: " << (name == "-" ? "standard input" : name) << ": "
-                  << std::strerror(errno != 0 ? errno : EIO) << "\n";
-    }
-    if (file != stdin) {
-        std::fclose(file);
-    }
-    return ok;
+std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
+    return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
 }
 
 class StreamShell : public ConversionShell {
@@ -208,6 +211,14 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         if (const std::string why = report::WriteReport(run, PathFromUtf8(options.report));
             !why.empty()) {
             std::cerr << "tembrix-convert: report not written: " << why << "\n";
+            ok = false;
+        }
+    }
+    if (!options.fuiDir.empty()) {
+        if (const std::string why =
+                report::WriteFurnaceInstruments(run, PathFromUtf8(options.fuiDir));
+            !why.empty()) {
+            std::cerr << "tembrix-convert: instrument files not written: " << why << "\n";
             ok = false;
         }
     }
@@ -265,14 +276,25 @@ int main(int argc, char** argv) {
     // The input is read first: a file that cannot be read is reported as such,
     // not as a conversion's failure.
     std::vector<std::uint8_t> input;
-    if (!ReadInput(options.input, input)) {
+    WaveFileSet waves;
+    if (!options.waveFiles.empty()) {
+        waves = ReadWaveFiles(options.waveFiles, ReadInput);
+    } else if (const std::string why = ReadInput(options.input, input); !why.empty()) {
+        WriteLine(stderr, "tembrix-convert: " + why);
         return kExitFailed;
     }
     VoiceConverter converter(table.view(), precise.get());
     StreamShell shell(options, input);
-    converter.RunConversion(shell);
+    if (options.waveFiles.empty()) {
+        converter.RunConversion(shell);
+    } else {
+        converter.RunConversion(shell, waves);
+    }
     if (!shell.written()) {
         return kExitFailed;
     }
-    return WriteExtras(options, converter.lastRun()) ? kExitConverted : kExitExtrasFailed;
+    if (!WriteExtras(options, converter.lastRun())) {
+        return kExitExtrasFailed;
+    }
+    return waves.refusals.empty() ? kExitConverted : kExitFilesRefused;
 }

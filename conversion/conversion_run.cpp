@@ -61,9 +61,14 @@ std::string SharedOutputNumbersText(const std::vector<SharedOutputNumber>& share
     return ListedLinesText("出力番号が重なる定義", lines);
 }
 
-std::string OutputNumberOutOfRangeText(std::string_view digits, std::int32_t outputNumber) {
-    return "@s" + std::string(digits) + " の出力番号 " + std::to_string(outputNumber) +
+std::string OutputNumberOutOfRangeText(std::string_view source, std::int32_t outputNumber) {
+    return std::string(source) + " の出力番号 " + std::to_string(outputNumber) +
            " は範囲外です (0〜99)";
+}
+
+// The files that gave no wave, as the status message's last lines.
+std::string RefusedFilesText(const std::vector<std::string>& refusals) {
+    return ListedLinesText("読めなかったファイル", refusals);
 }
 
 }  // namespace
@@ -134,60 +139,78 @@ std::string FoldFullWidthNumber(std::string_view text) {
     return out;
 }
 
-std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
-                                          const PrecisePatchSet* precise, std::int64_t& size) {
-    const int count = voices_->count;
-    // Every voice must have a number that fits before any is matched: a run
-    // that fails writes nothing, so its matching would be wasted.
-    std::array<std::int32_t, VoiceList::kCapacity> outputNumbers{};
-    for (int v = 0; v < count; ++v) {
-        const SccVoice& voice = voices_->voices[static_cast<std::size_t>(v)];
+std::string VoiceConverter::NumberTextVoices(bool wholeText) {
+    for (int v = 0; v < voices_->count; ++v) {
+        const auto slot = static_cast<std::size_t>(v);
+        const SccVoice& voice = voices_->voices[slot];
         // The parser stores only headers that start with "@".
         if (voice.header[0] != '@' || voice.header[1] != 's') {
             return kNoVoiceNumberText;
         }
-        const std::string_view digits = VoiceNumberDigits(voice, nameSources);
-        const std::int32_t outputNumber = WrappingAdd(ReadVoiceNumber(digits), offset_);
+        const std::string_view digits = VoiceNumberDigits(voice, wholeText);
+        sources_[slot] = "@s" + std::string(digits);
+        outputNumbers_[slot] = WrappingAdd(ReadVoiceNumber(digits), offset_);
         // The name line has room for two digits only.
-        if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber) {
-            return OutputNumberOutOfRangeText(digits, outputNumber);
+        if (outputNumbers_[slot] < kLowestOutputNumber ||
+            outputNumbers_[slot] > kHighestOutputNumber) {
+            return OutputNumberOutOfRangeText(sources_[slot], outputNumbers_[slot]);
         }
-        outputNumbers[static_cast<std::size_t>(v)] = outputNumber;
     }
+    return "";
+}
 
+std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
+    voices_->count = 0;
+    for (std::size_t w = 0; w < waves.size(); ++w) {
+        const std::int32_t outputNumber = WrappingAdd(static_cast<std::int32_t>(w), offset_);
+        // The numbers run on one by one, so the list's room is never reached
+        // before a number leaves 0..99; the check keeps it so.
+        if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber ||
+            w >= VoiceList::kCapacity) {
+            voices_->count = 0;
+            return OutputNumberOutOfRangeText(waves[w].source, outputNumber);
+        }
+        voices_->voices[w].samples = waves[w].samples;
+        sources_[w] = waves[w].source;
+        outputNumbers_[w] = outputNumber;
+        voices_->count = static_cast<int>(w) + 1;
+    }
+    return "";
+}
+
+std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
+                                          const PrecisePatchSet* precise, std::int64_t& size) {
+    const int count = voices_->count;
     MatchVoices(halfFrequency, precise);
     std::int64_t pos = 0;
     for (int v = 0; v < count; ++v) {
         const auto slot = static_cast<std::size_t>(v);
-        const std::string source =
-            nameSources ? "@s" + std::string(VoiceNumberDigits(voices_->voices[slot], true)) : "";
+        const std::string& source = nameSources ? sources_[slot] : std::string();
         if (precise != nullptr) {
             const PreciseMatch& match = preciseMatches_[slot];
             const std::string comment =
                 (source.empty() ? "" : " " + source) + PreciseComment(match.distance.logSpectralDb);
-            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[slot], match.fields, comment);
+            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers_[slot], match.fields, comment);
         } else {
             const MatchResult& match = matches_[slot];
-            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers[slot], match.index,
+            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers_[slot], match.index,
                                     match.halfFrequency, source);
         }
     }
     size = TerminateOutputText(*text_, pos);
-    RecordVoices(outputNumbers, precise != nullptr, nameSources);
+    RecordVoices(precise != nullptr, nameSources);
     return "";
 }
 
-void VoiceConverter::RecordVoices(
-    const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers, bool precise,
-    bool wholeText) {
+void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
     lastRun_.voices.resize(static_cast<std::size_t>(voices_->count));
     lastRun_.sharedNumbers.clear();
     for (std::size_t v = 0; v < lastRun_.voices.size(); ++v) {
         const SccVoice& voice = voices_->voices[v];
         ConvertedVoice& converted = lastRun_.voices[v];
-        converted.source = "@s" + std::string(VoiceNumberDigits(voice, wholeText));
+        converted.source = sources_[v];
         converted.samples = voice.samples;
-        converted.outputNumber = outputNumbers[v];
+        converted.outputNumber = outputNumbers_[v];
         if (precise) {
             converted.fields = preciseMatches_[v].fields;
             converted.halfFrequency = false;
@@ -203,10 +226,10 @@ void VoiceConverter::RecordVoices(
             continue;
         }
         for (std::size_t earlier = 0; earlier < v; ++earlier) {
-            if (outputNumbers[earlier] == outputNumbers[v]) {
+            if (outputNumbers_[earlier] == outputNumbers_[v]) {
                 lastRun_.sharedNumbers.push_back(
                     {voice.line, converted.source, voices_->voices[earlier].line,
-                     lastRun_.voices[earlier].source, outputNumbers[v]});
+                     lastRun_.voices[earlier].source, outputNumbers_[v]});
                 break;
             }
         }
@@ -241,6 +264,16 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
     matchEvery(0);
 }
 
+std::string VoiceConverter::WriteOutput(ConversionShell& shell, bool halfFrequency,
+                                        bool nameSources, const PrecisePatchSet* precise) {
+    std::int64_t size = 0;
+    std::string status = ConvertVoices(halfFrequency, nameSources, precise, size);
+    if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
+        status = kClipboardWriteFailedText;
+    }
+    return status;
+}
+
 std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFrequency,
                                              bool wholeText, const PrecisePatchSet* precise) {
     const auto length = shell.ReadClipboardText(*text_);
@@ -256,15 +289,60 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
     if (voices_->count == 0) {
         return kNoVoiceText;
     }
-    std::int64_t size = 0;
-    std::string status = ConvertVoices(halfFrequency, wholeText, precise, size);
-    if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
-        status = kClipboardWriteFailedText;
+    // Every voice must have a number that fits before any is matched: a run
+    // that fails writes nothing, so its matching would be wasted.
+    if (std::string status = NumberTextVoices(wholeText); !status.empty()) {
+        return status;
     }
-    return status;
+    return WriteOutput(shell, halfFrequency, wholeText, precise);
+}
+
+std::string VoiceConverter::ConvertWaves(ConversionShell& shell,
+                                         const std::vector<NamedWave>& waves, bool halfFrequency,
+                                         const PrecisePatchSet* precise) {
+    if (waves.empty()) {
+        voices_->count = 0;
+        return kNoVoiceText;
+    }
+    if (std::string status = NumberWaves(waves); !status.empty()) {
+        return status;
+    }
+    // A wave from a file has no other name than its source, so it is always
+    // written.
+    return WriteOutput(shell, halfFrequency, true, precise);
 }
 
 void VoiceConverter::RunConversion(ConversionShell& shell) {
+    Run(shell, nullptr);
+}
+
+void VoiceConverter::RunConversion(ConversionShell& shell, const WaveFileSet& files) {
+    Run(shell, &files);
+}
+
+std::string VoiceConverter::ConvertFiles(ConversionShell& shell,
+                                         const std::vector<std::string>& names,
+                                         const FileReader& readFile) {
+    const auto waves = static_cast<std::size_t>(
+        std::count_if(names.begin(), names.end(),
+                      [](const std::string& name) { return WaveFileKindOf(name).has_value(); }));
+    if (names.empty() || (waves != names.size() && names.size() > 1)) {
+        return kTextAndWavesDroppedText;
+    }
+    if (waves == names.size()) {
+        RunConversion(shell, ReadWaveFiles(names, readFile));
+        return "";
+    }
+    std::vector<std::uint8_t> text;
+    if (std::string why = readFile(names.front(), text); !why.empty()) {
+        return why;
+    }
+    SuppliedTextShell textShell(shell, text);
+    RunConversion(textShell);
+    return "";
+}
+
+void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     const bool halfFrequency = shell.ReadHalfFrequencyOption();
     offset_ = ParseOffsetText(FoldFullWidthNumber(shell.ReadOffsetText()));
     lastRun_ = ConversionRecord{};
@@ -285,7 +363,9 @@ void VoiceConverter::RunConversion(ConversionShell& shell) {
     }
     // A refused run leaves the clipboard alone.
     if (status.empty()) {
-        status = ConvertClipboard(shell, halfFrequency, lastRun_.modes.wholeText, precise);
+        status = files != nullptr
+                     ? ConvertWaves(shell, files->waves, halfFrequency, precise)
+                     : ConvertClipboard(shell, halfFrequency, lastRun_.modes.wholeText, precise);
     }
     if (status.empty()) {
         status = std::to_string(voices_->count) + kConvertedSuffix;
@@ -303,6 +383,9 @@ void VoiceConverter::RunConversion(ConversionShell& shell) {
         status += SharedOutputNumbersText(lastRun_.sharedNumbers);
     }
     status += SkippedDefinitionsText(lastRun_.skipped);
+    if (files != nullptr) {
+        status += RefusedFilesText(files->refusals);
+    }
     lastRun_.status = status;
     shell.ShowStatusMessage(status);
 }

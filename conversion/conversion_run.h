@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "fm_table.h"
 #include "precise_matcher.h"
 #include "voice_types.h"
+#include "wave_files.h"
 
 namespace tembrix {
 
@@ -24,6 +27,13 @@ inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しま
 inline constexpr char kConvertedSuffix[] = " 波形変換しました";
 // Whole-text mode, when the text filled the 1 MiB buffer.
 inline constexpr char kTextCutText[] = "テキストは 1 MiB で打ち切りました (その先は読んでいません)";
+// What an action on the last run answers when there is none.
+inline constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
+inline constexpr char kTextAndWavesDroppedText[] =
+    "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
+
+// Reads the file called name into bytes; "" when read, else "NAME: reason".
+using FileReader = std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>;
 
 // What a conversion run needs from whoever hosts it: the dialog, the
 // command-line converter, or a test.
@@ -43,6 +53,30 @@ class ConversionShell {
     virtual bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) = 0;
     // Shows the run's outcome and returns when the user has seen it.
     virtual void ShowStatusMessage(const std::string& text) = 0;
+};
+
+// A host whose text comes from elsewhere than the clipboard (a music text
+// file dropped onto the dialog); everything else is asked of host, and the
+// output goes where host puts it.
+class SuppliedTextShell : public ConversionShell {
+  public:
+    SuppliedTextShell(ConversionShell& host, std::span<const std::uint8_t> text)
+        : host_(host), text_(text) {}
+
+    bool ReadHalfFrequencyOption() override { return host_.ReadHalfFrequencyOption(); }
+    ConversionModes ReadModes() override { return host_.ReadModes(); }
+    std::string ReadOffsetText() override { return host_.ReadOffsetText(); }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        return buffer.Load(text_);
+    }
+    bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
+        return host_.WriteClipboardText(buffer, size);
+    }
+    void ShowStatusMessage(const std::string& text) override { host_.ShowStatusMessage(text); }
+
+  private:
+    ConversionShell& host_;
+    std::span<const std::uint8_t> text_;
 };
 
 // The number at the start of text as atol reads it (white space, sign,
@@ -65,6 +99,18 @@ class VoiceConverter {
 
     // One conversion: clipboard text in, FM voice text out, one status message.
     void RunConversion(ConversionShell& shell);
+    // One conversion of waves from files: the waves become voices numbered
+    // from 0 plus the offset in the order given, each named after its file;
+    // the text goes where the clipboard's would, and the status message
+    // names every refused file after the outcome. The shell's text is not read.
+    void RunConversion(ConversionShell& shell, const WaveFileSet& files);
+    // Files dropped onto a window: wave files (known by their extension) in
+    // the order given, or one music text file read in place of the
+    // clipboard's text, each as one run. Returns "" after a run, else why
+    // there was none (text and wave files together, several texts, a text
+    // that cannot be read), for the window to show as a warning.
+    std::string ConvertFiles(ConversionShell& shell, const std::vector<std::string>& names,
+                             const FileReader& readFile);
 
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
@@ -81,12 +127,23 @@ class VoiceConverter {
     std::vector<PreciseMatch> preciseMatches_;
     ConversionRecord lastRun_;
 
+    // Each voice's name ("@s16", "saw.fuw") and output number, for the
+    // voices in voices_.
+    std::array<std::string, VoiceList::kCapacity> sources_;
+    std::array<std::int32_t, VoiceList::kCapacity> outputNumbers_{};
+
+    void Run(ConversionShell& shell, const WaveFileSet* files);
     std::string ConvertClipboard(ConversionShell& shell, bool halfFrequency, bool wholeText,
                                  const PrecisePatchSet* precise);
+    std::string ConvertWaves(ConversionShell& shell, const std::vector<NamedWave>& waves,
+                             bool halfFrequency, const PrecisePatchSet* precise);
+    std::string NumberTextVoices(bool wholeText);
+    std::string NumberWaves(const std::vector<NamedWave>& waves);
     std::string ConvertVoices(bool halfFrequency, bool nameSources, const PrecisePatchSet* precise,
                               std::int64_t& size);
-    void RecordVoices(const std::array<std::int32_t, VoiceList::kCapacity>& outputNumbers,
-                      bool precise, bool wholeText);
+    std::string WriteOutput(ConversionShell& shell, bool halfFrequency, bool nameSources,
+                            const PrecisePatchSet* precise);
+    void RecordVoices(bool precise, bool wholeText);
     void MatchVoices(bool halfFrequency, const PrecisePatchSet* precise);
 };
 

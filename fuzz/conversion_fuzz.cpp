@@ -11,6 +11,10 @@
 //              one byte past the 1 MiB buffer, line ends ahead of it, so
 //              that the cut falls on its last byte (rare: a megabyte's run
 //              is slow)
+//
+// The same bytes are then read as a wave file of each kind, and the waves that
+// any of the readers accepts are converted in a run of their own with the same
+// options.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,6 +32,7 @@
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "voice_parser.h"
+#include "wave_files.h"
 #include "whole_text_scanner.h"
 
 namespace {
@@ -229,6 +234,74 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+// The bytes as a file of every kind: each reader refuses with the file's name
+// or gives its kind's number of named waves, never both.
+WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes) {
+    struct Kind {
+        const char* name;
+        std::size_t waves;
+    };
+    static constexpr Kind kKinds[] = {
+        {"f.fuw", 1}, {"dir/f.DMW", 1}, {"f.wa", 1}, {"f.WS", 32}, {"f.txt", 0}};
+    WaveFileSet files;
+    for (const Kind& kind : kKinds) {
+        WaveFileContents contents = ReadWaveFile(kind.name, bytes);
+        const std::string name(std::string_view(kind.name).substr(kind.name[0] == 'd' ? 4 : 0));
+        if (contents.refusal.empty()) {
+            FUZZ_CHECK(contents.waves.size() == kind.waves, "%s: %zu waves", kind.name,
+                       contents.waves.size());
+            for (std::size_t w = 0; w < contents.waves.size(); ++w) {
+                const std::string source = kind.waves == 1 ? name : name + " #" + std::to_string(w);
+                FUZZ_CHECK(contents.waves[w].source == source, "%s: wave named %s", kind.name,
+                           contents.waves[w].source.c_str());
+            }
+        } else {
+            FUZZ_CHECK(contents.waves.empty(), "%s: refused, yet waves", kind.name);
+            FUZZ_CHECK(contents.refusal.rfind(name + ": ", 0) == 0, "%s: %s", kind.name,
+                       contents.refusal.c_str());
+        }
+        files.Add(std::move(contents));
+    }
+    FUZZ_CHECK(!files.refusals.empty(), "a .txt file was read as waves");
+    return files;
+}
+
+// A run of the waves the readers took, with the text run's options.
+void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const WaveFileSet& files) {
+    testing::TextShell shell;
+    shell.half = options.half;
+    shell.offsetText = options.offsetText;
+    shell.acceptWrite = options.acceptWrite;
+    shell.modes.precise = options.modes.precise;
+    fixture.converter.RunConversion(shell, files);
+    FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
+    std::string refused =
+        "\n読めなかったファイル " + std::to_string(files.refusals.size()) + " 件:";
+    std::string message = shell.messages.front();
+    const std::size_t tail = message.find(refused);
+    FUZZ_CHECK(tail != std::string::npos, "the refused files are not named: %s", message.c_str());
+    message.resize(tail);
+    FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
+    if (files.waves.empty()) {
+        FUZZ_CHECK(message == kNoVoiceText && shell.writes == 0, "%s", message.c_str());
+        return;
+    }
+    if (shell.writes == 0) {
+        FUZZ_CHECK(EndsWith(message, " は範囲外です (0〜99)"), "%s", message.c_str());
+        return;
+    }
+    std::vector<std::string> sources;
+    for (const NamedWave& wave : files.waves) {
+        sources.push_back(wave.source);
+    }
+    const int blocks = CountBlocks(shell.handedOver, shell.half, shell.modes.precise, &sources);
+    FUZZ_CHECK(static_cast<std::size_t>(blocks) == files.waves.size(), "%d blocks for %zu waves",
+               blocks, files.waves.size());
+    FUZZ_CHECK(message == (shell.acceptWrite ? std::to_string(blocks) + kConvertedSuffix
+                                             : std::string(kClipboardWriteFailedText)),
+               "%s", message.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -258,6 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.modes.precise = (options >> 4) == 0xD || (options >> 4) == 0xC;
     VoiceConverter& converter =
         (options >> 4) == 0xC ? fixture->withoutPrecise : fixture->converter;
+    ConvertWaves(*fixture, shell, ReadAsEveryKind(text));
 
     // What the parser makes of the text, independently of the run.
     const std::int64_t length = fixture->parsed->Load(text);

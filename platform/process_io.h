@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // std::fopen for a UTF-8 name; mode as for std::fopen.
 std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// Reads at most limit bytes of the file called name, or of standard input
+// for "-", into bytes. Returns "" when read, else the name (or "standard
+// input") with the system's reason.
+std::string ReadFileBytes(const std::string& name, std::size_t limit,
+                          std::vector<std::uint8_t>& bytes);
 
 // Writes text and a line end to stream (standard error or output); a console
 // shows it in its own characters.

@@ -11,4 +11,15 @@ std::string WriteFileBytes(const std::filesystem::path& file, std::string_view b
     return error == 0 ? "" : file.string() + ": " + std::strerror(error);
 }
 
+std::string EnsureFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directory(folder, error);
+        if (error) {
+            return folder.string() + ": " + error.message();
+        }
+    }
+    return "";
+}
+
 }  // namespace tembrix::report

@@ -13,4 +13,8 @@ namespace tembrix::report {
 // (such as /dev/full) is written to as it is.
 std::string WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
 
+// Creates folder when it is missing (its parent must exist). Returns "" when
+// the folder is there, else "FOLDER: reason".
+std::string EnsureFolder(const std::filesystem::path& folder);
+
 }  // namespace tembrix::report

@@ -234,6 +234,20 @@
       if (svg.querySelector("path.wave, rect.wave") && svg.querySelector("path.fm, rect.fm")) drawn++;
     });
     out.push("plots=" + drawn);
+    // Each instrument link's file from its address as the browser parsed it,
+    // in hex: percent escapes are bytes, every other character its own code.
+    const links = document.querySelectorAll("section.voice a[download]");
+    for (let i = 0; i < links.length; i++) {
+      const text = links[i].href.slice(links[i].href.indexOf(",") + 1);
+      let hex = "";
+      for (let k = 0; k < text.length; k++) {
+        const escaped = text[k] === "%";
+        const code = escaped ? parseInt(text.substr(k + 1, 2), 16) : text.charCodeAt(k);
+        hex += code.toString(16).padStart(2, "0");
+        if (escaped) k += 2;
+      }
+      out.push(`fui${i + 1}=${links[i].download}:${hex}`);
+    }
     for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
       for (const kind of ["wave", "fm"]) {
         const ctx = new OfflineAudioContext(1, rate, rate);

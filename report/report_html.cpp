@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_output.h"
+#include "furnace_instrument.h"
 #include "report_assets.h"
 #include "voice_analysis.h"
 
@@ -139,6 +140,29 @@ void AppendFieldsTable(std::string& out, const FmVoiceFields& f) {
     out += "</tr></table></div>";
 }
 
+// The voice's instrument file as a link that downloads it, its bytes inside
+// the link: percent-encoded, which for a file of some 50 bytes is no longer
+// than base64 and needs no decoder.
+void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice) {
+    const std::string file = FurnaceInstrumentFileName(voice.outputNumber);
+    out += "<p class=\"download\"><a download=\"" + file +
+           "\" type=\"application/octet-stream\" href=\"data:application/octet-stream,";
+    for (const char c : FurnaceInstrumentBytes(voice)) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                           byte == '_' || byte == '~';
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0xF];
+        }
+    }
+    out += "\">⬇ " + file + "</a> <span class=\"muted\">Furnace の楽器 (OPLL)</span></p>\n";
+}
+
 void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoice& voice,
                         const VoiceAnalysis& a) {
     out += "<section class=\"voice\" id=\"" + SectionId(index) + "\" data-voice=\"" +
@@ -168,8 +192,9 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
         "<button data-play=\"fm\">▶ FM</button><button data-play=\"seq\">▶ SCC → FM</button>"
         "<button data-play=\"ab\">▶ A/B</button>"
         "<button data-play=\"env\" title=\"0.5 秒押して離した音 (チップのエンベロープ)\">▶ FM (0.5 "
-        "秒)</button>"
-        "</div>\n</section>\n";
+        "秒)</button></div>\n";
+    AppendInstrumentLink(out, voice);
+    out += "</section>\n";
 }
 
 void AppendSummary(std::string& out, const ConversionRecord& record,

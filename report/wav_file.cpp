@@ -173,12 +173,8 @@ std::string FmFileName(std::size_t index, const ConvertedVoice& voice) {
 
 std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem::path& dir,
                            double frequency) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(dir, error)) {
-        std::filesystem::create_directory(dir, error);
-        if (error) {
-            return dir.string() + ": " + error.message();
-        }
+    if (std::string why = EnsureFolder(dir); !why.empty()) {
+        return why;
     }
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         const ConvertedVoice& voice = record.voices[i];

@@ -6,10 +6,12 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "furnace_instrument.h"
 #include "precise_matcher.h"
 #include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
+#include "wave_files.h"
 
 namespace tembrix {
 namespace {
@@ -213,6 +215,104 @@ TEST_F(CommandLine, FindsTheTableFromItsOwnFolderOrSaysWhereItLooked) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "2 波形変換しました\n");
     EXPECT_EQ(o.out, Expected(kVoices, "15", false));
+}
+
+// Wave files in, instruments out: the files are copied into the folder the
+// program runs in, so that every path is as a user types it.
+class WaveFileCommand : public CommandLine {
+  protected:
+    static void SetUpTestSuite() {
+        CommandLine::SetUpTestSuite();
+        for (const char* name : {"saw.fuw", "pulse.dmw", "lead.WA", "bank.ws", "cut.fuw"}) {
+            fs::copy_file(fs::path(TEMBRIX_WAVE_DIR) / name, *dir_ / name);
+        }
+    }
+
+    // What the same files give in this process: the expected standard output.
+    static std::string ExpectedFromFiles(const std::vector<std::string>& names,
+                                         const std::string& offset) {
+        WaveFileSet files;
+        for (const std::string& name : names) {
+            const std::string bytes = testing::ReadWholeFile(*dir_ / name);
+            files.Add(ReadWaveFile(
+                name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+        }
+        testing::TextShell shell;
+        shell.offsetText = offset;
+        testing::PreparedTable table(testing::MakeSyntheticRecords());
+        VoiceConverter converter(table.table());
+        converter.RunConversion(shell, files);
+        return shell.writes == 1 ? *shell.clipboard : "";
+    }
+};
+
+TEST_F(WaveFileCommand, ConvertsWaveFilesAndWritesInstruments) {
+    const CommandOutcome o = Convert("saw.fuw pulse.dmw lead.WA --fui out/");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "3 波形変換しました\n");
+    EXPECT_EQ(o.out, ExpectedFromFiles({"saw.fuw", "pulse.dmw", "lead.WA"}, "15"));
+    EXPECT_EQ(o.out.rfind("@v15 = { ; saw.fuw\r\n", 0), 0u);
+    const char* const names[] = {"@v15 saw.fuw", "@v16 pulse.dmw", "@v17 lead.WA"};
+    for (int v = 0; v < 3; ++v) {
+        const std::string bytes =
+            testing::ReadWholeFile(*dir_ / "out" / FurnaceInstrumentFileName(15 + v));
+        const FurnaceInstrumentFile read = ReadFurnaceInstrument(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_EQ(read.why, "") << v;
+        EXPECT_EQ(read.name, names[v]);
+    }
+    EXPECT_FALSE(fs::exists(*dir_ / "out" / "v18.fui"));
+
+    // A music text's voices are written as instruments too.
+    const CommandOutcome text = Convert("--fui text-out", kVoices);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(fs::exists(*dir_ / "text-out" / "v16.fui"));
+    EXPECT_TRUE(fs::exists(*dir_ / "text-out" / "v17.fui"));
+}
+
+TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {
+    const CommandOutcome o = Convert("--offset 0 missing.fuw bank.ws cut.fuw saw.fuw");
+    EXPECT_EQ(o.status, 5);
+    EXPECT_EQ(o.out, ExpectedFromFiles({"bank.ws", "saw.fuw"}, "0"));
+    EXPECT_NE(o.out.find("@v32 = { ; saw.fuw\r\n"), std::string::npos);
+    EXPECT_EQ(o.err,
+              "33 波形変換しました\n読めなかったファイル 2 件:\n"
+              "missing.fuw: No such file or directory\n"
+              "cut.fuw: ファイルが途中で終わっています (169 バイト)\n");
+
+    const CommandOutcome none = Convert("cut.fuw missing.WA --fui none");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_FALSE(fs::exists(*dir_ / "none"));
+
+    // Instruments that cannot be written: a file stands where the folder
+    // should be.
+    const CommandOutcome blocked = Convert("saw.fuw --fui saw.fuw");
+    EXPECT_EQ(blocked.status, 4);
+    EXPECT_NE(blocked.err.find("tembrix-convert: instrument files not written: saw.fuw"),
+              std::string::npos);
+}
+
+TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {
+    const std::string both =
+        "tembrix-convert: give one music text or wave files (.fuw .dmw .WA .WS), not both\n";
+    struct Case {
+        const char* args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"song.mml saw.fuw", both},
+        {"saw.fuw -", both},
+        {"SAW.FUW notes.txt pulse.dmw", both},
+        {"a.mml b.mml",
+         "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args, kVoices);
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+    }
 }
 
 }  // namespace

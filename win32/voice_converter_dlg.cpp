@@ -1,8 +1,15 @@
 #include "voice_converter_dlg.h"
 
+// After windows.h, which they build on.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <filesystem>
 #include <utility>
 
 #include "clipboard_exchange.h"
+#include "furnace_files.h"
+#include "process_io.h"
 #include "resource.h"
 #include "wide_text.h"
 
@@ -16,6 +23,9 @@ constexpr wchar_t kCaption[] = L"Tembrix";
 // system's own commands begin.
 constexpr UINT kFirstModeCommand = 0x1000;
 constexpr UINT kModeCommandStep = 0x10;
+
+// The context menu's item below the modes.
+constexpr UINT kSaveForFurnaceCommand = 0x2000;
 
 UINT ModeCommand(std::size_t mode) {
     return kFirstModeCommand + static_cast<UINT>(mode) * kModeCommandStep;
@@ -128,6 +138,9 @@ INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
                 return TRUE;
             }
             return FALSE;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));  // NOLINT(performance-no-int-to-ptr)
+            return TRUE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(bigIcon_);
         default:
@@ -152,6 +165,8 @@ BOOL CVoiceConverterDlg::OnInitDialog() {
         return TRUE;
     }
     tableLoaded_ = true;
+    // Files dropped onto the window are converted like a copied text.
+    ::DragAcceptFiles(window_, TRUE);
     // TRUE: the focus goes to the first tab stop, the convert button.
     return TRUE;
 }
@@ -213,6 +228,9 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         return;
     }
     AppendModeItems(menu, modes_);
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, kSaveForFurnaceCommand,
+                  Widen(report::kSaveForFurnaceText).c_str());
     // From the keyboard the menu starts on its first item, ready for Enter.
     if (where == -1) {
         ::PostMessageW(window_, WM_KEYDOWN, VK_DOWN, 0);
@@ -220,7 +238,76 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
     const UINT command = static_cast<UINT>(::TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
     ::DestroyMenu(menu);
-    ToggleMode(command);
+    if (command == kSaveForFurnaceCommand) {
+        OnSaveForFurnace();
+    } else {
+        ToggleMode(command);
+    }
+}
+
+void CVoiceConverterDlg::OnDropFiles(HDROP drop) {
+    std::vector<std::string> names;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        names.push_back(Narrow(name));
+    }
+    ::DragFinish(drop);
+    if (!table_.loaded() || names.empty()) {
+        return;
+    }
+    waitCursor_.Show();
+    const std::string why = converter_.ConvertFiles(
+        *this, names, [](const std::string& name, std::vector<std::uint8_t>& bytes) {
+            return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+        });
+    waitCursor_.Restore();
+    if (!why.empty()) {
+        ::MessageBoxW(window_, Widen(why).c_str(), title_.c_str(), MB_OK | MB_ICONWARNING);
+    }
+}
+
+void CVoiceConverterDlg::OnSaveForFurnace() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ::MessageBoxW(window_, Widen(kNoRunText).c_str(), title_.c_str(),
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The folder browser's newer look needs COM on this thread.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::wstring prompt = Widen(report::kSaveForFurnaceText);
+    BROWSEINFOW info{};
+    info.hwndOwner = window_;
+    info.lpszTitle = prompt.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    std::wstring folder;
+    if (PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info); chosen != nullptr) {
+        std::wstring path(MAX_PATH, L'\0');
+        if (::SHGetPathFromIDListW(chosen, path.data()) != FALSE) {
+            folder = path.c_str();
+        }
+        ::CoTaskMemFree(chosen);
+    }
+    if (SUCCEEDED(com)) {
+        ::CoUninitialize();
+    }
+    if (folder.empty()) {
+        return;
+    }
+    const std::string why = report::WriteFurnaceInstruments(run, std::filesystem::path(folder));
+    if (!why.empty()) {
+        ::MessageBoxW(window_,
+                      Widen(std::string(report::kInstrumentsNotWrittenText) + "\n" + why).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ::MessageBoxW(window_,
+                  (std::to_wstring(run.voices.size()) + Widen(report::kInstrumentsSavedSuffix) +
+                   L"\n" + folder)
+                      .c_str(),
+                  title_.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CVoiceConverterDlg::ToggleMode(UINT command) {

@@ -72,6 +72,11 @@ class CVoiceConverterDlg : public ConversionShell {
     // and named in the window title while on.
     void AddModesToSystemMenu();
     void OnContextMenu(LPARAM where);
+    // Files dropped onto the window, converted as a copy would be.
+    void OnDropFiles(HDROP drop);
+    // The context menu's item: the last run's Furnace instruments into a
+    // folder the user picks.
+    void OnSaveForFurnace();
     bool ToggleMode(UINT command);
     void ShowModes();
     void CentreOnScreen();

@@ -3,17 +3,16 @@
 // a handler that notes the address it was asked to open.
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
+#include "context_menu_texts.h"
 #include "core_output.h"
 #include "fake_clipboard.h"
 #include "message_box_closer.h"
@@ -123,18 +122,7 @@ void ReportActionTest::TriggerItem(CVoiceConverterDlg& dialog) {
 void ReportActionTest::rightClickShowsTheItem() {
     const auto open = Open();
     QVERIFY(QTest::qWaitForWindowExposed(open->dialog.get()));
-    QStringList shown;
-    QTimer::singleShot(0, this, [&shown] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (const QAction* a : menu->actions()) {
-                shown.append(a->text());
-            }
-            menu->close();
-        }
-    });
-    const QPoint at(10, 10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, open->dialog->mapToGlobal(at));
-    QApplication::sendEvent(open->dialog.get(), &event);
+    const QStringList shown = tembrix::testing::ShownContextMenuTexts(*open->dialog);
     QVERIFY(shown.contains(kItemText));
     QVERIFY(opened_.isEmpty());
 }

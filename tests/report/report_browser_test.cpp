@@ -19,6 +19,7 @@
 #include "command_run.h"
 #include "expected_levels.h"
 #include "fm_table.h"
+#include "furnace_instrument.h"
 #include "report_html.h"
 #include "text_shell.h"
 #include "voice_analysis.h"
@@ -133,6 +134,15 @@ class BrowserReport : public ::testing::Test {
         EXPECT_EQ(f.values.count("plots") ? f.values.at("plots") : "",
                   std::to_string(2 * record.voices.size()));
         for (std::size_t v = 0; v < record.voices.size(); ++v) {
+            // The instrument link saves the voice's file byte for byte.
+            const std::string fui = "fui" + std::to_string(v + 1);
+            std::string expected = FurnaceInstrumentFileName(record.voices[v].outputNumber) + ":";
+            for (const char c : FurnaceInstrumentBytes(record.voices[v])) {
+                constexpr char kHex[] = "0123456789abcdef";
+                expected += kHex[static_cast<std::uint8_t>(c) >> 4];
+                expected += kHex[static_cast<std::uint8_t>(c) & 0xF];
+            }
+            EXPECT_EQ(f.values.count(fui) ? f.values.at(fui) : "", expected) << fui;
             const std::string wave = "wave" + std::to_string(v + 1);
             const std::string fm = "fm" + std::to_string(v + 1);
             ASSERT_TRUE(f.values.count(wave) && f.values.count(fm)) << page;

@@ -17,6 +17,7 @@
 #include "conversion_run.h"
 #include "file_output.h"
 #include "fm_table.h"
+#include "furnace_instrument.h"
 #include "note.h"
 #include "opll_voice.h"
 #include "precise_matcher.h"
@@ -141,6 +142,44 @@ TEST(ReportPage, OneSectionPerVoiceAndASummaryWorstFirst) {
     for (const char* outside : {"src=", "http:", "https:", "@import", "url(", "fetch("}) {
         EXPECT_EQ(own.find(outside), std::string::npos) << outside;
     }
+}
+
+// Each voice's section offers its instrument file, the bytes inside the link.
+TEST(ReportPage, EachVoiceLinksItsInstrumentFile) {
+    ConversionRecord record;
+    record.converted = true;
+    record.voices.push_back(Voice("saw.fuw", Sine(0.3), QuietModulator()));
+    record.voices.push_back(Voice("bank.WS #3", Sine(1.0), FmVoiceFields::FromIndex(16383)));
+    record.voices[1].outputNumber = 7;
+    const std::string page = ReportHtml(record);
+    const std::string open = "<a download=\"";
+    std::size_t at = 0;
+    for (const ConvertedVoice& voice : record.voices) {
+        at = page.find(open, at);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t section = page.rfind("<section class=\"voice\"", at);
+        EXPECT_NE(page.find("<h2>" + voice.source, section), std::string::npos);
+        const std::string file = FurnaceInstrumentFileName(voice.outputNumber);
+        ASSERT_EQ(page.compare(at + open.size(), file.size() + 1, file + "\""), 0) << file;
+        const std::string data = "data:application/octet-stream,";
+        const std::size_t from = page.find(data, at) + data.size();
+        const std::string encoded = page.substr(from, page.find('"', from) - from);
+        std::string bytes;
+        for (std::size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded[i] == '%') {
+                bytes += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(encoded[i])) ||
+                            std::string_view("-._~").find(encoded[i]) != std::string_view::npos)
+                    << encoded[i];
+                bytes += encoded[i];
+            }
+        }
+        EXPECT_EQ(bytes, FurnaceInstrumentBytes(voice)) << file;
+        ++at;
+    }
+    EXPECT_EQ(page.find(open, at), std::string::npos);
 }
 
 TEST(ReportPage, NumbersAreWrittenTheSameInEveryLocale) {

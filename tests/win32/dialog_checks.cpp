@@ -6,6 +6,8 @@
 //
 // Usage: tembrix_win32_checks.exe TABLE_FILE
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shlobj.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "fm_table.h"
 #include "resource.h"
 #include "voice_converter_dlg.h"
+#include "wave_files.h"
 #include "wide_text.h"
 
 namespace {
@@ -463,6 +466,37 @@ std::pair<std::wstring, std::wstring> TakeMessage(HWND owner) {
     return result;
 }
 
+// A TriloTracker wave of a rising saw, written to the temporary folder under a
+// name outside the ANSI code page; its path.
+std::wstring WriteDropWave() {
+    std::wstring path(MAX_PATH + 1, L'\0');
+    path.resize(::GetTempPathW(static_cast<DWORD>(path.size()), path.data()));
+    path += L"波形.WA";
+    std::string bytes("WA", 3);
+    for (int i = 0; i < 32; ++i) {
+        bytes.push_back(static_cast<char>(i * 8 - 128));
+    }
+    if (std::FILE* file = ::_wfopen(path.c_str(), L"wb"); file != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+// Drops the file at path onto window as Explorer would.
+void DropFile(HWND window, const std::wstring& path) {
+    const std::size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL block = ::GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(),
+                path.size() * sizeof(wchar_t));
+    ::GlobalUnlock(block);
+    // The dialog frees the block with DragFinish.
+    ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+}
+
 HWND FindDialog() {
     HWND dialog = nullptr;
     WaitFor([&] {
@@ -484,6 +518,8 @@ void CheckDialogRuns(const std::string& tableFile) {
     MemoryShell reference(kVoices);
     MemoryShell wholeText(music, {.wholeText = true});
     MemoryShell precise(kVoices, {.precise = true});
+    MemoryShell dropped("");
+    const std::wstring dropPath = WriteDropWave();
     {
         AllocationRegistry registry;
         auto table = std::make_unique<SpectrumTable>();
@@ -493,7 +529,16 @@ void CheckDialogRuns(const std::string& tableFile) {
         converter.RunConversion(reference);
         converter.RunConversion(wholeText);
         converter.RunConversion(precise);
+        WaveFileSet files;
+        files.waves.push_back({"波形.WA", {}});
+        for (int i = 0; i < 32; ++i) {
+            files.waves[0].samples[static_cast<std::size_t>(i)] =
+                static_cast<std::int8_t>(i * 8 - 128);
+        }
+        converter.RunConversion(dropped, files);
     }
+    ExpectEq<std::string>(dropped.output.substr(0, 22), "@v15 = { ; 波形.WA\r\n",
+                          "a dropped wave's header");
     ExpectEq<std::string>(wholeText.status, "2 波形変換しました", "the music has two voices");
 
     AllocationRegistry registry;
@@ -585,6 +630,11 @@ void CheckDialogRuns(const std::string& tableFile) {
         Expect(precise.output != reference.output, "precise mode chooses other voices here");
         ::PostMessageW(window, WM_SYSCOMMAND, kPreciseCommand, 0);
         Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }), "precise off again");
+
+        // A wave file dropped onto the window: converted as a copy would be.
+        DropFile(window, dropPath);
+        ExpectEq(TakeMessage(window).second, Widen(dropped.status), "status after a drop");
+        ExpectEq(ClipboardText(), Widen(dropped.output), "clipboard after a drop");
 
         Press(window, IDC_EXIT);
     });

@@ -197,6 +197,34 @@ render_same_as_linux() {
     echo "40 voices, 5 option sets"
 }
 
+# Wave files in, instruments out: the same voices, status and .fui files as
+# the Linux build's, a refused file included.
+wave_files() {
+    local waves=$here/../data/waves status=0 wstatus=0
+    local files=(saw.fuw pulse.dmw lead.WA bank.ws cut.fuw)
+    for file in "${files[@]}"; do
+        cp "$waves/$file" "$work/"
+    done
+    (cd "$work" && "$linux/tembrix-convert" --offset 0 "${files[@]}" --fui fui-lin \
+        >lin.out 2>lin.err) || status=$?
+    (cd "$work" && wine "$convert_exe" --offset 0 "${files[@]}" --fui fui-win \
+        >win.out 2>win.err) || wstatus=$?
+    [[ $status == 5 && $wstatus == 5 ]] || {
+        echo "status $wstatus, Linux $status"
+        return 1
+    }
+    cmp "$work/lin.out" "$work/win.out" || return 1
+    cmp "$work/lin.err" "$work/win.err" || return 1
+    diff -r "$work/fui-lin" "$work/fui-win" || return 1
+    # Three single waves and a set of 32; the cut file gives none.
+    local written
+    written=$(find "$work/fui-win" -name '*.fui' | wc -l)
+    [[ $written == 35 ]] || {
+        echo "$written instrument files"
+        return 1
+    }
+}
+
 # --- the dialog ---
 
 clip() { timeout 10 xclip -selection clipboard "$@"; }
@@ -296,6 +324,7 @@ check converter_paths non_ascii_paths
 check render_same_bytes_as_linux render_same_as_linux
 check render_suite env TEMBRIX_RENDER_COMMAND="wine '$render_exe'" \
     "$linux/tembrix_render_tests" --gtest_brief=1
+check converter_wave_files wave_files
 check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table

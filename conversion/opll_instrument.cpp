@@ -1,0 +1,15 @@
+#include "opll_instrument.h"
+
+namespace tembrix {
+
+OpllInstrument OpllInstrument::FromVoiceFields(const FmVoiceFields& fields) {
+    OpllInstrument voice;
+    static_cast<fmchip::FmVoice&>(voice) = fields.Voice();
+    return voice;
+}
+
+OpllInstrument InstrumentForVoice(const ConvertedVoice& voice) {
+    return OpllInstrument::FromVoiceFields(voice.fields);
+}
+
+}  // namespace tembrix

@@ -1,0 +1,39 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "process_io.h"
+
+namespace tembrix {
+
+std::string ReadFileBytes(const std::string& name, std::size_t limit,
+                          std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
+    bytes.clear();
+    if (file == nullptr) {
+        return name + ": " + std::strerror(errno);
+    }
+    // The bytes grow with the input, so a short file costs little memory.
+    constexpr std::size_t kSlice = 64 * 1024;
+    errno = 0;
+    bool more = true;
+    while (more && bytes.size() < limit) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min(kSlice, limit - have);
+        bytes.resize(have + want);
+        const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
+        bytes.resize(have + got);
+        more = got == want;
+    }
+    std::string why;
+    if (std::ferror(file) != 0) {
+        why = (name == "-" ? "standard input" : name) + ": " +
+              std::strerror(errno != 0 ? errno : EIO);
+    }
+    if (file != stdin) {
+        std::fclose(file);
+    }
+    return why;
+}
+
+}  // namespace tembrix

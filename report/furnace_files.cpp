@@ -1,0 +1,23 @@
+#include "furnace_files.h"
+
+#include "file_output.h"
+#include "furnace_instrument.h"
+
+namespace tembrix::report {
+
+std::string WriteFurnaceInstruments(const ConversionRecord& record,
+                                    const std::filesystem::path& dir) {
+    if (std::string why = EnsureFolder(dir); !why.empty()) {
+        return why;
+    }
+    for (const ConvertedVoice& voice : record.voices) {
+        if (std::string why = WriteFileBytes(dir / FurnaceInstrumentFileName(voice.outputNumber),
+                                             FurnaceInstrumentBytes(voice));
+            !why.empty()) {
+            return why;
+        }
+    }
+    return "";
+}
+
+}  // namespace tembrix::report

@@ -1,0 +1,401 @@
+// Wave files of trackers: the readers on fixtures of each kind (tests/data/waves,
+// made by make_fixtures.py there), and a run of their waves against the same
+// waves given as text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "synthetic_table.h"
+#include "synthetic_table_suite.h"
+#include "text_shell.h"
+#include "wave_files.h"
+
+namespace tembrix {
+namespace {
+
+using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
+
+std::vector<std::uint8_t> FixtureBytes(const std::string& name) {
+    std::ifstream in(std::string(TEMBRIX_WAVE_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+WaveFileContents ReadFixture(const std::string& name) {
+    return ReadWaveFile("some/folder/" + name, FixtureBytes(name));
+}
+
+Samples MakeSamples(const std::function<int(int)>& sample) {
+    Samples s{};
+    for (int i = 0; i < SccVoice::kSampleCount; ++i) {
+        s[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(sample(i));
+    }
+    return s;
+}
+
+TEST(WaveFileKindOf, KnowsTheExtensionsInAnyLetterCase) {
+    struct Case {
+        const char* name;
+        std::optional<WaveFileKind> kind;
+    };
+    const Case cases[] = {
+        {"saw.fuw", WaveFileKind::kFurnace},
+        {"dir/SAW.Fuw", WaveFileKind::kFurnace},
+        {"pulse.dmw", WaveFileKind::kDefleMask},
+        {"C:\\waves\\pulse.DMW", WaveFileKind::kDefleMask},
+        {"lead.WA", WaveFileKind::kTriloWave},
+        {"lead.wa", WaveFileKind::kTriloWave},
+        {"bank.WS", WaveFileKind::kTriloWaveSet},
+        {"bank.wS", WaveFileKind::kTriloWaveSet},
+        {"song.mml", std::nullopt},
+        {"fuw", std::nullopt},
+        {"waves.fuw/readme", std::nullopt},
+        {"saw.fuw.txt", std::nullopt},
+        {"-", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WaveFileKindOf(c.name), c.kind) << c.name;
+    }
+}
+
+TEST(ScaleWaveValue, FullHeightIsValueLess128) {
+    for (int v = 0; v <= 255; ++v) {
+        EXPECT_EQ(ScaleWaveValue(v, 255), v - 128) << v;
+    }
+}
+
+TEST(ScaleWaveValue, OtherHeightsSpanTheWholeRangeInOrder) {
+    for (const std::int64_t max :
+         {1LL, 2LL, 3LL, 7LL, 15LL, 31LL, 63LL, 127LL, 256LL, 4095LL, 65535LL, 2147483647LL}) {
+        EXPECT_EQ(ScaleWaveValue(0, max), -128) << max;
+        EXPECT_EQ(ScaleWaveValue(max, max), 127) << max;
+        for (std::int64_t v = 1; v <= std::min<std::int64_t>(max, 5000); ++v) {
+            EXPECT_LE(ScaleWaveValue(v - 1, max), ScaleWaveValue(v, max)) << v << " of " << max;
+        }
+    }
+    // 4 bits: 17 levels apart exactly; halves round up.
+    for (int v = 0; v <= 15; ++v) {
+        EXPECT_EQ(ScaleWaveValue(v, 15), v * 17 - 128) << v;
+    }
+    EXPECT_EQ(ScaleWaveValue(1, 2), 0);  // 127.5 rounds to 128
+    EXPECT_EQ(ScaleWaveValue(1, 3), -43);
+    EXPECT_EQ(ScaleWaveValue(2, 3), 42);
+}
+
+TEST(ReadWaveFile, ReadsAFixtureOfEachKind) {
+    const Samples saw = MakeSamples([](int i) { return i * 8 - 128; });
+    const Samples steps = MakeSamples([](int i) { return (i % 16) * 17 - 128; });
+    const Samples pulse = MakeSamples([](int i) { return i < 16 ? 127 : -128; });
+    const Samples triangle = MakeSamples([](int i) { return std::abs(31 - 2 * i) * 8 - 128; });
+    const Samples sine = MakeSamples([](int i) {
+        return static_cast<int>(std::lround(127 * std::sin(2 * std::numbers::pi * i / 32)));
+    });
+    struct Case {
+        const char* file;
+        std::vector<NamedWave> waves;
+    };
+    const Case cases[] = {
+        {"saw.fuw", {{"saw.fuw", saw}}},       {"steps15.fuw", {{"steps15.fuw", steps}}},  // max 15
+        {"pulse.dmw", {{"pulse.dmw", pulse}}},  // bytes, max 15
+        {"tri.DMW", {{"tri.DMW", triangle}}},   // 0xFF form, max 255
+        {"lead.WA", {{"lead.WA", sine}}},
+    };
+    for (const Case& c : cases) {
+        const WaveFileContents contents = ReadFixture(c.file);
+        EXPECT_EQ(contents.refusal, "") << c.file;
+        EXPECT_EQ(contents.waves, c.waves) << c.file;
+    }
+
+    const WaveFileContents bank = ReadFixture("bank.ws");
+    EXPECT_EQ(bank.refusal, "");
+    ASSERT_EQ(bank.waves.size(), 32u);
+    for (int w = 0; w < 32; ++w) {
+        const NamedWave& wave = bank.waves[static_cast<std::size_t>(w)];
+        EXPECT_EQ(wave.source, "bank.ws #" + std::to_string(w));
+        EXPECT_EQ(wave.samples, MakeSamples([w](int i) {
+                      return static_cast<std::int8_t>(((i * 8 + w * 4) & 0xFF) - 128);
+                  }))
+            << w;
+    }
+}
+
+TEST(ReadWaveFile, RefusesDamagedFilesNamingFileAndFault) {
+    struct Case {
+        const char* file;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"cut.fuw", "cut.fuw: ファイルが途中で終わっています (169 バイト)"},
+        {"wide.fuw", "wide.fuw: 波形の幅が 64 です (32 のみ変換できます)"},
+        {"magic.fuw", "magic.fuw: Furnace の波形ファイルではありません (先頭が違います)"},
+        {"narrow.dmw", "narrow.dmw: 波形の幅が 16 です (32 のみ変換できます)"},
+        {"cut.WA", "cut.WA: ファイルが途中で終わっています (20 バイト)"},
+        {"cut.WS", "cut.WS: ファイルが途中で終わっています (1000 バイト)"},
+        {"header.WA",
+         "header.WA: TriloTracker の波形ファイルではありません (先頭が WA ではありません)"},
+    };
+    for (const Case& c : cases) {
+        const WaveFileContents contents = ReadFixture(c.file);
+        EXPECT_EQ(contents.refusal, c.refusal) << c.file;
+        EXPECT_TRUE(contents.waves.empty()) << c.file;
+    }
+}
+
+// Faults that need a byte changed in a good file.
+TEST(ReadWaveFile, RefusesBadValuesAndHeights) {
+    const std::vector<std::uint8_t> saw = FixtureBytes("saw.fuw");
+    const std::vector<std::uint8_t> pulse = FixtureBytes("pulse.dmw");
+    const std::vector<std::uint8_t> triangle = FixtureBytes("tri.DMW");
+    // saw.fuw: the name "saw" and its NUL end at 32, then width, min, max, values.
+    constexpr std::size_t kFuwMax = 32 + 8;
+    constexpr std::size_t kFuwValues = kFuwMax + 4;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::size_t at;
+        std::uint8_t value;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"saw.fuw", saw, kFuwMax, 0, "saw.fuw: 値の最大 0 は読めません (1 以上)"},
+        {"saw.fuw", saw, kFuwMax + 3, 0x80, "saw.fuw: 値の最大 -2147483393 は読めません (1 以上)"},
+        {"saw.fuw", saw, kFuwValues + 4 * 3 + 1, 1, "saw.fuw: 4 番目の値 280 が 0〜255 の外です"},
+        {"saw.fuw", saw, 16 + 4, 'w',
+         "saw.fuw: Furnace の波形ファイルではありません (WAVE がありません)"},
+        {"pulse.dmw", pulse, 4, 0, "pulse.dmw: 値の最大 0 は読めません (1 以上)"},
+        {"pulse.dmw", pulse, 5, 16, "pulse.dmw: 1 番目の値 16 が 0〜15 の外です"},
+        {"tri.DMW", triangle, 4, 0xFE,
+         "tri.DMW: DefleMask の波形ファイルとして読めません (5 バイト目が FF ではありません)"},
+        {"x.txt", saw, 0, '-', "x.txt: 波形ファイルではありません (.fuw .dmw .WA .WS を読めます)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = c.bytes;
+        bytes[c.at] = c.value;
+        const WaveFileContents contents = ReadWaveFile(c.name, bytes);
+        EXPECT_EQ(contents.refusal, c.refusal) << c.name << " byte " << c.at;
+        EXPECT_TRUE(contents.waves.empty());
+    }
+    // Every cut of a good file is refused, never read past its end; but a
+    // .dmw of width + 5 bytes is the byte form by the format's own rule.
+    for (const char* file : {"saw.fuw", "tri.DMW", "lead.WA", "bank.ws"}) {
+        const std::vector<std::uint8_t> whole = FixtureBytes(file);
+        for (std::size_t size = 0; size < whole.size(); ++size) {
+            if (WaveFileKindOf(file) == WaveFileKind::kDefleMask && size == 32 + 5) {
+                continue;
+            }
+            const std::vector<std::uint8_t> cut(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(size));
+            const WaveFileContents contents = ReadWaveFile(file, cut);
+            EXPECT_NE(contents.refusal, "") << file << " cut to " << size;
+            EXPECT_TRUE(contents.waves.empty()) << file << " cut to " << size;
+        }
+    }
+}
+
+// "@s0 = { XX ... }" for samples.
+std::string VoiceText(int number, const Samples& samples) {
+    std::string text = "@s" + std::to_string(number) + " = {";
+    for (std::int8_t s : samples) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02X",
+                      static_cast<unsigned>(static_cast<std::uint8_t>(s)));
+        text += pair;
+    }
+    return text + " }\r\n";
+}
+
+// The output without its name lines, which name the sources.
+std::string WithoutNameLines(const std::string& output) {
+    std::string text;
+    std::size_t pos = 0;
+    while (pos < output.size()) {
+        const std::size_t end = output.find('\n', pos);
+        const std::size_t next = end == std::string::npos ? output.size() : end + 1;
+        if (output.compare(pos, 2, "@v") != 0) {
+            text += output.substr(pos, next - pos);
+        }
+        pos = next;
+    }
+    return text;
+}
+
+class WaveRun : public testing::SyntheticTableSuite {
+  protected:
+    static WaveFileSet Fixtures(const std::vector<std::string>& names) {
+        WaveFileSet files;
+        for (const std::string& name : names) {
+            files.Add(ReadFixture(name));
+        }
+        return files;
+    }
+};
+
+// Every wave of every good fixture converts to the same voice from its file
+// as from its text, in each way of converting.
+TEST_F(WaveRun, AWaveFromAFileConvertsLikeTheSameWaveAsText) {
+    const WaveFileSet files =
+        Fixtures({"saw.fuw", "steps15.fuw", "pulse.dmw", "tri.DMW", "lead.WA", "bank.ws"});
+    ASSERT_EQ(files.waves.size(), 37u);
+    ASSERT_TRUE(files.refusals.empty());
+    PrecisePatchSource precise(testing::MakeSyntheticPreciseSet());
+    struct Way {
+        bool half;
+        bool precise;
+    };
+    for (const Way way : {Way{false, false}, Way{true, false}, Way{false, true}}) {
+        std::string text;
+        for (std::size_t w = 0; w < files.waves.size(); ++w) {
+            text += VoiceText(static_cast<int>(w), files.waves[w].samples);
+        }
+        testing::TextShell textShell;
+        textShell.clipboard = text;
+        textShell.half = way.half;
+        textShell.modes.precise = way.precise;
+        textShell.offsetText = "7";
+        VoiceConverter fromText(prepared_->table(), &precise);
+        fromText.RunConversion(textShell);
+
+        testing::TextShell fileShell = textShell;
+        fileShell.clipboard = "not read";
+        fileShell.messages.clear();
+        VoiceConverter fromFiles(prepared_->table(), &precise);
+        fromFiles.RunConversion(fileShell, files);
+
+        ASSERT_EQ(fileShell.messages, std::vector<std::string>{"37 波形変換しました"});
+        ASSERT_EQ(textShell.messages, fileShell.messages);
+        EXPECT_EQ(WithoutNameLines(*fileShell.clipboard), WithoutNameLines(*textShell.clipboard));
+        const auto& fromTextVoices = fromText.lastRun().voices;
+        const auto& fromFileVoices = fromFiles.lastRun().voices;
+        ASSERT_EQ(fromFileVoices.size(), fromTextVoices.size());
+        for (std::size_t v = 0; v < fromFileVoices.size(); ++v) {
+            EXPECT_EQ(fromFileVoices[v].fields, fromTextVoices[v].fields) << v;
+            EXPECT_EQ(fromFileVoices[v].halfFrequency, fromTextVoices[v].halfFrequency) << v;
+            EXPECT_EQ(fromFileVoices[v].outputNumber, static_cast<int>(v) + 7);
+            EXPECT_EQ(fromFileVoices[v].source, files.waves[v].source);
+        }
+    }
+}
+
+TEST_F(WaveRun, NamesEachVoiceAfterItsFileInTheOrderGiven) {
+    testing::TextShell shell;
+    shell.offsetText = "15";
+    VoiceConverter converter(prepared_->table());
+    converter.RunConversion(shell, Fixtures({"saw.fuw", "pulse.dmw", "bank.ws"}));
+    ASSERT_EQ(shell.writes, 1);
+    const std::string& out = *shell.clipboard;
+    EXPECT_EQ(out.rfind("@v15 = { ; saw.fuw\r\n", 0), 0u);
+    EXPECT_NE(out.find("\r\n@v16 = { ; pulse.dmw\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\n@v17 = { ; bank.ws #0\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\n@v20 = { ; bank.ws #3\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\n@v48 = { ; bank.ws #31\r\n"), std::string::npos);
+    EXPECT_EQ(shell.messages, std::vector<std::string>{"34 波形変換しました"});
+}
+
+TEST_F(WaveRun, ConvertsTheGoodFilesAndNamesTheRefusedOnes) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string offset;
+        int writes;
+        std::string status;
+    };
+    const Case cases[] = {
+        {{"cut.fuw", "saw.fuw", "magic.fuw"},
+         "15",
+         1,
+         "1 波形変換しました\n読めなかったファイル 2 件:\n"
+         "cut.fuw: ファイルが途中で終わっています (169 バイト)\n"
+         "magic.fuw: Furnace の波形ファイルではありません (先頭が違います)"},
+        {{"cut.fuw", "wide.fuw", "magic.fuw", "narrow.dmw", "cut.WA", "cut.WS", "header.WA"},
+         "15",
+         0,
+         "データを取得できませんでした\n読めなかったファイル 7 件:\n"
+         "cut.fuw: ファイルが途中で終わっています (169 バイト)\n"
+         "wide.fuw: 波形の幅が 64 です (32 のみ変換できます)\n"
+         "magic.fuw: Furnace の波形ファイルではありません (先頭が違います)\n"
+         "narrow.dmw: 波形の幅が 16 です (32 のみ変換できます)\n"
+         "cut.WA: ファイルが途中で終わっています (20 バイト)\n…ほか 2 件"},
+        // 0–99 as for text: the whole run is refused and nothing written.
+        {{"bank.ws", "bank.ws", "bank.ws", "saw.fuw", "bank.ws"},
+         "0",
+         0,
+         "bank.ws #3 の出力番号 100 は範囲外です (0〜99)"},
+        {{"saw.fuw", "bank.ws", "bank.ws", "bank.ws", "lead.WA", "cut.WA"},
+         "0",
+         1,
+         "98 波形変換しました\n読めなかったファイル 1 件:\n"
+         "cut.WA: ファイルが途中で終わっています (20 バイト)"},
+        {{"saw.fuw"}, "-1", 0, "saw.fuw の出力番号 -1 は範囲外です (0〜99)"},
+    };
+    for (const Case& c : cases) {
+        testing::TextShell shell;
+        shell.offsetText = c.offset;
+        shell.clipboard = "kept";
+        VoiceConverter converter(prepared_->table());
+        converter.RunConversion(shell, Fixtures(c.files));
+        EXPECT_EQ(shell.writes, c.writes) << c.status;
+        EXPECT_EQ(shell.messages, std::vector<std::string>{c.status});
+        EXPECT_EQ(converter.lastRun().converted, c.writes == 1) << c.status;
+        if (c.writes == 0) {
+            EXPECT_EQ(*shell.clipboard, "kept");
+            EXPECT_TRUE(converter.lastRun().voices.empty());
+        }
+    }
+}
+
+// Dropped files: waves, or one text in place of the clipboard's, or a refusal.
+TEST_F(WaveRun, ConvertsDroppedFilesOrSaysWhyNot) {
+    const std::string voice = VoiceText(3, ReadFixture("saw.fuw").waves.at(0).samples);
+    const FileReader reader = [&](const std::string& name, std::vector<std::uint8_t>& bytes) {
+        if (name == "song.mml") {
+            bytes.assign(voice.begin(), voice.end());
+            return std::string();
+        }
+        if (name == "gone.mml") {
+            return std::string("gone.mml: No such file or directory");
+        }
+        bytes = FixtureBytes(name);
+        return std::string();
+    };
+    struct Case {
+        std::vector<std::string> names;
+        std::string why;
+        std::string status;  // of the run, when there was one
+    };
+    const Case cases[] = {
+        {{"saw.fuw", "lead.WA"}, "", "2 波形変換しました"},
+        {{"song.mml"}, "", "1 波形変換しました"},
+        {{"gone.mml"}, "gone.mml: No such file or directory", ""},
+        {{"song.mml", "saw.fuw"}, kTextAndWavesDroppedText, ""},
+        {{"song.mml", "song.mml"}, kTextAndWavesDroppedText, ""},
+        {{}, kTextAndWavesDroppedText, ""},
+    };
+    for (const Case& c : cases) {
+        testing::TextShell shell;
+        shell.clipboard = "not read";
+        VoiceConverter converter(prepared_->table());
+        EXPECT_EQ(converter.ConvertFiles(shell, c.names, reader), c.why);
+        EXPECT_EQ(shell.messages,
+                  c.status.empty() ? std::vector<std::string>{} : std::vector{c.status});
+        EXPECT_EQ(shell.writes, c.status.empty() ? 0 : 1);
+    }
+    // The text's voice is the file's wave: the same fields either way.
+    testing::TextShell shell;
+    VoiceConverter fromText(prepared_->table());
+    fromText.ConvertFiles(shell, {"song.mml"}, reader);
+    VoiceConverter fromFile(prepared_->table());
+    fromFile.ConvertFiles(shell, {"saw.fuw"}, reader);
+    EXPECT_EQ(fromText.lastRun().voices.at(0).fields, fromFile.lastRun().voices.at(0).fields);
+    EXPECT_EQ(fromText.lastRun().voices.at(0).outputNumber, 18);
+    EXPECT_EQ(fromFile.lastRun().voices.at(0).outputNumber, 15);
+}
+
+}  // namespace
+}  // namespace tembrix
