@@ -1,8 +1,16 @@
 #include "voice_converter_dlg.h"
 
+// After windows.h, which they build on.
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <system_error>
 #include <utility>
 
 #include "clipboard_exchange.h"
+#include "report_html.h"
+#include "report_item.h"
 #include "resource.h"
 #include "wide_text.h"
 
@@ -36,7 +44,37 @@ void AppendModeItems(HMENU menu, const ConversionModes& modes) {
     CheckModeItems(menu, modes);
 }
 
+// The page in the default browser, as the shell opens an .html file.
+bool OpenInDefaultBrowser(const std::filesystem::path& page) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", page.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    // Values above 32 mean success.
+    return result > 32;
+}
+
 }  // namespace
+
+HMENU CreateContextMenu(const ConversionModes& modes) {
+    const HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr) {
+        return nullptr;
+    }
+    AppendModeItems(menu, modes);
+    // Actions on the last run go below the modes.
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, kShowReportCommand, Widen(report::kShowReportText).c_str());
+    return menu;
+}
+
+std::filesystem::path DefaultReportFolder() {
+    PWSTR folder = nullptr;
+    std::filesystem::path path;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+        path = std::filesystem::path(folder) / Widen(report::kReportFolder);
+    }
+    ::CoTaskMemFree(folder);
+    return path;
+}
 
 ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {
     ConversionModes modes;
@@ -164,6 +202,9 @@ void CVoiceConverterDlg::OnCommand(int id) {
         case IDC_EXIT:
             OnExit();
             break;
+        case kShowReportCommand:
+            OnShowReport();
+            break;
         // Enter outside a push button, and Escape or the close box.
         case IDOK:
         case IDCANCEL:
@@ -208,11 +249,10 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
         at = {control.left, control.bottom};
     }
-    const HMENU menu = ::CreatePopupMenu();
+    const HMENU menu = CreateContextMenu(modes_);
     if (menu == nullptr) {
         return;
     }
-    AppendModeItems(menu, modes_);
     // From the keyboard the menu starts on its first item, ready for Enter.
     if (where == -1) {
         ::PostMessageW(window_, WM_KEYDOWN, VK_DOWN, 0);
@@ -220,7 +260,38 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
     const UINT command = static_cast<UINT>(::TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
     ::DestroyMenu(menu);
-    ToggleMode(command);
+    if (!ToggleMode(command) && command == kShowReportCommand) {
+        OnShowReport();
+    }
+}
+
+void CVoiceConverterDlg::OnShowReport() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ::MessageBoxW(window_, Widen(report::kNoRunText).c_str(), title_.c_str(),
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const std::filesystem::path folder =
+        reportPlace_.folder.empty() ? DefaultReportFolder() : reportPlace_.folder;
+    const std::filesystem::path page = folder / Widen(report::kReportFileName);
+    // A folder that cannot be made shows as the page that cannot be written.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    waitCursor_.Show();
+    const std::string why = report::WriteReport(run, page);
+    waitCursor_.Restore();
+    if (!why.empty()) {
+        ::MessageBoxW(window_, (Widen(report::kReportNotWrittenText) + L"\n" + Widen(why)).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const bool opened = reportPlace_.open ? reportPlace_.open(page) : OpenInDefaultBrowser(page);
+    if (!opened) {
+        ::MessageBoxW(window_,
+                      (Widen(report::kReportNotOpenedText) + L"\n" + page.wstring()).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONWARNING);
+    }
 }
 
 bool CVoiceConverterDlg::ToggleMode(UINT command) {
