@@ -39,11 +39,30 @@ file(WRITE ${PROJECT_BINARY_DIR}/copyright
     "License: Expat\n ${permission}\n")
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tembrix)
 
+# Debian wants a changelog beside the copyright: one entry for this version,
+# dated by SOURCE_DATE_EPOCH when set (a reproducible build) or else now.
+set(TEMBRIX_PACKAGER "The Tembrix authors <tembrix@example.org>")
+string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${PROJECT_BINARY_DIR}/changelog
+    "tembrix (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+    "  * Tembrix ${PROJECT_VERSION}.\n\n"
+    " -- ${TEMBRIX_PACKAGER}  ${changelog_date}\n")
+if(TEMBRIX_GZIP)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+        COMMAND ${TEMBRIX_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/changelog
+                > ${PROJECT_BINARY_DIR}/changelog.gz
+        DEPENDS ${PROJECT_BINARY_DIR}/changelog
+        VERBATIM)
+    add_custom_target(tembrix_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tembrix)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tembrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tembrix authors")
-set(CPACK_PACKAGE_CONTACT "The Tembrix authors <tembrix@example.org>")
+set(CPACK_PACKAGE_CONTACT "${TEMBRIX_PACKAGER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter of SCC wavetable voices into YM2413 FM voices")
 set(CPACK_PACKAGE_DESCRIPTION
     "Tembrix turns SCC wavetable voice text (@sN = { ... }, 32 samples each) into\n"

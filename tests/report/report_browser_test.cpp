@@ -122,6 +122,28 @@ class BrowserReport : public ::testing::Test {
         return levels;
     }
 
+    // Converts text with tembrix-convert, which writes the report page, and
+    // in this process; returns the run's record, whose page it must be.
+    ConversionRecord Convert(const std::string& text, const std::string& offset,
+                             const std::string& page) {
+        const testing::CommandOutcome o =
+            testing::RunInDirectory(dir_,
+                                    "'" TEMBRIX_CONVERT "' --offset " + offset +
+                                        " --table '" TEMBRIX_GENERATED_TABLE "' --report " + page,
+                                    text);
+        EXPECT_EQ(o.status, 0) << o.err;
+        AllocationRegistry registry;
+        auto table = std::make_unique<SpectrumTable>();
+        EXPECT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
+        VoiceConverter converter(*table);
+        tembrix::testing::TextShell shell;
+        shell.offsetText = offset;
+        shell.clipboard = text;
+        converter.RunConversion(shell);
+        EXPECT_EQ(testing::ReadWholeFile(dir_ / page), ReportHtml(converter.lastRun()));
+        return converter.lastRun();
+    }
+
     static std::string Value(const Findings& f, const std::string& key) {
         return f.values.count(key) ? f.values.at(key) : "<missing>";
     }
@@ -202,23 +224,9 @@ TEST_F(BrowserReport, PageFromTheConverterShowsAndPlaysEveryVoice) {
         Shape([](double t) { return t < std::numbers::pi ? 127.0 : -128.0; }),
         Shape([](double t) { return 90 * std::sin(t) + 35 * std::sin(3 * t + 1); }),
     };
-    const std::string text = SourceText(waves);
-    const testing::CommandOutcome o = testing::RunInDirectory(
-        dir_, "'" TEMBRIX_CONVERT "' --table '" TEMBRIX_GENERATED_TABLE "' --report r.html", text);
-    ASSERT_EQ(o.status, 0) << o.err;
-
-    // The same run in this process gives the page's record.
-    AllocationRegistry registry;
-    auto table = std::make_unique<SpectrumTable>();
-    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
-    VoiceConverter converter(*table);
-    tembrix::testing::TextShell shell;
-    shell.clipboard = text;
-    converter.RunConversion(shell);
-    ASSERT_EQ(converter.lastRun().voices.size(), waves.size());
-    EXPECT_EQ(testing::ReadWholeFile(dir_ / "r.html"), ReportHtml(converter.lastRun()));
-
-    Check(dir_ / "r.html", converter.lastRun());
+    const ConversionRecord record = Convert(SourceText(waves), "15", "r.html");
+    ASSERT_EQ(record.voices.size(), waves.size());
+    Check(dir_ / "r.html", record);
 }
 
 TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
@@ -251,22 +259,10 @@ TEST_F(BrowserReport, CurvesStayInsideTheirPlots) {
         "80 80 80 80 80 }\r\n"
         "@s30 = { 7F 7F 7F 7F 7F 7F 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 "
         "80 80 80 80 80 }\r\n";
-    const testing::CommandOutcome o = testing::RunInDirectory(
-        dir_,
-        "'" TEMBRIX_CONVERT "' --offset 0 --table '" TEMBRIX_GENERATED_TABLE "' --report p.html",
-        text);
-    ASSERT_EQ(o.status, 0) << o.err;
-    AllocationRegistry registry;
-    auto table = std::make_unique<SpectrumTable>();
-    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
-    VoiceConverter converter(*table);
-    tembrix::testing::TextShell shell;
-    shell.offsetText = "0";
-    shell.clipboard = text;
-    converter.RunConversion(shell);
-    ASSERT_EQ(converter.lastRun().voices.size(), 3u);
+    const ConversionRecord record = Convert(text, "0", "p.html");
+    ASSERT_EQ(record.voices.size(), 3u);
     // Drawn at the wave's scale, these voices' curves would leave the box.
-    for (const ConvertedVoice& voice : converter.lastRun().voices) {
+    for (const ConvertedVoice& voice : record.voices) {
         const VoiceAnalysis a = AnalyseVoice(voice);
         double peak = 0.0;
         for (int n = 0; n < a.period; ++n) {
@@ -275,7 +271,7 @@ TEST_F(BrowserReport, CurvesStayInsideTheirPlots) {
         }
         EXPECT_GT(peak, 128.0 * 80 / 72) << voice.source;
     }
-    Check(dir_ / "p.html", converter.lastRun());
+    Check(dir_ / "p.html", record);
 }
 
 }  // namespace
