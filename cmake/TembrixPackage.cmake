@@ -1,10 +1,13 @@
 # The Debian package (scripts/package-deb.sh): the manual pages, the licence in
 # Debian's copyright format, and CPack's DEB generator over the install rules.
 
-# Manual pages of the command-line programs, with the project's version,
+# Manual pages of the programs, with the project's version,
 # compressed as Debian installs them (gzip -n: the same bytes every build).
 find_program(TEMBRIX_GZIP gzip)
 set(manual_pages tembrix-convert tembrix-make-table)
+if(TARGET Tembrix)
+    list(APPEND manual_pages Tembrix)
+endif()
 if(TARGET tembrix-render)
     list(APPEND manual_pages tembrix-render)
 endif()
@@ -64,7 +67,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tembrix authors")
 set(CPACK_PACKAGE_CONTACT "${TEMBRIX_PACKAGER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter of SCC wavetable voices into YM2413 FM voices")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Tembrix turns SCC wavetable voice text (@sN = { ... }, 32 samples each) into\n"
     "YM2413 (OPLL) FM voice text (@vN = { ... }) for chip music: from a desktop\n"
     "dialog that converts the clipboard, or from the command line. It can find\n"

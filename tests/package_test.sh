@@ -20,7 +20,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tembrix-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # Errors fail; warnings and the rest are shown.
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/tembrix-convert /usr/bin/tembrix-make-table /usr/bin/Tembrix \
@@ -30,12 +30,12 @@ for path in /usr/bin/tembrix-convert /usr/bin/tembrix-make-table /usr/bin/Tembri
     /usr/share/icons/hicolor/scalable/apps/tembrix.svg \
     /usr/share/icons/hicolor/48x48/apps/tembrix.png \
     /usr/share/man/man1/tembrix-convert.1.gz /usr/share/man/man1/tembrix-make-table.1.gz \
+    /usr/share/man/man1/Tembrix.1.gz /usr/share/doc/tembrix/changelog.gz \
     /usr/share/doc/tembrix/copyright; do
     grep -qx "$path" "$work/contents" || fail "$path is not in the package"
 done
-# Every program in /usr/bin but the desktop program has its manual page.
+# Every program in /usr/bin has its manual page.
 while read -r program; do
-    [[ $program == Tembrix ]] && continue
     grep -qx "/usr/share/man/man1/$program.1.gz" "$work/contents" ||
         fail "no manual page for $program"
 done < <(sed -n 's|^/usr/bin/\(..*\)$|\1|p' "$work/contents")
