@@ -61,6 +61,13 @@ if(TEMBRIX_GZIP)
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tembrix)
 endif()
 
+# An installation of the programs alone (scripts/run.sh builds only them)
+# installs these too.
+add_dependencies(tembrix_programs tembrix_manual_pages)
+if(TARGET tembrix_changelog)
+    add_dependencies(tembrix_programs tembrix_changelog)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tembrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
