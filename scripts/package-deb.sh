@@ -16,6 +16,7 @@ packages=(
 )
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
+# shellcheck disable=SC2086  # TEMBRIX_CMAKE_ARGS holds words, as in setup.sh
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_INSTALL_PREFIX=/usr -DTEMBRIX_BUILD_TESTS=OFF -DTEMBRIX_BUILD_BENCH=OFF \
     ${TEMBRIX_CMAKE_ARGS:-}
