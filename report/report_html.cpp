@@ -96,9 +96,8 @@ std::string_view BandWord(DistanceBand band, const ReportTexts& t) {
     return t.far;
 }
 
-// The band of a distance as a coloured word.
-std::string BandBadge(double logSpectralDb, const ReportTexts& t) {
-    const DistanceBand band = BandOf(logSpectralDb);
+// The band as a coloured word.
+std::string BandSpan(DistanceBand band, const ReportTexts& t) {
     return "<span class=\"band " + std::string(BandClass(band)) + "\">" +
            std::string(BandWord(band, t)) + "</span>";
 }
@@ -112,8 +111,7 @@ void AppendLegend(std::string& out, const ReportTexts& t) {
         {DistanceBand::kFar, t.farRange},
     };
     for (const auto& [band, range] : bands) {
-        out += "<span class=\"band " + std::string(BandClass(band)) + "\">" +
-               std::string(BandWord(band, t)) + "</span> " + WithLimits(range) + " ";
+        out += BandSpan(band, t) + " " + WithLimits(range) + " ";
     }
     out += "<br><span class=\"muted\">" + std::string(t.legendExplanation) + "</span></div>\n";
 }
@@ -216,7 +214,7 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
     }
     out += "</h2>\n<p class=\"dist\">" + std::string(t.distance) + " <b>" +
            Number(a.distance.logSpectralDb, 2) + " dB</b> " +
-           BandBadge(a.distance.logSpectralDb, t) + " · 100 × (1 − cos) <b>" +
+           BandSpan(BandOf(a.distance.logSpectralDb), t) + " · 100 × (1 − cos) <b>" +
            Number(a.distance.cosine, 2) + "</b></p>\n";
     out += "<div class=\"plots\"><figure><svg class=\"plot-wave\" role=\"img\" aria-label=\"" +
            std::string(t.onePeriodLabel) + "\"></svg><figcaption>" + std::string(t.onePeriod) +
@@ -259,7 +257,8 @@ void AppendSummary(std::string& out, const ConversionRecord& record,
         const double share = worst > 0.0 ? 100.0 * d.logSpectralDb / worst : 0.0;
         out += "<tr><td><a href=\"#" + SectionId(i) + "\">" + EscapeHtml(voice.source) +
                "</a></td><td>" + OutputName(voice) + "</td><td>" + Number(d.logSpectralDb, 2) +
-               "</td><td>" + BandBadge(d.logSpectralDb, t) + "</td><td>" + Number(d.cosine, 2) +
+               "</td><td>" + BandSpan(BandOf(d.logSpectralDb), t) + "</td><td>" +
+               Number(d.cosine, 2) +
                "</td><td class=\"meter\"><i style=\"width:" + Number(share, 0) +
                "%\"></i></td></tr>\n";
     }

@@ -68,12 +68,16 @@ HMENU CreateContextMenu(const ConversionModes& modes) {
 
 std::filesystem::path DefaultReportFolder() {
     PWSTR folder = nullptr;
-    std::filesystem::path path;
+    std::filesystem::path base;
     if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
-        path = std::filesystem::path(folder) / Widen(report::kReportFolder);
+        base = folder;
+    } else {
+        // A profile without local application data: the temporary folder.
+        std::error_code ignored;
+        base = std::filesystem::temp_directory_path(ignored);
     }
     ::CoTaskMemFree(folder);
-    return path;
+    return base / Widen(report::kReportFolder);
 }
 
 ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {

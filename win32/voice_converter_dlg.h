@@ -112,8 +112,8 @@ inline constexpr UINT kShowReportCommand = 0x1800;
 HMENU CreateContextMenu(const ConversionModes& modes);
 
 // The folder the report goes into by default: tembrix in the user's local
-// application data (as a cache, it is rewritten each time); empty when
-// Windows does not say where that is.
+// application data (as a cache, it is rewritten each time), or in the
+// temporary folder when Windows does not say where that is.
 std::filesystem::path DefaultReportFolder();
 
 // The application title: the program file's name without its extension.

@@ -656,6 +656,9 @@ void CheckReportItem(const std::string& tableFile) {
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
                    "context menu: the mode that is on is checked");
     ::DestroyMenu(menu);
+    const std::filesystem::path cache = DefaultReportFolder();
+    Expect(cache.is_absolute() && cache.filename() == L"tembrix",
+           "the report's folder by default: " + Narrow(cache.wstring()));
 
     MemoryShell reference(kVoices);
     std::string expectedPage;
