@@ -31,6 +31,7 @@
 #include "furnace_files.h"
 #include "process_io.h"
 #include "report_html.h"
+#include "report_item.h"
 #include "voice_converter_app.h"
 
 namespace tembrix {
@@ -56,13 +57,6 @@ constexpr char kWindowTitle[] = "Tembrix";
 QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-constexpr char kShowReportText[] = "変換結果を見る・聴く";
-constexpr char kReportNotWrittenText[] = "変換結果を書き込めませんでした";
-constexpr char kReportNotOpenedText[] = "ブラウザで開けませんでした";
-// The report of the last run, in the user's cache: it is rewritten each time.
-constexpr char kReportFolder[] = "tembrix";
-constexpr char kReportFileName[] = "report.html";
 
 void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
     control->setGeometry(units.ToPixels(rect));
@@ -157,9 +151,9 @@ void CVoiceConverterDlg::CreateContextMenu() {
     // Actions on the last run go below; a separator with nothing under it
     // is not shown.
     contextMenu_->addSeparator();
-    QAction* report = contextMenu_->addAction(QString::fromUtf8(kShowReportText));
-    report->setObjectName(QStringLiteral("showReportAction"));
-    connect(report, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
+    QAction* showReport = contextMenu_->addAction(FromView(report::kShowReportText));
+    showReport->setObjectName(QStringLiteral("showReportAction"));
+    connect(showReport, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
     QAction* save = contextMenu_->addAction(QString::fromUtf8(report::kSaveForFurnaceText));
     save->setObjectName(QStringLiteral("saveForFurnaceAction"));
     connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
@@ -296,24 +290,24 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
 void CVoiceConverterDlg::OnShowReport() {
     const ConversionRecord& run = converter_.lastRun();
     if (!run.converted) {
-        ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
+        ShowMessage(FromView(report::kNoRunText), QMessageBox::Information);
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QLatin1Char('/') + QString::fromLatin1(kReportFolder);
+                           QLatin1Char('/') + FromView(report::kReportFolder);
     QDir().mkpath(folder);
-    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(kReportFileName);
+    const QString file = folder + QLatin1Char('/') + FromView(report::kReportFileName);
     ShowWaitCursor();
     const std::string why = report::WriteReport(run, QFile::encodeName(file).toStdString());
     RestoreCursor();
     if (!why.empty()) {
-        ShowMessage(QString::fromUtf8(kReportNotWrittenText) + QLatin1Char('\n') +
+        ShowMessage(FromView(report::kReportNotWrittenText) + QLatin1Char('\n') +
                         QString::fromLocal8Bit(why.c_str()),
                     QMessageBox::Warning);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
-        ShowMessage(QString::fromUtf8(kReportNotOpenedText) + QLatin1Char('\n') + file,
+        ShowMessage(FromView(report::kReportNotOpenedText) + QLatin1Char('\n') + file,
                     QMessageBox::Warning);
     }
 }
@@ -321,7 +315,7 @@ void CVoiceConverterDlg::OnShowReport() {
 void CVoiceConverterDlg::OnSaveForFurnace() {
     const ConversionRecord& run = converter_.lastRun();
     if (!run.converted) {
-        ShowMessage(QString::fromUtf8(kNoRunText), QMessageBox::Information);
+        ShowMessage(FromView(report::kNoRunText), QMessageBox::Information);
         return;
     }
     const QString folder = chooseFolder_

@@ -27,8 +27,6 @@ inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しま
 inline constexpr char kConvertedSuffix[] = " 波形変換しました";
 // Whole-text mode, when the text filled the 1 MiB buffer.
 inline constexpr char kTextCutText[] = "テキストは 1 MiB で打ち切りました (その先は読んでいません)";
-// What an action on the last run answers when there is none.
-inline constexpr char kNoRunText[] = "変換結果がありません。先に変換して下さい";
 inline constexpr char kTextAndWavesDroppedText[] =
     "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
 

@@ -10,10 +10,11 @@ namespace {
 // Columns of an operator line; the names line up over the number fields.
 constexpr std::string_view kLevelHeading = ";       TL FB\r\n";
 constexpr std::string_view kOperatorHeading = "; AR DR SL RR KL MT AM VB EG KR DT\r\n";
+constexpr std::string_view kHalfFrequencyWords = " 1/2 frequency";
 
 class BlockWriter {
   public:
-    BlockWriter(TextBuffer& out, std::int64_t pos) : out_(out.data()), pos_(pos) {}
+    BlockWriter(std::uint8_t* out, std::int64_t pos) : out_(out), pos_(pos) {}
 
     void Text(std::string_view text) {
         for (char c : text) {
@@ -35,22 +36,9 @@ class BlockWriter {
     std::int64_t pos_;
 };
 
-}  // namespace
-
-std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               FmPatchIndex index, int halfFrequency, std::string_view sourceName) {
-    std::string comment;
-    if (!sourceName.empty()) {
-        comment.append(" ").append(sourceName);
-    }
-    if (halfFrequency) {
-        comment.append(" 1/2 frequency");
-    }
-    return WriteFmVoiceBlock(out, pos, outputNumber, FmVoiceFields::FromIndex(index), comment);
-}
-
-std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               const FmVoiceFields& fields, std::string_view comment) {
+// The block into out, which has room for it.
+std::int64_t WriteBlock(std::uint8_t* out, std::int64_t pos, int outputNumber,
+                        const FmVoiceFields& fields, std::string_view comment) {
     BlockWriter w(out, pos);
     const char name[] = {'@', 'v', static_cast<char>('0' + outputNumber / 10),
                          static_cast<char>('0' + outputNumber % 10)};
@@ -80,10 +68,52 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     return w.pos();
 }
 
+}  // namespace
+
+std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
+                               const FmVoiceFields& fields, std::string_view comment) {
+    return WriteBlock(out.data(), pos, outputNumber, fields, comment);
+}
+
+std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
+                               FmPatchIndex index, int halfFrequency, std::string_view sourceName) {
+    std::string comment;
+    if (!sourceName.empty()) {
+        comment.append(" ").append(sourceName);
+    }
+    if (halfFrequency) {
+        comment.append(kHalfFrequencyWords);
+    }
+    return WriteFmVoiceBlock(out, pos, outputNumber, FmVoiceFields::FromIndex(index), comment);
+}
+
 std::string PreciseComment(double logSpectralDb) {
     // Integer arithmetic: no locale's decimal comma, the same text everywhere.
     const long long tenths = std::llround(std::max(0.0, logSpectralDb) * 10.0);
     return " precise " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {
+    std::string comment;
+    if (nameSource) {
+        comment.append(" ").append(voice.source);
+    }
+    if (voice.preciseDistance) {
+        comment += PreciseComment(voice.preciseDistance->logSpectralDb);
+    } else if (voice.halfFrequency) {
+        comment.append(kHalfFrequencyWords);
+    }
+    return comment;
+}
+
+std::string FmVoiceText(const ConvertedVoice& voice, bool nameSource) {
+    const std::string comment = NameLineComment(voice, nameSource);
+    // The comment is the one part of a block whose length varies.
+    std::string text(static_cast<std::size_t>(kPlainBlockBytes) + comment.size(), '\0');
+    const std::int64_t end = WriteBlock(reinterpret_cast<std::uint8_t*>(text.data()), 0,
+                                        voice.outputNumber, voice.fields, comment);
+    text.resize(static_cast<std::size_t>(end));
+    return text;
 }
 
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos) {

@@ -31,6 +31,15 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
 // log-spectral distance to the wave in dB, one decimal.
 std::string PreciseComment(double logSpectralDb);
 
+// The name line's comment of a converted voice as the run writes it: the
+// source name when sources are named, then the precise distance or the
+// half-frequency words.
+std::string NameLineComment(const ConvertedVoice& voice, bool nameSource);
+
+// The voice's definition as the run writes it (seven CR LF lines and the
+// blank line after them).
+std::string FmVoiceText(const ConvertedVoice& voice, bool nameSource);
+
 // Ends the output with a NUL at pos; returns the text's size with the NUL.
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos);
 

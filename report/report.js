@@ -25,9 +25,16 @@
   }
   const fmt = (x) => (Math.round(x * 10) / 10).toString();
 
+  const WAVE_W = 320, WAVE_H = 160;
   // One period: the wave's 32 steps and the FM waveform fitted over them.
+  // The fit may overshoot the wave's range (a spiky FM voice over a smooth
+  // wave): the scale then shrinks so that both stay inside the picture.
   function drawWave(svg, v) {
-    const W = 320, H = 160, mid = H / 2, scale = (H / 2 - 8) / 128;
+    const W = WAVE_W, H = WAVE_H, mid = H / 2;
+    const fitted = (n) => v.o + v.g * v.fm[(n + v.sh) % v.p];
+    let peak = 128;
+    for (let n = 0; n < v.p; n++) peak = Math.max(peak, Math.abs(fitted(n)));
+    const scale = (H / 2 - 8) / peak;
     svg.setAttribute("viewBox", `0 0 ${W} ${H}`);
     node("path", { class: "axis", d: `M0 ${mid}H${W}` }, svg);
     const y = (s) => fmt(mid - s * scale);
@@ -38,10 +45,7 @@
     });
     node("path", { class: "wave", d }, svg);
     let f = "";
-    for (let n = 0; n <= v.p; n++) {
-      const level = v.fm[(n + v.sh) % v.p];
-      f += `${n ? "L" : "M"}${fmt((n * W) / v.p)} ${y(v.o + v.g * level)}`;
-    }
+    for (let n = 0; n <= v.p; n++) f += `${n ? "L" : "M"}${fmt((n * W) / v.p)} ${y(fitted(n))}`;
     node("path", { class: "fm", d: f }, svg);
   }
 
@@ -213,6 +217,29 @@
   }
   document.getElementById("stop").addEventListener("click", stop);
 
+  // The voice's @v text to the clipboard. Where the browser refuses (no
+  // permission, a page opened from a file in some browsers), the text is
+  // selected instead, ready for Ctrl+C, and the button says so.
+  async function copyText(button, pre) {
+    const text = pre.textContent;
+    let done = false;
+    try {
+      await navigator.clipboard.writeText(text);
+      done = true;
+    } catch (e) {
+      const range = document.createRange();
+      range.selectNodeContents(pre);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      try { done = document.execCommand("copy"); } catch (e2) { done = false; }
+    }
+    button.textContent = done ? button.dataset.done : button.dataset.failed;
+    clearTimeout(button.restore);
+    button.restore = setTimeout(() => (button.textContent = button.dataset.label), 2500);
+    return { done, text };
+  }
+
   const sections = document.querySelectorAll("section.voice");
   sections.forEach((section) => {
     const v = data.voices[Number(section.dataset.voice)];
@@ -220,7 +247,25 @@
     drawBars(section.querySelector("svg.plot-bars"), v);
     section.querySelectorAll("button[data-play]").forEach((b) =>
       b.addEventListener("click", () => play(b, v, PLANS[b.dataset.play])));
+    const copy = section.querySelector("button.copy");
+    copy.addEventListener("click", () => copyText(copy, section.querySelector("pre.fm-text")));
   });
+
+  // Points of the one-period pictures that lie outside their box.
+  function pointsOutside() {
+    let outside = 0;
+    document.querySelectorAll("svg.plot-wave path").forEach((path) => {
+      let x = 0, y = 0;
+      for (const [, command, args] of path.getAttribute("d").matchAll(/([MLHV])([^MLHV]*)/g)) {
+        const n = args.trim().split(/[\s,]+/).map(Number);
+        if (command === "H") x = n[0];
+        else if (command === "V") y = n[0];
+        else [x, y] = n;
+        if (!(x >= 0 && x <= WAVE_W && y >= 0 && y <= WAVE_H)) outside++;
+      }
+    });
+    return outside;
+  }
 
   // Renders the first voices offline at A4 and writes what it finds into the
   // page: the levels (dB below the strongest) of harmonics 1..32 of each wave
@@ -248,6 +293,23 @@
       }
       out.push(`fui${i + 1}=${links[i].download}:${hex}`);
     }
+    out.push("outside=" + pointsOutside());
+    // The legend and each voice's band, as shown.
+    const legend = document.getElementById("legend");
+    out.push("legend=" + (legend && legend.offsetHeight > 0
+      ? legend.textContent.replace(/\s+/g, " ").trim() : ""));
+    out.push("bands=" + [...document.querySelectorAll("section.voice .dist .band")]
+      .map((b) => b.className.replace("band ", "")).join(","));
+    // Every copy button: what it took, and whether the clipboard or the
+    // selection holds it now (a headless browser may refuse the clipboard).
+    const copies = [];
+    for (const section of sections) {
+      const button = section.querySelector("button.copy");
+      const { done, text } = await copyText(button, section.querySelector("pre.fm-text"));
+      copies.push(done ? "copied" : window.getSelection().toString() === text ? "selected" : "lost");
+      out.push(`text${Number(section.dataset.voice) + 1}=` + JSON.stringify(text));
+    }
+    out.push("copies=" + copies.join(","));
     for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
       for (const kind of ["wave", "fm"]) {
         const ctx = new OfflineAudioContext(1, rate, rate);

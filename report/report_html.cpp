@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "file_output.h"
+#include "fm_voice_writer.h"
 #include "furnace_instrument.h"
 #include "report_assets.h"
+#include "report_texts.h"
 #include "voice_analysis.h"
 
 namespace tembrix::report {
@@ -57,6 +59,62 @@ std::string OutputName(const ConvertedVoice& voice) {
     std::string name = "@v";
     AppendInt(name, voice.outputNumber);
     return name;
+}
+
+// text with "{low}" and "{high}" replaced by the bands' limits.
+std::string WithLimits(std::string_view text) {
+    std::string out(text);
+    for (const auto& [name, value] :
+         {std::pair{std::string_view("{low}"), kCloseBelowDb}, {"{high}", kFarFromDb}}) {
+        if (const std::size_t at = out.find(name); at != std::string::npos) {
+            out.replace(at, name.size(), Number(value, 0));
+        }
+    }
+    return out;
+}
+
+std::string_view BandClass(DistanceBand band) {
+    switch (band) {
+        case DistanceBand::kClose:
+            return "close";
+        case DistanceBand::kFair:
+            return "fair";
+        case DistanceBand::kFar:
+            break;
+    }
+    return "far";
+}
+
+std::string_view BandWord(DistanceBand band, const ReportTexts& t) {
+    switch (band) {
+        case DistanceBand::kClose:
+            return t.close;
+        case DistanceBand::kFair:
+            return t.fair;
+        case DistanceBand::kFar:
+            break;
+    }
+    return t.far;
+}
+
+// The band as a coloured word.
+std::string BandSpan(DistanceBand band, const ReportTexts& t) {
+    return "<span class=\"band " + std::string(BandClass(band)) + "\">" +
+           std::string(BandWord(band, t)) + "</span>";
+}
+
+// What the distances mean: the three bands with their limits.
+void AppendLegend(std::string& out, const ReportTexts& t) {
+    out += "<div id=\"legend\"><b>" + std::string(t.legendHeading) + "</b> ";
+    const std::pair<DistanceBand, std::string_view> bands[] = {
+        {DistanceBand::kClose, t.closeRange},
+        {DistanceBand::kFair, t.fairRange},
+        {DistanceBand::kFar, t.farRange},
+    };
+    for (const auto& [band, range] : bands) {
+        out += BandSpan(band, t) + " " + WithLimits(range) + " ";
+    }
+    out += "<br><span class=\"muted\">" + std::string(t.legendExplanation) + "</span></div>\n";
 }
 
 std::string SectionId(std::size_t index) {
@@ -121,7 +179,7 @@ void AppendVoiceData(std::string& out, const ConvertedVoice& voice, const VoiceA
     out += "]}";
 }
 
-void AppendFieldsTable(std::string& out, const FmVoiceFields& f) {
+void AppendFieldsTable(std::string& out, const FmVoiceFields& f, const ReportTexts& t) {
     auto cell = [&](int v) {
         out += "<td>";
         AppendInt(out, v);
@@ -129,12 +187,13 @@ void AppendFieldsTable(std::string& out, const FmVoiceFields& f) {
     };
     out +=
         "<div class=\"scroll\"><table class=\"fields\"><tr><th></th><th>TL</th><th>FB</th>"
-        "<th>MT</th><th>DT</th></tr><tr><th>modulator</th>";
+        "<th>MT</th><th>DT</th></tr><tr><th>" +
+        std::string(t.modulator) + "</th>";
     cell(f.totalLevel);
     cell(f.feedback);
     cell(f.modulatorMultiple);
     cell(f.modulatorHalfSine ? 1 : 0);
-    out += "</tr><tr><th>carrier</th><td></td><td></td>";
+    out += "</tr><tr><th>" + std::string(t.carrier) + "</th><td></td><td></td>";
     cell(f.carrierMultiple);
     cell(f.carrierHalfSine ? 1 : 0);
     out += "</tr></table></div>";
@@ -143,7 +202,7 @@ void AppendFieldsTable(std::string& out, const FmVoiceFields& f) {
 // The voice's instrument file as a link that downloads it, its bytes inside
 // the link: percent-encoded, which for a file of some 50 bytes is no longer
 // than base64 and needs no decoder.
-void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice) {
+void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice, const ReportTexts& t) {
     const std::string file = FurnaceInstrumentFileName(voice.outputNumber);
     out += "<p class=\"download\"><a download=\"" + file +
            "\" type=\"application/octet-stream\" href=\"data:application/octet-stream,";
@@ -160,45 +219,62 @@ void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice) {
             out += kHexDigits[byte & 0xF];
         }
     }
-    out += "\">⬇ " + file + "</a> <span class=\"muted\">Furnace の楽器 (OPLL)</span></p>\n";
+    out += "\">⬇ " + file + "</a> <span class=\"muted\">" + std::string(t.instrumentFile) +
+           "</span></p>\n";
+}
+
+// The voice's @v text as the run wrote it, with a button that copies it.
+void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSource,
+                     const ReportTexts& t) {
+    std::string text = FmVoiceText(voice, nameSource);
+    // Line feeds only, and no blank line at the end: the page shows lines.
+    std::erase(text, '\r');
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    out += "<div class=\"voice-text\"><div class=\"muted\">" + std::string(t.voiceText) +
+           " <button class=\"copy\" data-label=\"" + std::string(t.copy) + "\" data-done=\"" +
+           std::string(t.copied) + "\" data-failed=\"" + std::string(t.notCopied) + "\">" +
+           std::string(t.copy) + "</button></div><pre class=\"fm-text\">" + EscapeHtml(text) +
+           "</pre></div>\n";
 }
 
 void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoice& voice,
-                        const VoiceAnalysis& a) {
+                        const VoiceAnalysis& a, bool nameSource, const ReportTexts& t) {
     out += "<section class=\"voice\" id=\"" + SectionId(index) + "\" data-voice=\"" +
            std::to_string(index) + "\">\n<h2>" + EscapeHtml(voice.source) + " → " +
            OutputName(voice);
     if (voice.halfFrequency) {
-        out += " <small class=\"muted\">; 1/2 frequency</small>";
+        out += " <small class=\"muted\">" + std::string(t.halfFrequency) + "</small>";
     }
-    out += "</h2>\n<p class=\"dist\">log-spectral distance <b>" +
-           Number(a.distance.logSpectralDb, 2) + " dB</b> · 100 × (1 − cos) <b>" +
+    out += "</h2>\n<p class=\"dist\">" + std::string(t.distance) + " <b>" +
+           Number(a.distance.logSpectralDb, 2) + " dB</b> " +
+           BandSpan(BandOf(a.distance.logSpectralDb), t) + " · 100 × (1 − cos) <b>" +
            Number(a.distance.cosine, 2) + "</b></p>\n";
-    out +=
-        "<div class=\"plots\"><figure><svg class=\"plot-wave\" role=\"img\" "
-        "aria-label=\"one period\"></svg><figcaption>1 周期: <span class=\"legend\">"
-        "<span class=\"k-wave\"></span>SCC <span class=\"k-fm\"></span>FM</span>";
+    out += "<div class=\"plots\"><figure><svg class=\"plot-wave\" role=\"img\" aria-label=\"" +
+           std::string(t.onePeriodLabel) + "\"></svg><figcaption>" + std::string(t.onePeriod) +
+           ": <span class=\"legend\"><span class=\"k-wave\"></span>SCC <span "
+           "class=\"k-fm\"></span>FM</span>";
     if (a.fit.gain < 0.0) {
-        out += " (FM 上下反転)";
+        out += " " + std::string(t.inverted);
     }
-    out +=
-        "</figcaption></figure><figure><svg class=\"plot-bars\" role=\"img\" "
-        "aria-label=\"harmonics\"></svg><figcaption>倍音 1–32 (dB)</figcaption></figure>"
-        "</div>\n";
-    AppendFieldsTable(out, voice.fields);
-    out += "\n<pre>" + EscapeHtml(SourceLine(voice)) + "</pre>\n";
+    out += "</figcaption></figure><figure><svg class=\"plot-bars\" role=\"img\" aria-label=\"" +
+           std::string(t.harmonicsLabel) + "\"></svg><figcaption>" + std::string(t.harmonics) +
+           "</figcaption></figure></div>\n";
+    AppendFieldsTable(out, voice.fields, t);
+    AppendVoiceText(out, voice, nameSource, t);
+    out += "<pre>" + EscapeHtml(SourceLine(voice)) + "</pre>\n";
     out +=
         "<div class=\"play\"><button data-play=\"wave\">▶ SCC</button>"
         "<button data-play=\"fm\">▶ FM</button><button data-play=\"seq\">▶ SCC → FM</button>"
-        "<button data-play=\"ab\">▶ A/B</button>"
-        "<button data-play=\"env\" title=\"0.5 秒押して離した音 (チップのエンベロープ)\">▶ FM (0.5 "
-        "秒)</button></div>\n";
-    AppendInstrumentLink(out, voice);
+        "<button data-play=\"ab\">▶ A/B</button><button data-play=\"env\" title=\"" +
+        std::string(t.heldNoteTitle) + "\">▶ " + std::string(t.heldNote) + "</button></div>\n";
+    AppendInstrumentLink(out, voice, t);
     out += "</section>\n";
 }
 
 void AppendSummary(std::string& out, const ConversionRecord& record,
-                   const std::vector<VoiceAnalysis>& analyses) {
+                   const std::vector<VoiceAnalysis>& analyses, const ReportTexts& t) {
     std::vector<std::size_t> order(analyses.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -208,16 +284,19 @@ void AppendSummary(std::string& out, const ConversionRecord& record,
     for (const VoiceAnalysis& a : analyses) {
         worst = std::max(worst, a.distance.logSpectralDb);
     }
-    out +=
-        "<section id=\"summary\"><h2>一覧 (遠い順)</h2><div class=\"scroll\"><table>"
-        "<tr><th>音色</th><th>結果</th><th>距離 dB</th><th>100(1−cos)</th><th></th></tr>\n";
+    out += "<section id=\"summary\"><h2>" + std::string(t.summaryHeading) +
+           "</h2><div class=\"scroll\"><table><tr><th>" + std::string(t.voiceColumn) + "</th><th>" +
+           std::string(t.resultColumn) + "</th><th>" + std::string(t.distanceColumn) + "</th><th>" +
+           std::string(t.bandColumn) + "</th><th>" + std::string(t.cosineColumn) +
+           "</th><th></th></tr>\n";
     for (std::size_t i : order) {
         const ConvertedVoice& voice = record.voices[i];
         const SpectralDistance& d = analyses[i].distance;
         const double share = worst > 0.0 ? 100.0 * d.logSpectralDb / worst : 0.0;
         out += "<tr><td><a href=\"#" + SectionId(i) + "\">" + EscapeHtml(voice.source) +
                "</a></td><td>" + OutputName(voice) + "</td><td>" + Number(d.logSpectralDb, 2) +
-               "</td><td>" + Number(d.cosine, 2) +
+               "</td><td>" + BandSpan(BandOf(d.logSpectralDb), t) + "</td><td>" +
+               Number(d.cosine, 2) +
                "</td><td class=\"meter\"><i style=\"width:" + Number(share, 0) +
                "%\"></i></td></tr>\n";
     }
@@ -225,6 +304,13 @@ void AppendSummary(std::string& out, const ConversionRecord& record,
 }
 
 }  // namespace
+
+DistanceBand BandOf(double logSpectralDb) {
+    if (logSpectralDb < kCloseBelowDb) {
+        return DistanceBand::kClose;
+    }
+    return logSpectralDb < kFarFromDb ? DistanceBand::kFair : DistanceBand::kFar;
+}
 
 std::string EscapeHtml(std::string_view text) {
     std::string out;
@@ -265,17 +351,18 @@ std::string ReportHtml(const ConversionRecord& record) {
         analyses.push_back(AnalyseVoice(voice));
     }
 
+    const ReportTexts& t = kJapaneseReportTexts;
     std::string out;
-    // About 3.5 KiB a voice, mostly the FM window.
-    out.reserve(16384 + record.voices.size() * 3800);
-    out +=
-        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<meta name=\"color-scheme\" content=\"light dark\">\n"
-        "<title>Tembrix 変換結果</title>\n<style>\n";
+    // About 4 KiB a voice, mostly the FM window.
+    out.reserve(16384 + record.voices.size() * 4200);
+    out += "<!DOCTYPE html>\n<html lang=\"" + std::string(t.language) +
+           "\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
+           std::string(t.title) + "</title>\n<style>\n";
     out += kReportCss;
-    out += "</style>\n</head>\n<body>\n<h1>Tembrix 変換結果</h1>\n<p class=\"status\">" +
-           EscapeHtml(record.status) + "</p>\n";
+    out += "</style>\n</head>\n<body>\n<h1>" + std::string(t.title) +
+           "</h1>\n<p class=\"status\">" + EscapeHtml(record.status) + "</p>\n";
     // The modes the run was made with, in the words of the dialog's menu.
     std::string modes;
     for (const ModeDescription& mode : kModeDescriptions) {
@@ -286,14 +373,18 @@ std::string ReportHtml(const ConversionRecord& record) {
     if (!modes.empty()) {
         out += "<p class=\"muted\">" + modes + "</p>\n";
     }
-    out +=
-        "<div class=\"controls\"><label>音程 <select id=\"note\"></select></label>"
-        "<span id=\"note-hz\" class=\"muted\"></span><button id=\"stop\">■ 停止</button>"
-        "<span class=\"legend\"><span class=\"k-wave\"></span>SCC<span class=\"k-fm\">"
-        "</span>FM</span></div>\n";
-    AppendSummary(out, record, analyses);
+    out += "<div class=\"controls\"><label>" + std::string(t.note) +
+           " <select id=\"note\"></select></label><span id=\"note-hz\" "
+           "class=\"muted\"></span><button id=\"stop\">" +
+           std::string(t.stop) +
+           "</button><span class=\"legend\"><span class=\"k-wave\"></span>SCC<span "
+           "class=\"k-fm\"></span>FM</span></div>\n";
+    AppendLegend(out, t);
+    AppendSummary(out, record, analyses, t);
+    // The @v texts name their sources as the run's output did.
+    const bool nameSources = record.modes.wholeText;
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
-        AppendVoiceSection(out, i, record.voices[i], analyses[i]);
+        AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources, t);
     }
     out += "<script id=\"tembrix-data\" type=\"application/json\">{\"voices\":[";
     for (std::size_t i = 0; i < record.voices.size(); ++i) {

@@ -12,6 +12,16 @@
 // data are inside the page.
 namespace tembrix::report {
 
+// The legend's bands, by log-spectral distance in dB: close below
+// kCloseBelowDb, far from kFarFromDb on (chosen from measurements on the
+// wave set, see docs/report.md).
+inline constexpr double kCloseBelowDb = 4.0;
+inline constexpr double kFarFromDb = 8.0;
+
+enum class DistanceBand { kClose, kFair, kFar };
+
+DistanceBand BandOf(double logSpectralDb);
+
 // The page for a run; a run that converted nothing gives a page without voices.
 std::string ReportHtml(const ConversionRecord& record);
 

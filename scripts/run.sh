@@ -6,9 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
-# Only the programs and the table: the tests and benchmarks wait for the
-# test command.
-"$root/scripts/setup.sh" "$build" tembrix_programs
+# Only the programs and the table: the tests and benchmarks, and the packages
+# they need, wait for the test command.
+TEMBRIX_CMAKE_ARGS="-DTEMBRIX_BUILD_TESTS=OFF -DTEMBRIX_BUILD_BENCH=OFF" \
+    "$root/scripts/setup.sh" "$build" tembrix_programs
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/bin/Tembrix" ]; then
     exec "$build/bin/Tembrix"
 fi

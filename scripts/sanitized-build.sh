@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the libFuzzer targets, into build-asan/.
-# Needs the packages of scripts/setup.sh.
+# Needs the packages of scripts/setup.sh and scripts/test.sh.
 # Usage: scripts/sanitized-build.sh [BUILD_DIR]
 set -euo pipefail
 

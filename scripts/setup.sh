@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Tembrix needs to build, test and run on Debian 12, then builds it:
-# everything, or only the targets named.
+# Installs what Tembrix needs to build and run on Debian 12, then builds it:
+# everything, or only the targets named. What the tests need on top is
+# installed by scripts/test.sh.
 # Usage: scripts/setup.sh [BUILD_DIR [TARGET...]]   (as root, or with sudo available)
 set -euo pipefail
 
@@ -9,31 +10,14 @@ build=${1:-$root/build}
 targets=("${@:2}")
 
 packages=(
-    # toolchain and build
-    g++ cmake ninja-build pkg-config
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # toolchain and build; gzip for the manual pages
+    g++ cmake ninja-build pkg-config gzip
     # the desktop program: Qt 6 Widgets and a Japanese UI font; Qt's Wayland
     # platform, and what its clipboard check on Wayland is built with
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
     qt6-wayland qt6-base-private-dev libwayland-dev
     # the clipboard keeper, a small X11 program of ours
     libxcb1-dev
-    # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
-    xvfb xclip xdotool x11-utils procps coreutils diffutils
-    # ... and a headless Wayland compositor with its clipboard/keyboard tools
-    sway wl-clipboard wtype util-linux
-    # the sanitizer build and the fuzz targets: clang with its runtimes, and
-    # llvm-symbolizer for readable reports
-    clang libclang-rt-14-dev llvm
-    # the formatting check
-    clang-format
-    # the conversion report's browser test (headless Chromium)
-    chromium
-    # the Windows programs: the mingw-w64 cross compiler (its posix threads
-    # variant has std::jthread), zip for the package, and Wine with its fonts
-    # for their tests; ImageMagick's import for the Windows screenshot
-    g++-mingw-w64-x86-64-posix zip wine64 wine fonts-wine imagemagick
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"

@@ -8,7 +8,33 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
-TEMBRIX_CMAKE_ARGS="-DTEMBRIX_WERROR=ON" "$root/scripts/setup.sh" "$build"
+# What the tests need beyond building and running (scripts/setup.sh installs that).
+test_packages=(
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # the desktop program's end-to-end tests: an X server and clipboard/keyboard tools
+    xvfb xclip xdotool x11-utils procps coreutils diffutils
+    # ... and a headless Wayland compositor with its clipboard/keyboard tools
+    sway wl-clipboard wtype util-linux
+    # the sanitizer build and the fuzz targets: clang with its runtimes, and
+    # llvm-symbolizer for readable reports
+    clang libclang-rt-14-dev llvm
+    # the formatting check
+    clang-format
+    # the conversion report's browser test (headless Chromium)
+    chromium
+    # the Windows programs: the mingw-w64 cross compiler (its posix threads
+    # variant has std::jthread), zip for the package, and Wine with its fonts
+    # for their tests; ImageMagick's import for the Windows screenshot
+    g++-mingw-w64-x86-64-posix zip wine64 wine fonts-wine imagemagick
+    # the Debian package: dpkg-shlibdeps for its dependencies, lintian to check it
+    dpkg-dev file lintian
+)
+"$root/scripts/install-packages.sh" "${test_packages[@]}"
+
+# A build made by scripts/run.sh has the tests off.
+TEMBRIX_CMAKE_ARGS="-DTEMBRIX_WERROR=ON -DTEMBRIX_BUILD_TESTS=ON -DTEMBRIX_BUILD_BENCH=ON" \
+    "$root/scripts/setup.sh" "$build"
 
 # Every C++ source as .clang-format lays it out.
 find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -prune -o \
@@ -21,6 +47,11 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # tested under Wine against the Linux build.
 "$root/scripts/build-windows.sh"
 bash "$root/tests/win32/wine_tests.sh" "$build" "$root/build-windows"
+
+# The Debian package: built, checked by lintian, unpacked into a scratch root,
+# and its converter run against the build's.
+"$root/scripts/package-deb.sh"
+bash "$root/tests/package_test.sh" "$root" "$build"
 
 "$root/scripts/sanitized-build.sh"
 asan_checks=detect_leaks=1:detect_stack_use_after_return=1

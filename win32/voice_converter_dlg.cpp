@@ -1,15 +1,19 @@
 #include "voice_converter_dlg.h"
 
 // After windows.h, which they build on.
+#include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "clipboard_exchange.h"
 #include "furnace_files.h"
 #include "process_io.h"
+#include "report_html.h"
+#include "report_item.h"
 #include "resource.h"
 #include "wide_text.h"
 
@@ -46,7 +50,43 @@ void AppendModeItems(HMENU menu, const ConversionModes& modes) {
     CheckModeItems(menu, modes);
 }
 
+// The page in the default browser, as the shell opens an .html file.
+bool OpenInDefaultBrowser(const std::filesystem::path& page) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", page.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    // Values above 32 mean success.
+    return result > 32;
+}
+
 }  // namespace
+
+HMENU CreateContextMenu(const ConversionModes& modes) {
+    const HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr) {
+        return nullptr;
+    }
+    AppendModeItems(menu, modes);
+    // Actions on the last run go below the modes.
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, kShowReportCommand, Widen(report::kShowReportText).c_str());
+    ::AppendMenuW(menu, MF_STRING, kSaveForFurnaceCommand,
+                  Widen(report::kSaveForFurnaceText).c_str());
+    return menu;
+}
+
+std::filesystem::path DefaultReportFolder() {
+    PWSTR folder = nullptr;
+    std::filesystem::path base;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+        base = folder;
+    } else {
+        // A profile without local application data: the temporary folder.
+        std::error_code ignored;
+        base = std::filesystem::temp_directory_path(ignored);
+    }
+    ::CoTaskMemFree(folder);
+    return base / Widen(report::kReportFolder);
+}
 
 ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {
     ConversionModes modes;
@@ -179,6 +219,9 @@ void CVoiceConverterDlg::OnCommand(int id) {
         case IDC_EXIT:
             OnExit();
             break;
+        case kShowReportCommand:
+            OnShowReport();
+            break;
         // Enter outside a push button, and Escape or the close box.
         case IDOK:
         case IDCANCEL:
@@ -223,14 +266,10 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
         at = {control.left, control.bottom};
     }
-    const HMENU menu = ::CreatePopupMenu();
+    const HMENU menu = CreateContextMenu(modes_);
     if (menu == nullptr) {
         return;
     }
-    AppendModeItems(menu, modes_);
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, kSaveForFurnaceCommand,
-                  Widen(report::kSaveForFurnaceText).c_str());
     // From the keyboard the menu starts on its first item, ready for Enter.
     if (where == -1) {
         ::PostMessageW(window_, WM_KEYDOWN, VK_DOWN, 0);
@@ -240,8 +279,8 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
     ::DestroyMenu(menu);
     if (command == kSaveForFurnaceCommand) {
         OnSaveForFurnace();
-    } else {
-        ToggleMode(command);
+    } else if (!ToggleMode(command) && command == kShowReportCommand) {
+        OnShowReport();
     }
 }
 
@@ -271,7 +310,7 @@ void CVoiceConverterDlg::OnDropFiles(HDROP drop) {
 void CVoiceConverterDlg::OnSaveForFurnace() {
     const ConversionRecord& run = converter_.lastRun();
     if (!run.converted) {
-        ::MessageBoxW(window_, Widen(kNoRunText).c_str(), title_.c_str(),
+        ::MessageBoxW(window_, Widen(report::kNoRunText).c_str(), title_.c_str(),
                       MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -308,6 +347,35 @@ void CVoiceConverterDlg::OnSaveForFurnace() {
                    L"\n" + folder)
                       .c_str(),
                   title_.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void CVoiceConverterDlg::OnShowReport() {
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        ::MessageBoxW(window_, Widen(report::kNoRunText).c_str(), title_.c_str(),
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const std::filesystem::path folder =
+        reportPlace_.folder.empty() ? DefaultReportFolder() : reportPlace_.folder;
+    const std::filesystem::path page = folder / Widen(report::kReportFileName);
+    // A folder that cannot be made shows as the page that cannot be written.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    waitCursor_.Show();
+    const std::string why = report::WriteReport(run, page);
+    waitCursor_.Restore();
+    if (!why.empty()) {
+        ::MessageBoxW(window_, (Widen(report::kReportNotWrittenText) + L"\n" + Widen(why)).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const bool opened = reportPlace_.open ? reportPlace_.open(page) : OpenInDefaultBrowser(page);
+    if (!opened) {
+        ::MessageBoxW(window_,
+                      (Widen(report::kReportNotOpenedText) + L"\n" + page.wstring()).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONWARNING);
+    }
 }
 
 bool CVoiceConverterDlg::ToggleMode(UINT command) {

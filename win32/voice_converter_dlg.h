@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,15 @@ class CVoiceConverterDlg : public ConversionShell {
     // Whether the initialisation loaded the table.
     bool tableLoaded() const { return tableLoaded_; }
 
+    // Where the context menu's report item writes the last run's page, and
+    // what opens it: by default the user's local application data folder and
+    // the default browser. Tests put both elsewhere.
+    struct ReportPlace {
+        std::filesystem::path folder;
+        std::function<bool(const std::filesystem::path& page)> open;
+    };
+    void SetReportPlace(ReportPlace place) { reportPlace_ = std::move(place); }
+
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
     ConversionModes ReadModes() override { return modes_; }
@@ -77,6 +88,8 @@ class CVoiceConverterDlg : public ConversionShell {
     // The context menu's item: the last run's Furnace instruments into a
     // folder the user picks.
     void OnSaveForFurnace();
+    // The context menu's report item: the last run's page, written and opened.
+    void OnShowReport();
     bool ToggleMode(UINT command);
     void ShowModes();
     void CentreOnScreen();
@@ -92,8 +105,21 @@ class CVoiceConverterDlg : public ConversionShell {
     HICON smallIcon_ = nullptr;
     WaitCursor waitCursor_;
     ConversionModes modes_;
+    ReportPlace reportPlace_;
     bool tableLoaded_ = false;
 };
+
+// The context menu's command that shows the last run's report; the dialog
+// also takes it as a WM_COMMAND.
+inline constexpr UINT kShowReportCommand = 0x1800;
+
+// The dialog's context menu: the modes, checked as on, then the report item.
+HMENU CreateContextMenu(const ConversionModes& modes);
+
+// The folder the report goes into by default: tembrix in the user's local
+// application data (as a cache, it is rewritten each time), or in the
+// temporary folder when Windows does not say where that is.
+std::filesystem::path DefaultReportFolder();
 
 // The application title: the program file's name without its extension.
 std::wstring ApplicationTitle();

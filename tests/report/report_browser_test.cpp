@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "command_run.h"
 #include "expected_levels.h"
 #include "fm_table.h"
+#include "fm_voice_writer.h"
 #include "furnace_instrument.h"
 #include "report_html.h"
 #include "text_shell.h"
@@ -122,17 +124,69 @@ class BrowserReport : public ::testing::Test {
         return levels;
     }
 
-    // Sections, plots and errors, then each voice's sound against its spectrum.
+    // Converts text with tembrix-convert, which writes the report page, and
+    // in this process; returns the run's record, whose page it must be.
+    ConversionRecord Convert(const std::string& text, const std::string& offset,
+                             const std::string& page) {
+        const testing::CommandOutcome o =
+            testing::RunInDirectory(dir_,
+                                    "'" TEMBRIX_CONVERT "' --offset " + offset +
+                                        " --table '" TEMBRIX_GENERATED_TABLE "' --report " + page,
+                                    text);
+        EXPECT_EQ(o.status, 0) << o.err;
+        AllocationRegistry registry;
+        auto table = std::make_unique<SpectrumTable>();
+        EXPECT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
+        VoiceConverter converter(*table);
+        tembrix::testing::TextShell shell;
+        shell.offsetText = offset;
+        shell.clipboard = text;
+        converter.RunConversion(shell);
+        EXPECT_EQ(testing::ReadWholeFile(dir_ / page), ReportHtml(converter.lastRun()));
+        return converter.lastRun();
+    }
+
+    static std::string Value(const Findings& f, const std::string& key) {
+        return f.values.count(key) ? f.values.at(key) : "<missing>";
+    }
+
+    // Sections, plots inside their boxes, the legend, the copy buttons and
+    // errors, then each voice's sound against its spectrum.
     void Check(const fs::path& page, const ConversionRecord& record) {
         const Findings f = Open(page);
         const std::string n = std::to_string(record.voices.size());
         EXPECT_EQ(f.console, "");
-        EXPECT_EQ(f.values.count("errors") ? f.values.at("errors") : "", "0")
-            << (f.values.count("messages") ? f.values.at("messages") : "");
-        EXPECT_EQ(f.values.count("sections") ? f.values.at("sections") : "", n);
-        EXPECT_EQ(f.values.count("voices") ? f.values.at("voices") : "", n);
-        EXPECT_EQ(f.values.count("plots") ? f.values.at("plots") : "",
-                  std::to_string(2 * record.voices.size()));
+        EXPECT_EQ(Value(f, "errors"), "0") << Value(f, "messages");
+        EXPECT_EQ(Value(f, "sections"), n);
+        EXPECT_EQ(Value(f, "voices"), n);
+        EXPECT_EQ(Value(f, "plots"), std::to_string(2 * record.voices.size()));
+        EXPECT_EQ(Value(f, "outside"), "0") << page;
+        // The legend is shown with its three bands and their limits, and each
+        // voice is in the band its distance falls in.
+        const std::string close = std::to_string(std::lround(kCloseBelowDb));
+        const std::string far = std::to_string(std::lround(kFarFromDb));
+        EXPECT_EQ(Value(f, "legend"), "距離の目安 近い " + close + " dB 未満 まずまず " + close +
+                                          "〜" + far + " dB 遠い " + far +
+                                          " dB 以上 波形と FM 音色の倍音の差 (対数スペクトル距離)"
+                                          "。小さいほど近い音です。");
+        std::string bands;
+        std::string copies;
+        for (std::size_t v = 0; v < record.voices.size(); ++v) {
+            const DistanceBand band = BandOf(AnalyseVoice(record.voices[v]).distance.logSpectralDb);
+            bands += std::string(v > 0 ? "," : "") + (band == DistanceBand::kClose  ? "close"
+                                                      : band == DistanceBand::kFair ? "fair"
+                                                                                    : "far");
+            // Each copy button took its voice's text, and the clipboard or,
+            // where the browser refuses it, the selection holds that text.
+            std::string text = FmVoiceText(record.voices[v], record.modes.wholeText);
+            std::erase(text, '\r');
+            text.erase(text.find_last_not_of('\n') + 1);
+            EXPECT_EQ(Value(f, "text" + std::to_string(v + 1)), JsonString(text)) << v;
+            copies += std::string(v > 0 ? "," : "") + "ok";
+        }
+        EXPECT_EQ(Value(f, "bands"), bands);
+        EXPECT_EQ(std::regex_replace(Value(f, "copies"), std::regex("copied|selected"), "ok"),
+                  copies);
         for (std::size_t v = 0; v < record.voices.size(); ++v) {
             // The instrument link saves the voice's file byte for byte.
             const std::string fui = "fui" + std::to_string(v + 1);
@@ -215,6 +269,21 @@ class BrowserReport : public ::testing::Test {
         EXPECT_GE(silent, 15) << what;
     }
 
+    // text as JSON.stringify writes it (the @v texts need only these escapes).
+    static std::string JsonString(const std::string& text) {
+        std::string json = "\"";
+        for (char c : text) {
+            if (c == '\n') {
+                json += "\\n";
+            } else if (c == '"' || c == '\\') {
+                json += std::string{'\\', c};
+            } else {
+                json += c;
+            }
+        }
+        return json + "\"";
+    }
+
     fs::path dir_;
 };
 
@@ -224,23 +293,9 @@ TEST_F(BrowserReport, PageFromTheConverterShowsAndPlaysEveryVoice) {
         Shape([](double t) { return t < std::numbers::pi ? 127.0 : -128.0; }),
         Shape([](double t) { return 90 * std::sin(t) + 35 * std::sin(3 * t + 1); }),
     };
-    const std::string text = SourceText(waves);
-    const testing::CommandOutcome o = testing::RunInDirectory(
-        dir_, "'" TEMBRIX_CONVERT "' --table '" TEMBRIX_GENERATED_TABLE "' --report r.html", text);
-    ASSERT_EQ(o.status, 0) << o.err;
-
-    // The same run in this process gives the page's record.
-    AllocationRegistry registry;
-    auto table = std::make_unique<SpectrumTable>();
-    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
-    VoiceConverter converter(*table);
-    tembrix::testing::TextShell shell;
-    shell.clipboard = text;
-    converter.RunConversion(shell);
-    ASSERT_EQ(converter.lastRun().voices.size(), waves.size());
-    EXPECT_EQ(testing::ReadWholeFile(dir_ / "r.html"), ReportHtml(converter.lastRun()));
-
-    Check(dir_ / "r.html", converter.lastRun());
+    const ConversionRecord record = Convert(SourceText(waves), "15", "r.html");
+    ASSERT_EQ(record.voices.size(), waves.size());
+    Check(dir_ / "r.html", record);
 }
 
 TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
@@ -261,6 +316,31 @@ TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
     record.voices = {half, saw};
     ASSERT_EQ(WriteReport(record, dir_ / "half.html"), "");
     Check(dir_ / "half.html", record);
+}
+
+// Waves whose fitted FM curve overshoots the wave's range by far: a staircase
+// saw, a one-sample pulse and a narrow pulse from the wave set.
+TEST_F(BrowserReport, CurvesStayInsideTheirPlots) {
+    const std::string text =
+        "@s4 = { 81 81 81 81 A5 A5 A5 A5 C9 C9 C9 C9 ED ED ED ED 12 12 12 12 36 36 36 36 5A 5A 5A "
+        "5A 7F 7F 7F 7F }\r\n"
+        "@s22 = { 7F 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 "
+        "80 80 80 80 80 }\r\n"
+        "@s30 = { 7F 7F 7F 7F 7F 7F 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 "
+        "80 80 80 80 80 }\r\n";
+    const ConversionRecord record = Convert(text, "0", "p.html");
+    ASSERT_EQ(record.voices.size(), 3u);
+    // Drawn at the wave's scale, these voices' curves would leave the box.
+    for (const ConvertedVoice& voice : record.voices) {
+        const VoiceAnalysis a = AnalyseVoice(voice);
+        double peak = 0.0;
+        for (int n = 0; n < a.period; ++n) {
+            peak = std::max(
+                peak, std::abs(a.fit.offset + a.fit.gain * a.window[static_cast<std::size_t>(n)]));
+        }
+        EXPECT_GT(peak, 128.0 * 80 / 72) << voice.source;
+    }
+    Check(dir_ / "p.html", record);
 }
 
 }  // namespace

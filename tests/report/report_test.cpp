@@ -10,6 +10,7 @@
 #include <iterator>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "allocation_registry.h"
@@ -126,8 +127,7 @@ TEST(ReportPage, OneSectionPerVoiceAndASummaryWorstFirst) {
     const std::size_t summary = page.find("id=\"summary\"");
     ASSERT_NE(summary, std::string::npos);
     EXPECT_LT(page.find("href=\"#v2\"", summary), page.find("href=\"#v1\"", summary));
-    EXPECT_NE(page.find("@s3 → @v31 <small class=\"muted\">; 1/2 frequency</small>"),
-              std::string::npos);
+    EXPECT_NE(page.find("@s3 → @v31 <small class=\"muted\">1/2 周波数</small>"), std::string::npos);
     EXPECT_EQ(page.find("<p class=\"muted\">"), std::string::npos);  // no modes
 
     record.modes.wholeText = true;
@@ -180,6 +180,145 @@ TEST(ReportPage, EachVoiceLinksItsInstrumentFile) {
         ++at;
     }
     EXPECT_EQ(page.find(open, at), std::string::npos);
+}
+
+// The texts between <pre class="fm-text"> and </pre>, in page order.
+std::vector<std::string> VoiceTexts(const std::string& page) {
+    std::vector<std::string> texts;
+    const std::string open = "<pre class=\"fm-text\">";
+    for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+        at += open.size();
+        texts.push_back(page.substr(at, page.find("</pre>", at) - at));
+    }
+    return texts;
+}
+
+TEST(ReportPage, EachVoiceShowsItsTextAsTheRunWroteIt) {
+    AllocationRegistry registry;
+    SpectrumTable table;
+    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
+    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    VoiceConverter converter(table, &source);
+    std::string voices;
+    for (int v = 0; v < 6; ++v) {
+        voices += "@s" + std::to_string(v * 7) + " = {";
+        for (int n = 0; n < 32; ++n) {
+            // Saws, pulses and sines: some of them match best at half frequency.
+            const int s = v % 3 == 0   ? -128 + n * 8
+                          : v % 3 == 1 ? (n < 4 + v * 4 ? 100 : -100)
+                                       : static_cast<int>(std::lround(
+                                             110 * std::sin(2 * std::numbers::pi * n / 32.0 * v)));
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto b = static_cast<std::uint8_t>(s);
+            voices += std::string{' ', kHex[b >> 4], kHex[b & 0xF]};
+        }
+        voices += " }\r\n";
+    }
+    struct Case {
+        const char* what;
+        ConversionModes modes;
+        bool half;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"default", {}, false, voices},
+        {"half-frequency search", {}, true, voices},
+        {"whole text", {.wholeText = true}, true, "; a song\r\n#title\r\n" + voices + "t120\r\n"},
+        {"precise", {.precise = true}, false, voices},
+    };
+    for (const Case& c : cases) {
+        tembrix::testing::TextShell shell;
+        shell.modes = c.modes;
+        shell.half = c.half;
+        shell.clipboard = c.text;
+        converter.RunConversion(shell);
+        ASSERT_EQ(converter.lastRun().voices.size(), 6u) << c.what << " " << shell.messages.at(0);
+        std::string shown;
+        for (const std::string& text : VoiceTexts(ReportHtml(converter.lastRun()))) {
+            shown += text + "\n\n";
+        }
+        std::string output = shell.handedOver;
+        std::erase(output, '\r');
+        EXPECT_EQ(shown, output) << c.what;
+    }
+}
+
+// Words of Latin letters in what the page shows, apart from names that are
+// the same in every language.
+TEST(ReportPage, ShowsOneLanguage) {
+    ConversionRecord record;
+    record.converted = true;
+    record.status = "2 波形変換しました";
+    record.modes.precise = true;
+    Samples spiky{};
+    spiky[0] = 127;
+    record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator(), true));
+    record.voices.push_back(Voice("@s2", spiky, FmVoiceFields::FromIndex(0x2C5B)));
+    std::string shown = ReportHtml(record);
+    // Only the visible text: no script, style, data or markup; the voices'
+    // own texts (source lines and @v texts) are in the music's language.
+    shown = std::regex_replace(shown, std::regex(R"(<(script|style|pre)[^>]*>[\s\S]*?</\1>)"), " ");
+    shown = std::regex_replace(shown, std::regex("<[^>]*>"), " ");
+    const std::set<std::string> names = {"Tembrix", "SCC", "FM",   "dB", "TL", "FB", "MT",
+                                         "DT",      "cos", "Ctrl", "C",  "A",  "B"};
+    std::set<std::string> english;
+    const std::regex word("[A-Za-z]+");
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        const std::string w = it->str();
+        // The voices' names: "@s1 → @v31".
+        if (!names.contains(w) && w != "s" && w != "v") {
+            english.insert(w);
+        }
+    }
+    EXPECT_TRUE(english.empty()) << ::testing::PrintToString(english);
+}
+
+TEST(ReportPage, LegendNamesTheBandsAndEveryVoiceIsInOne) {
+    struct Case {
+        double db;
+        DistanceBand band;
+    };
+    const Case cases[] = {
+        {0.0, DistanceBand::kClose},
+        {std::nextafter(kCloseBelowDb, 0.0), DistanceBand::kClose},
+        {kCloseBelowDb, DistanceBand::kFair},
+        {std::nextafter(kFarFromDb, 0.0), DistanceBand::kFair},
+        {kFarFromDb, DistanceBand::kFar},
+        {40.0, DistanceBand::kFar},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BandOf(c.db), c.band) << c.db;
+    }
+    ConversionRecord record;
+    record.converted = true;
+    Samples square{};
+    for (int n = 0; n < 32; ++n) {
+        square[static_cast<std::size_t>(n)] = n < 16 ? 127 : -128;
+    }
+    record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator()));
+    record.voices.push_back(Voice("@s2", square, QuietModulator()));
+    const std::string page = ReportHtml(record);
+    const auto number = [](double v) { return std::to_string(std::lround(v)); };
+    const std::string legend =
+        std::string("<span class=\"band close\">近い</span> ") + number(kCloseBelowDb) +
+        " dB 未満 <span class=\"band fair\">まずまず</span> " + number(kCloseBelowDb) + "〜" +
+        number(kFarFromDb) + " dB <span class=\"band far\">遠い</span> " + number(kFarFromDb) +
+        " dB 以上";
+    EXPECT_NE(page.find(legend), std::string::npos) << legend;
+    // Each voice's band after its distance, and again in the summary.
+    for (const ConvertedVoice& voice : record.voices) {
+        const double db = AnalyseVoice(voice).distance.logSpectralDb;
+        const char* word = BandOf(db) == DistanceBand::kClose  ? "close\">近い"
+                           : BandOf(db) == DistanceBand::kFair ? "fair\">まずまず"
+                                                               : "far\">遠い";
+        const std::regex shown("[0-9.]+ dB</b> <span class=\"band " + std::string(word));
+        EXPECT_TRUE(std::regex_search(page, shown)) << voice.source << " " << db;
+    }
+    EXPECT_EQ(Count(page, "<span class=\"band "), 3 + 2 * 2);
+    // A sine for a sine is close, a sine for a square is not.
+    EXPECT_EQ(BandOf(AnalyseVoice(record.voices[0]).distance.logSpectralDb), DistanceBand::kClose);
+    EXPECT_NE(BandOf(AnalyseVoice(record.voices[1]).distance.logSpectralDb), DistanceBand::kClose);
 }
 
 TEST(ReportPage, NumbersAreWrittenTheSameInEveryLocale) {

@@ -12,9 +12,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "clipboard_exchange.h"
 #include "conversion_run.h"
 #include "fm_table.h"
+#include "report_html.h"
 #include "resource.h"
 #include "voice_converter_dlg.h"
 #include "wave_files.h"
@@ -689,6 +694,115 @@ void CheckDialogRuns(const std::string& tableFile) {
     Expect(!missing.tableLoaded(), "no table after the warning");
 }
 
+// The context menu's report item: nothing to show before a run, then the
+// last run's page written into the report folder and handed to the opener;
+// an opener that fails and a folder that cannot be written are reported.
+void CheckReportItem(const std::string& tableFile) {
+    const HMENU menu = CreateContextMenu({.wholeText = true});
+    wchar_t item[64] = {};
+    ::GetMenuStringW(menu, kShowReportCommand, item, 64, MF_BYCOMMAND);
+    ExpectEq<std::wstring>(item, L"変換結果を見る・聴く", "context menu: report item");
+    ExpectEq(::GetMenuItemCount(menu), 4, "context menu: two modes, a separator, the report");
+    ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
+                   "context menu: the mode that is on is checked");
+    ::DestroyMenu(menu);
+    const std::filesystem::path cache = DefaultReportFolder();
+    Expect(cache.is_absolute() && cache.filename() == L"tembrix",
+           "the report's folder by default: " + Narrow(cache.wstring()));
+
+    MemoryShell reference(kVoices);
+    std::string expectedPage;
+    {
+        AllocationRegistry registry;
+        auto table = std::make_unique<SpectrumTable>();
+        Expect(LoadSpectrumTable(tableFile, registry, *table).empty(), "table for the reference");
+        VoiceConverter converter(*table);
+        converter.RunConversion(reference);
+        expectedPage = report::ReportHtml(converter.lastRun());
+    }
+
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::filesystem::path folder =
+        std::filesystem::path(temp) / L"tembrix-report-check" / L"新しい フォルダ";
+    std::filesystem::remove_all(folder.parent_path());
+    std::mutex lock;
+    std::vector<std::filesystem::path> opened;
+    std::atomic<bool> openerSucceeds = true;
+
+    AllocationRegistry registry;
+    CVoiceConverterDlg dialog(registry, tableFile, ApplicationTitle());
+    dialog.SetReportPlace({folder, [&](const std::filesystem::path& page) {
+                               const std::scoped_lock held(lock);
+                               opened.push_back(page);
+                               return openerSucceeds.load();
+                           }});
+    std::thread driver([&] {
+        const HWND window = FindDialog();
+        Expect(window != nullptr, "the dialog opens");
+        if (window == nullptr) {
+            return;
+        }
+        const auto showReport = [window] {
+            ::PostMessageW(window, WM_COMMAND, kShowReportCommand, 0);
+        };
+        showReport();
+        ExpectEq<std::wstring>(TakeMessage(window).second,
+                               L"変換結果がありません。先に変換して下さい",
+                               "report before any run");
+        PutText(Widen(kVoices));
+        Press(window, IDC_CONVERT);
+        TakeMessage(window);
+        showReport();
+        const std::filesystem::path page = folder / L"report.html";
+        Expect(WaitFor([&] {
+                   const std::scoped_lock held(lock);
+                   return !opened.empty();
+               }),
+               "the report is opened");
+        {
+            const std::scoped_lock held(lock);
+            ExpectEq<std::wstring>(opened.empty() ? L"" : opened.front().wstring(), page.wstring(),
+                                   "the page opened is the one written");
+        }
+        std::ifstream in(page, std::ios::binary);
+        std::stringstream written;
+        written << in.rdbuf();
+        Expect(written.str() == expectedPage, "the page is the last run's report");
+
+        openerSucceeds = false;
+        showReport();
+        ExpectEq<std::wstring>(TakeMessage(window).second,
+                               L"ブラウザで開けませんでした\n" + page.wstring(),
+                               "no browser opens");
+        Press(window, IDC_EXIT);
+    });
+    dialog.DoModal(::GetModuleHandleW(nullptr));
+    driver.join();
+
+    // A file where the folder should be: the page cannot be written there.
+    std::filesystem::create_directories(folder.parent_path());
+    const std::filesystem::path blocked = folder.parent_path() / L"file";
+    std::ofstream(blocked) << "x";
+    AllocationRegistry again;
+    CVoiceConverterDlg unwritable(again, tableFile, ApplicationTitle());
+    unwritable.SetReportPlace({blocked, [](const std::filesystem::path&) { return true; }});
+    std::thread writer([&] {
+        const HWND window = FindDialog();
+        PutText(Widen(kVoices));
+        Press(window, IDC_CONVERT);
+        TakeMessage(window);
+        ::PostMessageW(window, WM_COMMAND, kShowReportCommand, 0);
+        const std::wstring message = TakeMessage(window).second;
+        Expect(message.starts_with(L"変換結果を書き込めませんでした\n"),
+               "unwritable folder: " + Narrow(message));
+        Press(window, IDC_EXIT);
+    });
+    unwritable.DoModal(::GetModuleHandleW(nullptr));
+    writer.join();
+    std::filesystem::remove_all(folder.parent_path());
+}
+
 void CheckModes() {
     const wchar_t* args[] = {L"--whole-text", L"--unknown", L"--precise"};
     const ConversionModes both = ModesFromArguments(3, args);
@@ -710,6 +824,7 @@ int main(int argc, char** argv) {
     CheckClipboardExchange();
     CheckModes();
     CheckDialogRuns(argv[1]);
+    CheckReportItem(argv[1]);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

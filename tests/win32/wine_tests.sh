@@ -316,6 +316,24 @@ dialog_switches_modes() {
     ends_with 0
 }
 
+# The report item, last in the context menu (Up from the first item wraps to
+# it): before any conversion it says there is nothing to show.
+dialog_report_item_without_run() {
+    start_dialog "$work"
+    wait_for 300 has_windows '^Tembrix$' 1 || return 1
+    local before
+    before=$(class_count)
+    xdotool key shift+F10
+    wait_for 100 has_more_windows "$before" || return 1
+    xdotool key Up Return
+    # The message box, captioned with the title.
+    wait_for 100 has_windows '^Tembrix$' 2 || return 1
+    xdotool key Return
+    wait_for 100 has_one_window '^Tembrix$' || return 1
+    xdotool key Escape
+    ends_with 0
+}
+
 check converter_same_bytes_as_linux same_bytes_on_many_voices
 check converter_cli_suite linux_suite tembrix_cli_tests
 check converter_bad_input_suite linux_suite tembrix_bad_input_tests \
@@ -329,6 +347,7 @@ check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table
 check dialog_switches_modes dialog_switches_modes
+check dialog_report_item_without_run dialog_report_item_without_run
 
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string_view>
+
+// Every word the report page shows, one set per language, so that a page is
+// in one language throughout and another language is one more set. Names of
+// things that are the same in every language (SCC, FM, TL, dB, the voices'
+// own text) are not here.
+namespace tembrix::report {
+
+struct ReportTexts {
+    std::string_view language;  // the page's lang attribute
+    std::string_view title;     // the window's title and the page's heading
+    std::string_view note;      // the note chooser
+    std::string_view stop;
+    // The legend of the distances: its heading, what the distance is, and
+    // the three bands; "{low}" and "{high}" stand for the bands' limits.
+    std::string_view legendHeading;
+    std::string_view legendExplanation;
+    std::string_view close;
+    std::string_view fair;
+    std::string_view far;
+    std::string_view closeRange;
+    std::string_view fairRange;
+    std::string_view farRange;
+    // The summary table.
+    std::string_view summaryHeading;
+    std::string_view voiceColumn;
+    std::string_view resultColumn;
+    std::string_view distanceColumn;
+    std::string_view cosineColumn;
+    std::string_view bandColumn;
+    // A voice's section.
+    std::string_view halfFrequency;
+    std::string_view distance;  // before the log-spectral distance in dB
+    std::string_view onePeriod;
+    std::string_view inverted;
+    std::string_view harmonics;
+    std::string_view onePeriodLabel;  // the pictures' names for screen readers
+    std::string_view harmonicsLabel;
+    std::string_view modulator;
+    std::string_view carrier;
+    std::string_view voiceText;  // above the @v text
+    std::string_view copy;
+    std::string_view copied;
+    std::string_view notCopied;       // when the browser refuses: the text is selected instead
+    std::string_view heldNote;        // the button that plays the note held and released
+    std::string_view heldNoteTitle;   // and what it plays
+    std::string_view instrumentFile;  // beside the link to the voice's instrument file
+};
+
+inline constexpr ReportTexts kJapaneseReportTexts{
+    .language = "ja",
+    .title = "Tembrix 変換結果",
+    .note = "音程",
+    .stop = "■ 停止",
+    .legendHeading = "距離の目安",
+    .legendExplanation = "波形と FM 音色の倍音の差 (対数スペクトル距離)。小さいほど近い音です。",
+    .close = "近い",
+    .fair = "まずまず",
+    .far = "遠い",
+    .closeRange = "{low} dB 未満",
+    .fairRange = "{low}〜{high} dB",
+    .farRange = "{high} dB 以上",
+    .summaryHeading = "一覧 (遠い順)",
+    .voiceColumn = "音色",
+    .resultColumn = "結果",
+    .distanceColumn = "距離 dB",
+    .cosineColumn = "100(1−cos)",
+    .bandColumn = "目安",
+    .halfFrequency = "1/2 周波数",
+    .distance = "対数スペクトル距離",
+    .onePeriod = "1 周期",
+    .inverted = "(FM 上下反転)",
+    .harmonics = "倍音 1–32 (dB)",
+    .onePeriodLabel = "1 周期の波形",
+    .harmonicsLabel = "倍音",
+    .modulator = "モジュレータ",
+    .carrier = "キャリア",
+    .voiceText = "FM 音色",
+    .copy = "コピー",
+    .copied = "コピーしました",
+    .notCopied = "選択しました。Ctrl+C でコピーして下さい",
+    .heldNote = "FM (0.5 秒)",
+    .heldNoteTitle = "0.5 秒押して離した音 (チップのエンベロープ)",
+    .instrumentFile = "Furnace の楽器 (OPLL)",
+};
+
+}  // namespace tembrix::report
