@@ -106,7 +106,7 @@ std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {
     return comment;
 }
 
-std::string FmVoiceText(const ConvertedVoice& voice, bool nameSource) {
+std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource) {
     const std::string comment = NameLineComment(voice, nameSource);
     // The comment is the one part of a block whose length varies.
     std::string text(static_cast<std::size_t>(kPlainBlockBytes) + comment.size(), '\0');

@@ -38,7 +38,7 @@ std::string NameLineComment(const ConvertedVoice& voice, bool nameSource);
 
 // The voice's definition as the run writes it (seven CR LF lines and the
 // blank line after them).
-std::string FmVoiceText(const ConvertedVoice& voice, bool nameSource);
+std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource);
 
 // Ends the output with a NUL at pos; returns the text's size with the NUL.
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos);

@@ -226,7 +226,7 @@ void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice, const R
 // The voice's @v text as the run wrote it, with a button that copies it.
 void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSource,
                      const ReportTexts& t) {
-    std::string text = FmVoiceText(voice, nameSource);
+    std::string text = FmVoiceBlockText(voice, nameSource);
     // Line feeds only, and no blank line at the end: the page shows lines.
     std::erase(text, '\r');
     while (!text.empty() && text.back() == '\n') {

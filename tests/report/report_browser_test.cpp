@@ -178,7 +178,7 @@ class BrowserReport : public ::testing::Test {
                                                                                     : "far");
             // Each copy button took its voice's text, and the clipboard or,
             // where the browser refuses it, the selection holds that text.
-            std::string text = FmVoiceText(record.voices[v], record.modes.wholeText);
+            std::string text = FmVoiceBlockText(record.voices[v], record.modes.wholeText);
             std::erase(text, '\r');
             text.erase(text.find_last_not_of('\n') + 1);
             EXPECT_EQ(Value(f, "text" + std::to_string(v + 1)), JsonString(text)) << v;
