@@ -86,7 +86,7 @@ Option WholeNumberOption(std::string_view name, std::string_view value, std::str
     return {name, value, help, [=](std::string_view v, RenderOptions& o) -> std::string {
                 const auto number = WholeNumber(v, lowest, highest);
                 if (!number) {
-                    return reason;
+                    return std::string(reason);
                 }
                 o.*field = *number;
                 if (chosen != nullptr) {
