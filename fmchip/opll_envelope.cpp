@@ -6,14 +6,17 @@
 namespace tembrix::fmchip {
 namespace {
 
-// Step patterns, one 8-bit mask per rate fraction m = rate & 3 (0–3): bit i
-// says whether tick i of each cycle of eight steps. A quarter more steps per
-// unit of m.
+// Step patterns, one unsigned 8-bit mask per rate fraction m = rate & 3:
+// bit i set means tick i of each cycle of eight ticks steps. Each unit of m
+// gives a quarter more steps (4, 5, 6, 7 of 8).
 constexpr std::array<std::uint8_t, 4> kStepPattern = {0xAA, 0xBA, 0xEE, 0xFE};
-// Rate 48–51 decays on its own pattern (measured; no rendered case shows m = 0).
+// Decay rates 48–51 tick on their own pattern (measured on the renders for
+// m = 1–3; m = 0 never occurs there, the even ticks are assumed).
 constexpr std::array<std::uint8_t, 4> kRate12StepPattern = {0x55, 0xD5, 0xDD, 0xDF};
-// Fast rates: bit i doubles the step of that tick.
+// Fast rates, same layout: bit i set doubles the step of tick i (0, 2, 4, 6 of 8).
 constexpr std::array<std::uint8_t, 4> kDoubledPattern = {0x00, 0x11, 0x55, 0x77};
+
+constexpr int kPatternTickShift = 2;  // fast rates move along their pattern every 4 samples
 
 constexpr int kTicksPerCycle = 8;
 constexpr int kSlowestShift = 13;  // a rate-k tick comes every 2^(13 − k) samples
@@ -36,8 +39,10 @@ int DecayIncrement(int rate, std::uint32_t counter) {
             return (counter & 1U) == 0 && Bit(kRate12StepPattern[fraction], counter >> 1) ? 1 : 0;
         case 13:  // a tick on every sample, one sample ahead (measured)
             return Bit(kStepPattern[fraction], counter + 1) ? 1 : 0;
-        case 14:  // one or two on every sample, the pattern stepping every 4 samples
-            return Bit(kDoubledPattern[fraction], (counter + Eg::kAttackLead) >> 2) ? 2 : 1;
+        case 14:  // one or two on every sample, the pattern read like an attack's
+            return Bit(kDoubledPattern[fraction], (counter + Eg::kCounterLead) >> kPatternTickShift)
+                       ? 2
+                       : 1;
         case 15:
             return 2;
         default: {
@@ -51,7 +56,7 @@ int DecayIncrement(int rate, std::uint32_t counter) {
 int AttackMultiple(int rate, std::uint32_t counter) {
     const int k = rate >> kRateShift;
     const auto fraction = static_cast<std::size_t>(rate & 3);
-    const std::uint32_t ahead = counter + Eg::kAttackLead;
+    const std::uint32_t ahead = counter + Eg::kCounterLead;
     if (k == 0) {
         return 0;
     }
@@ -64,7 +69,7 @@ int AttackMultiple(int rate, std::uint32_t counter) {
     }
     // Rates 48–59: a step on every sample, 1, 2 or 4 sixteenths, doubled by the pattern.
     const int base = 1 << (k - 12);
-    return Bit(kDoubledPattern[fraction], ahead >> 2) ? 2 * base : base;
+    return Bit(kDoubledPattern[fraction], ahead >> kPatternTickShift) ? 2 * base : base;
 }
 
 bool Envelope::KeyOn() {

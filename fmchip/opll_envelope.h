@@ -17,8 +17,8 @@ struct Eg {
     static constexpr int kDecayingReleaseRate = 7;  // carrier release of the decaying EG type
     static constexpr int kAttackShift = 4;        // an attack step takes ⌈(E + 1)·n / 16⌉ off
     static constexpr int kSustainLevelShift = 3;  // SL counts in 3 dB units: E >> 3
-    static constexpr int kAttackLead =
-        3;  // attack steps read the counter 3 samples ahead (measured)
+    // Attacks and the fastest decays read the counter 3 samples ahead (measured).
+    static constexpr int kCounterLead = 3;
     static constexpr int kBurstSamples = 4;  // a slow attack tick lasts 4 samples (measured)
 };
 

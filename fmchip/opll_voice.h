@@ -44,8 +44,9 @@ struct NoteProtocol {
     static constexpr int kIdleSamples = 4;       // before the first write
     static constexpr int kWriteSamples = 3;      // address, data a sample later, two more samples
     static constexpr int kWritesBeforeKey = 10;  // 00–07, 0E, 10, 30
-    static constexpr int kKeyReachesCarrier =
-        2;  // samples from a write to the carrier taking the key
+    // Samples from a key write to the carrier taking the key (the modulator a sample later).
+    static constexpr int kKeyReachesCarrier = 2;
+    // The first output sample: right after the key-on write.
     static constexpr int kOutputStart = kIdleSamples + (kWritesBeforeKey + 1) * kWriteSamples;
 };
 
