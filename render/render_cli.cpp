@@ -76,6 +76,38 @@ struct Choices {
     bool block = false;
 };
 
+// An option whose value is a whole number from lowest to highest, stored in
+// field; chosen, when given, records that the option was used.
+Option WholeNumberOption(std::string_view name, std::string_view value, std::string_view help,
+                         int lowest, int highest, const std::string& what,
+                         int RenderOptions::*field, bool* chosen = nullptr) {
+    const std::string reason =
+        "not " + what + " from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    return {name, value, help, [=](std::string_view v, RenderOptions& o) -> std::string {
+                const auto number = WholeNumber(v, lowest, highest);
+                if (!number) {
+                    return std::string(reason);
+                }
+                o.*field = *number;
+                if (chosen != nullptr) {
+                    *chosen = true;
+                }
+                return "";
+            }};
+}
+
+// An option whose value is seconds, stored in field as samples.
+Option SecondsOption(std::string_view name, std::string_view help, int RenderOptions::*field) {
+    return {name, "SECONDS", help, [=](std::string_view v, RenderOptions& o) -> std::string {
+                const auto seconds = Seconds(v);
+                if (!seconds) {
+                    return "not a number of seconds from 0 to 600";
+                }
+                o.*field = SamplesForSeconds(*seconds);
+                return "";
+            }};
+}
+
 std::vector<Option> Options(Choices& chosen) {
     return {
         {"--note", "NOTE", "the note, C1 to B7 with # or b (default A4)",
@@ -90,53 +122,16 @@ std::vector<Option> Options(Choices& chosen) {
              chosen.note = true;
              return "";
          }},
-        {"--fnum", "F", "the F-number, 0 to 511, instead of a note (with --block)",
-         [&chosen](std::string_view v, RenderOptions& o) -> std::string {
-             const auto f = WholeNumber(v, 0, 511);
-             if (!f) {
-                 return "not an F-number from 0 to 511";
-             }
-             o.fnumber = *f;
-             chosen.fnumber = true;
-             return "";
-         }},
-        {"--block", "B", "the block, 0 to 7 (with --fnum)",
-         [&chosen](std::string_view v, RenderOptions& o) -> std::string {
-             const auto b = WholeNumber(v, 0, 7);
-             if (!b) {
-                 return "not a block from 0 to 7";
-             }
-             o.block = *b;
-             chosen.block = true;
-             return "";
-         }},
-        {"--volume", "V", "the channel's volume, 0 (loudest) to 15 (default 0)",
-         [](std::string_view v, RenderOptions& o) -> std::string {
-             const auto volume = WholeNumber(v, 0, 15);
-             if (!volume) {
-                 return "not a volume from 0 to 15";
-             }
-             o.volume = *volume;
-             return "";
-         }},
-        {"--hold", "SECONDS", "how long the key is held (default 0.5)",
-         [](std::string_view v, RenderOptions& o) -> std::string {
-             const auto s = Seconds(v);
-             if (!s) {
-                 return "not a number of seconds from 0 to 600";
-             }
-             o.heldSamples = SamplesForSeconds(*s);
-             return "";
-         }},
-        {"--release", "SECONDS", "how long the sound goes on after key-off (default 0.2)",
-         [](std::string_view v, RenderOptions& o) -> std::string {
-             const auto s = Seconds(v);
-             if (!s) {
-                 return "not a number of seconds from 0 to 600";
-             }
-             o.releasedSamples = SamplesForSeconds(*s);
-             return "";
-         }},
+        WholeNumberOption("--fnum", "F", "the F-number, 0 to 511, instead of a note (with --block)",
+                          0, 511, "an F-number", &RenderOptions::fnumber, &chosen.fnumber),
+        WholeNumberOption("--block", "B", "the block, 0 to 7 (with --fnum)", 0, 7, "a block",
+                          &RenderOptions::block, &chosen.block),
+        WholeNumberOption("--volume", "V", "the channel's volume, 0 (loudest) to 15 (default 0)", 0,
+                          15, "a volume", &RenderOptions::volume),
+        SecondsOption("--hold", "how long the key is held (default 0.5)",
+                      &RenderOptions::heldSamples),
+        SecondsOption("--release", "how long the sound goes on after key-off (default 0.2)",
+                      &RenderOptions::releasedSamples),
         {"--sustain", "", "set the channel's sustain bit (a slow release)",
          [](std::string_view, RenderOptions& o) -> std::string {
              o.sustain = true;
@@ -147,15 +142,8 @@ std::vector<Option> Options(Choices& chosen) {
              o.outDir = std::string(v);
              return "";
          }},
-        {"--builtin", "N", "a built-in instrument, 1 to 15, instead of FILE",
-         [](std::string_view v, RenderOptions& o) -> std::string {
-             const auto n = WholeNumber(v, 1, fmchip::kBuiltinCount);
-             if (!n) {
-                 return "not a built-in instrument from 1 to 15";
-             }
-             o.builtin = *n;
-             return "";
-         }},
+        WholeNumberOption("--builtin", "N", "a built-in instrument, 1 to 15, instead of FILE", 1,
+                          fmchip::kBuiltinCount, "a built-in instrument", &RenderOptions::builtin),
     };
 }
 

@@ -123,8 +123,10 @@
     return { real: series.real.map((x) => x * s), imag: series.imag.map((x) => x * s) };
   }
 
-  // The held and released note's length, from its level's last point.
-  const envSeconds = (v) => v.env[v.env.length - 2] / CHIP_RATE;
+  // The held and released note's level, the same for every voice, and its
+  // length from its last point.
+  const env = data.env;
+  const envSeconds = () => env[env.length - 2] / CHIP_RATE;
 
   // Schedules one tone with a short fade in and out; an "env" tone is the FM
   // voice at the level the chip model gives the held and released note.
@@ -139,9 +141,9 @@
     const gain = ctx.createGain();
     gain.gain.value = 0;
     if (kind === "env") {
-      gain.gain.setValueAtTime(v.env[1], start);
-      for (let i = 2; i < v.env.length; i += 2)
-        gain.gain.linearRampToValueAtTime(v.env[i + 1], start + v.env[i] / CHIP_RATE);
+      gain.gain.setValueAtTime(env[1], start);
+      for (let i = 2; i < env.length; i += 2)
+        gain.gain.linearRampToValueAtTime(env[i + 1], start + env[i] / CHIP_RATE);
       gain.gain.setValueAtTime(0, start + seconds);
     } else {
       gain.gain.setValueAtTime(0, start);
@@ -168,7 +170,7 @@
     const oscillators = [];
     let t = start;
     for (const [kind, length] of plan) {
-      const seconds = length === null ? envSeconds(v) : length;
+      const seconds = length === null ? envSeconds() : length;
       oscillators.push(tone(ctx, v, kind, frequency, t, seconds));
       t += seconds + 0.08;
     }
@@ -335,7 +337,7 @@
     // steady tone's RMS.
     for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
       const v = data.voices[i], frame = rate / 100;
-      const length = Math.ceil(envSeconds(v) * rate);
+      const length = Math.ceil(envSeconds() * rate);
       const ctx = new OfflineAudioContext(1, length, rate);
       schedule(ctx, v, PLANS.env, f, 0);
       const x = (await ctx.startRendering()).getChannelData(0);

@@ -166,17 +166,7 @@ void AppendVoiceData(std::string& out, const ConvertedVoice& voice, const VoiceA
     AppendLevels(out, a.waveDb);
     out += ",\"fd\":";
     AppendLevels(out, a.voiceDb);
-    // The level over the held and released note: sample, level, sample, ...
-    out += ",\"env\":[";
-    for (std::size_t i = 0; i < a.level.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        AppendInt(out, a.level[i].sample);
-        out += ',';
-        AppendNumber(out, a.level[i].level, 3);
-    }
-    out += "]}";
+    out += '}';
 }
 
 void AppendFieldsTable(std::string& out, const FmVoiceFields& f, const ReportTexts& t) {
@@ -386,7 +376,21 @@ std::string ReportHtml(const ConversionRecord& record) {
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources, t);
     }
-    out += "<script id=\"tembrix-data\" type=\"application/json\">{\"voices\":[";
+    // The level over the held and released note that every voice shares:
+    // sample, level, sample, ...
+    out += "<script id=\"tembrix-data\" type=\"application/json\">{\"env\":[";
+    if (!record.voices.empty()) {
+        const std::vector<LevelPoint> level = ConvertedVoiceLevel();
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            AppendInt(out, level[i].sample);
+            out += ',';
+            AppendNumber(out, level[i].level, 3);
+        }
+    }
+    out += "],\"voices\":[";
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         if (i > 0) {
             out += ",\n";

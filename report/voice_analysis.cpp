@@ -91,6 +91,13 @@ std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields) {
     return Simplify(points);
 }
 
+std::vector<LevelPoint> ConvertedVoiceLevel() {
+    // The quietest modulator leaves the carrier's sine nearly alone.
+    FmVoiceFields sine;
+    sine.totalLevel = 63;
+    return LevelOverTime(sine);
+}
+
 fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields) {
     fmchip::ChannelPatch patch;
     patch.modulator.multipleCode = fields.modulatorMultiple;
@@ -181,7 +188,6 @@ VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice) {
     a.waveDb = NormalisedLevelsDb(a.wave);
     a.voiceDb = NormalisedLevelsDb(a.voice);
     a.fit = FitOverWave(voice.samples, a.window, a.period);
-    a.level = LevelOverTime(voice.fields);
     return a;
 }
 

@@ -34,6 +34,12 @@ struct LevelPoint {
 // plays it, as few points as a straight line between them allows.
 std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields);
 
+// The level over time of every converted voice. They all share one envelope,
+// and the modulator's holds, so the carrier's envelope alone shapes the
+// level, whatever the other fields: one curve, a plain carrier sine's, serves
+// them all.
+std::vector<LevelPoint> ConvertedVoiceLevel();
+
 // The voice's registers at the table's note (F-number 256, block 3).
 fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields);
 
@@ -59,7 +65,6 @@ struct VoiceAnalysis {
     std::array<double, HarmonicSpectrum::kHarmonics> waveDb{};
     std::array<double, HarmonicSpectrum::kHarmonics> voiceDb{};
     WaveFit fit;
-    std::vector<LevelPoint> level;
 };
 
 VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice);

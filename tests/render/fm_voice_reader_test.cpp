@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,11 @@ std::vector<ReaderCase> Cases() {
          {"1 @v1: TL: \"-1\" is not a number", "1 @v1: carrier KR: \"x\" is not a number"}},
         {"nothing", "", {}, {}},
     };
+}
+
+// The case's name, not its bytes, in GoogleTest's messages.
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class ReaderCases : public ::testing::TestWithParam<ReaderCase> {};

@@ -16,6 +16,7 @@
 #include "note.h"
 #include "opll_voice.h"
 #include "scratch_dir.h"
+#include "wav_check.h"
 
 namespace tembrix::render {
 namespace {
@@ -67,14 +68,6 @@ fmchip::NotePlay DefaultPlay(const fmchip::PatchBytes& patch) {
     return play;
 }
 
-std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t v = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return v;
-}
-
 // The file is a 16-bit mono PCM WAV at the chip's rate holding exactly the
 // model's samples for play, each DAC level × 127.
 void ExpectWavOf(const fs::path& file, const fmchip::NotePlay& play) {
@@ -83,22 +76,11 @@ void ExpectWavOf(const fs::path& file, const fmchip::NotePlay& play) {
     const std::string bytes = testing::ReadWholeFile(file);
     const std::vector<std::int16_t> levels = fmchip::RenderNote(play);
     ASSERT_EQ(levels.size(), static_cast<std::size_t>(play.heldSamples + play.releasedSamples));
-    ASSERT_EQ(bytes.size(), kHeaderBytes + 2 * levels.size());
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
-    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(Le(bytes, 16, 4), 16u);
-    EXPECT_EQ(Le(bytes, 20, 2), 1u);  // PCM
-    EXPECT_EQ(Le(bytes, 22, 2), 1u);  // mono
-    EXPECT_EQ(Le(bytes, 24, 4), static_cast<std::uint32_t>(kRate));
-    EXPECT_EQ(Le(bytes, 28, 4), static_cast<std::uint32_t>(2 * kRate));
-    EXPECT_EQ(Le(bytes, 32, 2), 2u);
-    EXPECT_EQ(Le(bytes, 34, 2), 16u);
-    EXPECT_EQ(bytes.substr(36, 4), "data");
-    EXPECT_EQ(Le(bytes, 40, 4), 2 * levels.size());
+    testing::ExpectMonoPcmWav(bytes, kRate, levels.size());
     std::size_t differing = 0;
     for (std::size_t n = 0; n < levels.size(); ++n) {
-        const auto sample = static_cast<std::int16_t>(Le(bytes, kHeaderBytes + 2 * n, 2));
+        const auto sample =
+            static_cast<std::int16_t>(testing::LittleEndian(bytes, kHeaderBytes + 2 * n, 2));
         differing += sample != levels[n] * 127 ? 1 : 0;
     }
     EXPECT_EQ(differing, 0u);

@@ -212,7 +212,7 @@ class BrowserReport : public ::testing::Test {
         for (std::size_t v = 0; v < std::min<std::size_t>(record.voices.size(), 8); ++v) {
             const std::string env = "env" + std::to_string(v + 1);
             ASSERT_TRUE(f.values.count(env)) << page;
-            ExpectLevelOverTime(Levels(f.values.at(env)), LevelOverTime(record.voices[v].fields),
+            ExpectLevelOverTime(Levels(f.values.at(env)), ConvertedVoiceLevel(),
                                 page.filename().string() + " " + env);
         }
     }

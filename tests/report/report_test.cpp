@@ -397,6 +397,36 @@ TEST(VoiceAnalysis, LevelOverTimeFollowsTheModelsNote) {
     }
 }
 
+// One level over time serves the page's every voice: each converted voice's
+// own lies close to it all along the note. The release passes within a frame
+// or two, where a frame's level depends a little on the wave's shape in it.
+TEST(VoiceAnalysis, ConvertedVoicesShareOneLevelOverTime) {
+    const std::vector<LevelPoint> shared = ConvertedVoiceLevel();
+    const auto at = [](const std::vector<LevelPoint>& points, int sample) {
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            if (sample <= points[i].sample) {
+                const LevelPoint& a = points[i - 1];
+                const LevelPoint& b = points[i];
+                return a.level + (b.level - a.level) * (sample - a.sample) / (b.sample - a.sample);
+            }
+        }
+        return points.back().level;
+    };
+    FmVoiceFields halfSines = FmVoiceFields::FromIndex(MakePatchIndex(3, 10, 7, 1));
+    halfSines.carrierHalfSine = true;
+    halfSines.carrierMultiple = 2;
+    for (const FmVoiceFields& fields :
+         {FmVoiceFields::FromIndex(0), FmVoiceFields::FromIndex(0x1234),
+          FmVoiceFields::FromIndex(16383), halfSines}) {
+        const std::vector<LevelPoint> own = LevelOverTime(fields);
+        double worst = 0.0;
+        for (int n = 0; n <= kEnvelopeHeldSamples + kEnvelopeReleasedSamples; n += 8) {
+            worst = std::max(worst, std::abs(at(own, n) - at(shared, n)));
+        }
+        EXPECT_LT(worst, 0.15) << fields.totalLevel << " " << fields.feedback;
+    }
+}
+
 TEST(VoiceAnalysis, PreciseVoicesMeasureAsTheirRunDid) {
     // Precise mode chooses from a wider set and keeps the distance it found:
     // rendering the chosen fields gives the same.

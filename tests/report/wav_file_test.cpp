@@ -16,6 +16,7 @@
 #include "note.h"
 #include "synthetic_table.h"
 #include "voice_analysis.h"
+#include "wav_check.h"
 
 namespace tembrix::report {
 namespace {
@@ -27,13 +28,7 @@ using testing::StaircaseLevels;
 
 using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
 
-std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t v = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return v;
-}
+using testing::LittleEndian;
 
 // The magnitude at one frequency over the tone's middle half, Hann-windowed
 // so that nearby harmonics do not leak into it.
@@ -104,20 +99,9 @@ TEST(WavFile, HeaderLengthAndRate) {
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768};
     const std::string bytes = WavFileBytes(samples, kWavSampleRate);
     ASSERT_EQ(bytes.size(), 44u + 10u);
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
-    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(Le(bytes, 16, 4), 16u);
-    EXPECT_EQ(Le(bytes, 20, 2), 1u);  // PCM
-    EXPECT_EQ(Le(bytes, 22, 2), 1u);  // mono
-    EXPECT_EQ(Le(bytes, 24, 4), 49716u);
-    EXPECT_EQ(Le(bytes, 28, 4), 49716u * 2);
-    EXPECT_EQ(Le(bytes, 32, 2), 2u);
-    EXPECT_EQ(Le(bytes, 34, 2), 16u);
-    EXPECT_EQ(bytes.substr(36, 4), "data");
-    EXPECT_EQ(Le(bytes, 40, 4), 10u);
-    EXPECT_EQ(Le(bytes, 44 + 6, 2), 32767u);
-    EXPECT_EQ(Le(bytes, 44 + 8, 2), 0x8000u);
+    testing::ExpectMonoPcmWav(bytes, 49716, 5);
+    EXPECT_EQ(LittleEndian(bytes, 44 + 6, 2), 32767u);
+    EXPECT_EQ(LittleEndian(bytes, 44 + 8, 2), 0x8000u);
 }
 
 TEST(WavFile, WaveToneHasTheStaircasesHarmonicsAndNothingAboveHalfTheRate) {
