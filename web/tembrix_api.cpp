@@ -70,12 +70,24 @@ int tembrix_mode_count(void) {
     return static_cast<int>(tembrix::kModeDescriptions.size());
 }
 
-const char* tembrix_mode_option(int mode) {
+namespace {
+
+// The descriptions' texts are literals: their views end in a NUL.
+const char* ModeText(int mode, std::string_view tembrix::ModeDescription::*text) {
     if (mode < 0 || mode >= tembrix_mode_count()) {
         return "";
     }
-    // The options are literals: their views end in a NUL.
-    return tembrix::kModeDescriptions[static_cast<std::size_t>(mode)].option.data();
+    return (tembrix::kModeDescriptions[static_cast<std::size_t>(mode)].*text).data();
+}
+
+}  // namespace
+
+const char* tembrix_mode_option(int mode) {
+    return ModeText(mode, &tembrix::ModeDescription::option);
+}
+
+const char* tembrix_mode_label(int mode) {
+    return ModeText(mode, &tembrix::ModeDescription::menuText);
 }
 
 int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,

@@ -29,6 +29,8 @@ const char* tembrix_load_message(const TembrixSession* session);
 // turns each on ("--whole-text", ...); bit i of a mode mask is mode i.
 int tembrix_mode_count(void);
 const char* tembrix_mode_option(int mode);
+// The mode's words in the dialog's context menu.
+const char* tembrix_mode_label(int mode);
 
 // One conversion of `length` bytes of text, as tembrix-convert makes it from
 // the same input and options. Returns 1 when it converted, else 0.

@@ -153,9 +153,14 @@ class Tembrix {
     this._session = session;
     // The modes by their option names, as the command line's long options.
     this._modes = new Map();
+    // { name, option, label } of each mode, label in the dialog's words.
+    this.modes = [];
     const count = core._tembrix_mode_count();
     for (let m = 0; m < count; m++) {
-      this._modes.set(camelCase(core.UTF8ToString(core._tembrix_mode_option(m))), m);
+      const option = core.UTF8ToString(core._tembrix_mode_option(m));
+      const label = core.UTF8ToString(core._tembrix_mode_label(m));
+      this._modes.set(camelCase(option), m);
+      this.modes.push({ name: camelCase(option), option, label });
     }
     // Files that did not arrive but are needed only by some runs (the
     // precise mode's set): the precise runs say so themselves.
