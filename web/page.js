@@ -184,6 +184,7 @@ async function start() {
     $("loading").hidden = true;
     wire(t);
     setState("ready");
+    performance.mark("tembrix-ready");
   } catch (e) {
     $("loading").hidden = true;
     // The desktop programs' warning, then what it means here.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "allocation_registry.h"
 #include "conversion_modes.h"
@@ -44,6 +45,30 @@ struct TembrixSession {
     std::string report;
 };
 
+namespace {
+
+// The browser compiles code in a quick form first and in its fast form once
+// the code has run a while: one voice through each kind of match, with a
+// converter of its own, so that the first conversion of the user is not the
+// slow one.
+void WarmUp(const tembrix::SpectrumTable& table, tembrix::PrecisePatchSource& precise) {
+    constexpr std::string_view kVoice =
+        "@s1 = { 00 19 31 47 5A 6A 75 7D 7F 7D 75 6A 5A 47 31 19 "
+        "00 E7 CF B9 A6 96 8B 83 81 83 8B 96 A6 B9 CF E7 }";
+    const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(kVoice.data()),
+                                             kVoice.size());
+    tembrix::VoiceConverter converter(table, &precise);
+    for (int kind = 0; kind < 3; ++kind) {
+        tembrix::RunSettings settings;
+        settings.half = kind == 1;
+        settings.modes.precise = kind == 2;
+        KeptResultShell shell(settings, text);
+        converter.RunConversion(shell);
+    }
+}
+
+}  // namespace
+
 TembrixSession* tembrix_open(const char* table_file, const char* wide_file) {
     auto* session = new TembrixSession(table_file, wide_file);
     if (const std::string why = session->table.Load(table_file); !why.empty()) {
@@ -54,6 +79,7 @@ TembrixSession* tembrix_open(const char* table_file, const char* wide_file) {
         // set that cannot be loaded is reported by the precise runs alone,
         // as the desktop programs do.
         session->precise.Get();
+        WarmUp(session->table.view(), session->precise);
     }
     return session;
 }

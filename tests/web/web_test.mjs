@@ -1,7 +1,7 @@
 // The web page and its JavaScript interface in headless Chromium, against
 // the native tembrix-convert (run under the C locale).
 // Usage: node tests/web/web_test.mjs DIST_WEB_DIR TEMBRIX_CONVERT
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync }
   from "node:fs";
 import { tmpdir } from "node:os";
@@ -33,6 +33,37 @@ function nativeConvert(input, args, folder) {
     env: { ...process.env, LANG: "C", LC_ALL: "C", LANGUAGE: "" },
   });
   return { status: run.status, stdout: run.stdout.toString("utf8"), stderr: run.stderr.toString("utf8") };
+}
+
+// The same, several at a time.
+function nativeConvertAsync(input, args, folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(convertProgram, args, {
+      cwd: folder, env: { ...process.env, LANG: "C", LC_ALL: "C", LANGUAGE: "" },
+    });
+    const out = [], err = [];
+    child.stdout.on("data", (d) => out.push(d));
+    child.stderr.on("data", (d) => err.push(d));
+    child.on("error", reject);
+    child.on("close", (status) => resolve({
+      status, stdout: Buffer.concat(out).toString("utf8"), stderr: Buffer.concat(err).toString("utf8"),
+    }));
+    child.stdin.on("error", () => {});  // a refused run may end before reading
+    child.stdin.end(Buffer.from(input));
+  });
+}
+
+async function inParallel(items, work, width = 4) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next++;
+      results[i] = await work(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: width }, worker));
+  return results;
 }
 
 function argsOf(options) {
@@ -154,12 +185,13 @@ async function testInterface(browser, site, folders) {
       return [r.ok, r.text, r.message, r.converted];
     });
   })()`);
+  const natives = await inParallel(cases, (c) =>
+    nativeConvertAsync(c.bytes ? Buffer.from(c.bytes) : c.text, argsOf(c.options), folders.ok));
   let mismatches = 0;
   const modes = new Set();
-  let outcomes = { ok: 0, failed: 0 };
+  const outcomes = { ok: 0, failed: 0 };
   cases.forEach((c, i) => {
-    const input = c.bytes ? Buffer.from(c.bytes) : c.text;
-    const native = nativeConvert(input, argsOf(c.options), folders.ok);
+    const native = natives[i];
     const [ok, text, message, converted] = results[i];
     const voices = (native.stdout.match(/^@v/gm) || []).length;
     const same = ok === (native.status === 0) && text === native.stdout &&
@@ -257,9 +289,11 @@ const folders = siteFolders(root);
 const server = await serve(root);
 const browser = await Browser.start({ lang: "ja" });
 try {
-  await testPage(browser, server.url, folders);
-  await testInterface(browser, server.url, folders);
-  await testBrokenTables(browser, server.url, folders);
+  for (const test of [testPage, testInterface, testBrokenTables]) {
+    const start = Date.now();
+    await test(browser, server.url, folders);
+    console.log(`     (${test.name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  }
   await testEnglishPage(server.url);
 } catch (e) {
   check("the browser tests ran to the end", false, e.stack);
