@@ -25,11 +25,22 @@ function camelCase(option) {
   return option.replace(/^--/, "").replace(/-([a-z])/g, (_, c) => c.toUpperCase());
 }
 
+// A module of one function returning a 128-bit vector constant: valid only
+// where WebAssembly has vectors (the core is built with them).
+const VECTOR_PROBE = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // magic, version
+  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,        // type: () -> v128
+  0x03, 0x02, 0x01, 0x00,                          // one function of that type
+  0x0a, 0x16, 0x01, 0x14, 0x00, 0xfd, 0x0c,        // code: v128.const
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0b,
+]);
+
 // What the browser lacks for Tembrix, or null.
 export function missingFeatures() {
   const missing = [];
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function")
     missing.push("WebAssembly");
+  else if (!WebAssembly.validate(VECTOR_PROBE)) missing.push("WebAssembly SIMD");
   if (typeof fetch !== "function") missing.push("fetch");
   if (typeof TextEncoder !== "function" || typeof TextDecoder !== "function")
     missing.push("TextEncoder");

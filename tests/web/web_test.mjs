@@ -279,6 +279,17 @@ async function testEnglishPage(site) {
       document.getElementById("convert").textContent]`);
     check("in an English browser the page speaks English", words[0] === "en" && words[1] === "Convert",
           JSON.stringify(words));
+
+    // A browser without WebAssembly is told so, and offered nothing to press.
+    await browser.page("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.WebAssembly" });
+    await browser.open(`${site}/ok/`);
+    const state = await browser.waitFor(pageState);
+    const problem = await browser.eval(`({ text: document.getElementById("problem").textContent,
+      shown: !document.getElementById("problem").hidden,
+      disabled: document.getElementById("convert").disabled })`);
+    check("a browser without WebAssembly gets a message that names it", state === "unsupported" &&
+          problem.shown && problem.disabled && problem.text.includes("lacks WebAssembly"),
+          `${state} ${JSON.stringify(problem)}`);
   } finally {
     await browser.close();
   }
