@@ -180,6 +180,12 @@ export async function serve(folder) {
   });
   return {
     url: `http://127.0.0.1:${port}`,
-    stop: () => new Promise((resolve) => { server.on("exit", resolve); server.kill(); }),
+    stop: () => new Promise((resolve) => {
+      if (server.exitCode !== null || server.signalCode !== null) resolve();
+      else {
+        server.on("exit", resolve);
+        server.kill();
+      }
+    }),
   };
 }

@@ -209,6 +209,19 @@ async function testInterface(browser, site, folders) {
         mismatches === 0 && modes.size === 8 && outcomes.ok > 50 && outcomes.failed > 50,
         `${mismatches} differ`);
 
+  const progress = await browser.eval(`(async () => {
+    const seen = [];
+    const m = await import("./tembrix.js");
+    await m.loadTembrix({ onProgress: (p) => seen.push(p) });
+    return seen;
+  })()`);
+  const last = progress[progress.length - 1];
+  const tableBytes = TABLES.reduce((sum, f) => sum + readFileSync(join(dist, f)).length, 0);
+  check("loading reports its progress up to both tables' size",
+        progress.length > 2 && last.loaded === tableBytes && last.total === tableBytes &&
+        progress.every((p, i) => i === 0 || p.loaded >= progress[i - 1].loaded),
+        JSON.stringify(progress.slice(-2)));
+
   const errors = await browser.eval(`(() => {
     const t = window.__t, seen = [];
     for (const options of [{ note: "A4" }, { wholetext: true }, { table: "x" },
@@ -270,6 +283,28 @@ async function testBrokenTables(browser, site, folders) {
         `${JSON.stringify(both[1])} native ${JSON.stringify(precise.stderr)}`);
 }
 
+// After one visit the service worker has kept every file: with the server
+// gone the page still loads and converts.
+async function testOffline(browser, site, stopServer) {
+  await browser.open(`${site}/ok/`);
+  await browser.waitFor(pageState);
+  const kept = await browser.waitFor(`(async () => {
+    await navigator.serviceWorker.ready;
+    const cache = await caches.open("tembrix-web");
+    return (await cache.keys()).length >= 9 && !!navigator.serviceWorker.controller;
+  })()`, 30);
+  await stopServer();
+  await browser.open(`${site}/ok/`);
+  const state = await browser.waitFor(pageState);
+  const voices = readFileSync(new URL("../../examples/voices.txt", import.meta.url), "utf8");
+  const r = state === "ready" && await browser.eval(`(async () => {
+    ${LOAD};
+    return window.__t.convert(${JSON.stringify(voices)}, {});
+  })()`);
+  check("offline after one visit the page loads from the service worker's store and converts",
+        kept && state === "ready" && r.ok && r.converted === 2, `${state} ${JSON.stringify(r)}`);
+}
+
 async function testEnglishPage(site) {
   const browser = await Browser.start({ lang: "en-US" });
   try {
@@ -306,11 +341,12 @@ try {
     console.log(`     (${test.name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`);
   }
   await testEnglishPage(server.url);
+  await testOffline(browser, server.url, server.stop);
 } catch (e) {
   check("the browser tests ran to the end", false, e.stack);
 } finally {
   await browser.close();
-  await server.stop();
+  await server.stop();  // again: nothing when it has stopped
   rmSync(root, { recursive: true, force: true });
 }
 console.log(failures === 0 ? "all web tests passed" : `${failures} web test(s) failed`);
