@@ -315,6 +315,13 @@ async function testEnglishPage(site) {
     check("in an English browser the page speaks English", words[0] === "en" && words[1] === "Convert",
           JSON.stringify(words));
 
+    // Opened as a file, the page says how to open it instead.
+    await browser.open(`file://${join(dist, "index.html")}`);
+    const asFile = await browser.eval(`[document.getElementById("problem").hidden,
+      document.getElementById("problem").textContent, document.getElementById("loading").hidden]`);
+    check("opened as a file the page asks for a web server", !asFile[0] &&
+          asFile[1].includes("python3 -m http.server") && asFile[2], JSON.stringify(asFile));
+
     // A browser without WebAssembly is told so, and offered nothing to press.
     await browser.page("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.WebAssembly" });
     await browser.open(`${site}/ok/`);
