@@ -79,8 +79,14 @@ try {
       const before = cpuNs(pids());
       await browser.open(`${server.url}/`);
       await browser.waitFor("document.documentElement.dataset.state === 'ready'");
-      add("page ready with its tables", await browser.eval(
-        `performance.getEntriesByName("tembrix-ready")[0].startTime`), (cpuNs(pids()) - before) / 1e6);
+      const marks = await browser.eval(`Object.fromEntries(["tembrix-page-start",
+        "tembrix-fetched", "tembrix-opened", "tembrix-ready"].map((name) =>
+        [name, performance.getEntriesByName(name)[0].startTime]))`);
+      add("page ready with its tables", marks["tembrix-ready"], (cpuNs(pids()) - before) / 1e6);
+      add("  of which: navigation to page.js running", marks["tembrix-page-start"], 0);
+      add("  of which: core and tables fetched", marks["tembrix-fetched"] - marks["tembrix-page-start"], 0);
+      add("  of which: tables loaded, prepared, warmed up",
+          marks["tembrix-opened"] - marks["tembrix-fetched"], 0);
       await browser.eval(`(async () => {
         window.__t = await (await import("./tembrix.js")).loadTembrix();
         window.__text = ${VOICES};
@@ -110,5 +116,6 @@ try {
 }
 console.log(`medians of ${runs} runs; load average ${readFileSync("/proc/loadavg", "utf8").split(" ")[0]}`);
 for (const [name, { wall, cpu }] of Object.entries(results)) {
-  console.log(`${name}: ${median(wall).toFixed(1)} ms wall, ${median(cpu).toFixed(1)} ms processor`);
+  const processor = name.startsWith("  ") ? "" : `, ${median(cpu).toFixed(1)} ms processor`;
+  console.log(`${name}: ${median(wall).toFixed(1)} ms wall${processor}`);
 }

@@ -171,6 +171,7 @@ async function copyOutput(value, asked) {
 }
 
 async function start() {
+  performance.mark("tembrix-page-start");
   const missing = missingFeatures();
   if (missing) {
     $("loading").hidden = true;

@@ -107,6 +107,9 @@ const LOAD_OPTIONS = new Set(["base", "onProgress"]);
 // rejects with a TembrixLoadError that says why not.
 //   base:       where the tables are (default: beside tembrix.js)
 //   onProgress: called with { loaded, total } bytes while the tables arrive
+// Marks the page's timeline (performance.mark): "tembrix-fetched" once the
+// core and both tables have arrived, "tembrix-opened" once the tables are
+// loaded and prepared.
 export async function loadTembrix(options = {}) {
   for (const key of Object.keys(options)) {
     if (!LOAD_OPTIONS.has(key)) throw new TypeError(`loadTembrix: unknown option "${key}"`);
@@ -121,6 +124,7 @@ export async function loadTembrix(options = {}) {
     fetchTable(new URL(TABLE_FILE, base).href, progress, problems),
     fetchTable(new URL(WIDE_FILE, base).href, progress, problems),
   ]);
+  performance.mark("tembrix-fetched");
   // The loaders read the files as the desktop programs do; a file that did
   // not arrive is missing for them too.
   for (const [name, bytes] of [[TABLE_FILE, table], [WIDE_FILE, wide]]) {
@@ -133,6 +137,7 @@ export async function loadTembrix(options = {}) {
   for (const [name, bytes] of [[TABLE_FILE, table], [WIDE_FILE, wide]]) {
     if (bytes) core.FS.unlink(name);
   }
+  performance.mark("tembrix-opened");
   const loadMessage = core.UTF8ToString(core._tembrix_load_message(session));
   if (loadMessage) {
     core._tembrix_close(session);
