@@ -10,6 +10,7 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "furnace_files.h"
+#include "given_text_shell.h"
 #include "loaded_table.h"
 #include "note.h"
 #include "process_io.h"
@@ -35,9 +36,7 @@ constexpr int kExitExtrasFailed = 4;
 constexpr int kExitFilesRefused = 5;
 
 struct Options {
-    std::string offsetText = std::to_string(VoiceConverter::kInitialOffset);
-    bool half = false;
-    ConversionModes modes;
+    RunSettings run;
     std::string table;
     std::string input = "-";
     std::vector<std::string> waveFiles;  // instead of input
@@ -134,13 +133,13 @@ int ParseArguments(const std::vector<std::string>& args, Options& options, bool&
         const auto mode = std::find_if(kModeDescriptions.begin(), kModeDescriptions.end(),
                                        [&](const ModeDescription& m) { return arg == m.option; });
         if (mode != kModeDescriptions.end()) {
-            options.modes.*(mode->flag) = true;
+            options.run.modes.*(mode->flag) = true;
         } else if (arg == "--half") {
-            options.half = true;
+            options.run.half = true;
         } else if ((arg == "--offset" || arg == "--table") && i + 1 < count) {
-            (arg == "--offset" ? options.offsetText : options.table) = args[++i];
+            (arg == "--offset" ? options.run.offsetText : options.table) = args[++i];
         } else if (arg.rfind("--offset=", 0) == 0) {
-            options.offsetText = arg.substr(9);
+            options.run.offsetText = arg.substr(9);
         } else if (arg.rfind("--table=", 0) == 0) {
             options.table = arg.substr(8);
         } else if (OptionValue(arg, "--report", args, i, value)) {
@@ -172,17 +171,12 @@ std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes)
     return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
 }
 
-class StreamShell : public ConversionShell {
+// The voices go to standard output as they are handed over, the status to
+// standard error.
+class StreamShell : public GivenTextShell {
   public:
-    StreamShell(const Options& options, const std::vector<std::uint8_t>& input)
-        : options_(options), input_(input) {}
+    using GivenTextShell::GivenTextShell;
 
-    bool ReadHalfFrequencyOption() override { return options_.half; }
-    std::string ReadOffsetText() override { return options_.offsetText; }
-    ConversionModes ReadModes() override { return options_.modes; }
-    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
-        return buffer.Load(input_);
-    }
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
         const auto text = static_cast<std::size_t>(size - 1);  // without the NUL
         written_ = std::fwrite(buffer.data(), 1, text, stdout) == text && std::fflush(stdout) == 0;
@@ -193,8 +187,6 @@ class StreamShell : public ConversionShell {
     bool written() const { return written_; }
 
   private:
-    const Options& options_;
-    const std::vector<std::uint8_t>& input_;
     bool written_ = false;
 };
 
@@ -254,7 +246,7 @@ int main(int argc, char** argv) {
     // A precise run reads the table's records itself and needs no prepared
     // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
-    if (options.modes.precise) {
+    if (options.run.modes.precise) {
         precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file));
         if (precise->Get() == nullptr) {
             // The table is named first, as the default mode names it (with
@@ -284,7 +276,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     VoiceConverter converter(table.view(), precise.get());
-    StreamShell shell(options, input);
+    StreamShell shell(options.run, input);
     if (options.waveFiles.empty()) {
         converter.RunConversion(shell);
     } else {

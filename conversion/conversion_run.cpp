@@ -1,11 +1,11 @@
 #include "conversion_run.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "fm_voice_writer.h"
 #include "matcher.h"
+#include "side_by_side.h"
 #include "voice_parser.h"
 #include "whole_text_scanner.h"
 
@@ -243,9 +243,7 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
     }
     // Voices are independent: each worker takes every n-th one. The results
     // land in their own slots, so the output is the same for any split.
-    const int workers =
-        std::clamp(count / kVoicesPerWorker, 1,
-                   static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    const int workers = std::clamp(count / kVoicesPerWorker, 1, ConcurrentTasks());
     auto matchEvery = [&](int first) {
         for (int v = first; v < count; v += workers) {
             const auto slot = static_cast<std::size_t>(v);
@@ -257,11 +255,7 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
             }
         }
     };
-    std::vector<std::jthread> helpers;
-    for (int w = 1; w < workers; ++w) {
-        helpers.emplace_back(matchEvery, w);
-    }
-    matchEvery(0);
+    RunSideBySide(workers, matchEvery);
 }
 
 std::string VoiceConverter::WriteOutput(ConversionShell& shell, bool halfFrequency,

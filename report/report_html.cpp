@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numeric>
 #include <vector>
+#include <version>
 
 #include "file_output.h"
 #include "fm_voice_writer.h"
@@ -20,6 +21,7 @@ namespace {
 // Locale-independent numbers: the page's data must parse the same everywhere.
 void AppendNumber(std::string& out, double value, int decimals) {
     std::array<char, 64> buffer{};
+#if defined(__cpp_lib_to_chars)
     const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                          std::chars_format::fixed, decimals);
     if (ec == std::errc()) {
@@ -27,6 +29,16 @@ void AppendNumber(std::string& out, double value, int decimals) {
     } else {
         out += '0';
     }
+#else
+    // A C++ library without floating-point to_chars (the WebAssembly build's):
+    // printf rounds the same way, and there the locale is always "C".
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    if (length > 0 && static_cast<std::size_t>(length) < buffer.size()) {
+        out.append(buffer.data(), static_cast<std::size_t>(length));
+    } else {
+        out += '0';
+    }
+#endif
 }
 
 std::string Number(double value, int decimals) {

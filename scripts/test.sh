@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with warnings as errors and runs every test; then
-# builds the Windows programs and tests them under Wine; then runs the Linux
+# builds the web page and tests it in headless Chromium; then builds the
+# Windows programs and tests them under Wine; then runs the Linux
 # tests again in a clang build under AddressSanitizer (with its leak checker)
 # and UndefinedBehaviorSanitizer, together with short fuzz runs.
 set -euo pipefail
@@ -42,6 +43,12 @@ find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -prune -o \
     xargs -0 clang-format --dry-run --Werror
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The web page: the core compiled with emscripten into dist/web/, then the
+# page and its interface in headless Chromium against this build's
+# tembrix-convert.
+"$root/scripts/build-web.sh"
+node "$root/tests/web/web_test.mjs" "$root/dist/web" "$build/bin/tembrix-convert"
 
 # The Windows programs: cross-built with warnings as errors and packed, then
 # tested under Wine against the Linux build.

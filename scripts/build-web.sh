@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the web page into dist/web/: index.html, tembrix.js (an ES module
+# with the JavaScript interface) and tembrix.wasm (the conversion core,
+# compiled by Debian's emscripten through the same CMake build), the page's
+# script, style and service worker, and the tables fm_table1.dat and
+# fm_wide1.dat from the native generator.
+# Usage: scripts/build-web.sh   (as root, or with sudo available)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+native=$root/build
+web=$root/build-web
+dist=$root/dist/web
+
+packages=(g++ cmake ninja-build emscripten)
+"$root/scripts/install-packages.sh" "${packages[@]}"
+
+# emscripten's JavaScript tools take their modules from Debian's node
+# packages, which a node from elsewhere does not look in.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+
+# The tables are the same files on every platform: the native generator
+# makes them.
+if [ ! -f "$native/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$native" --target tembrix_fm_table tembrix_wide_set
+
+emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTEMBRIX_WERROR=ON -DTEMBRIX_WEB_TABLE_DIR="$native/bin" >/dev/null
+cmake --build "$web" --target tembrix_web
+
+rm -rf "$dist"
+cmake --install "$web" --prefix "$dist" >/dev/null
+du -sh "$dist"

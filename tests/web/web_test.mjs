@@ -1,0 +1,360 @@
+// The web page and its JavaScript interface in headless Chromium, against
+// the native tembrix-convert (run under the C locale).
+// Usage: node tests/web/web_test.mjs DIST_WEB_DIR TEMBRIX_CONVERT
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync }
+  from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { Browser, serve } from "./browser.mjs";
+import { generatedCases } from "./cases.mjs";
+
+const [distArg, convertArg] = process.argv.slice(2);
+if (!distArg || !convertArg) {
+  console.error("usage: node web_test.mjs DIST_WEB_DIR TEMBRIX_CONVERT");
+  process.exit(2);
+}
+const dist = resolve(distArg);
+const convertProgram = resolve(convertArg);
+const TABLES = ["fm_table1.dat", "fm_wide1.dat"];
+
+let failures = 0;
+function check(name, ok, detail = "") {
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${ok || !detail ? "" : `\n     ${detail}`}`);
+  if (!ok) failures++;
+}
+
+// The native converter on input with the options as command-line arguments,
+// in folder (where it finds fm_table1.dat unless --table says otherwise).
+function nativeConvert(input, args, folder) {
+  const run = spawnSync(convertProgram, args, {
+    input: Buffer.from(input), cwd: folder,
+    env: { ...process.env, LANG: "C", LC_ALL: "C", LANGUAGE: "" },
+  });
+  return { status: run.status, stdout: run.stdout.toString("utf8"), stderr: run.stderr.toString("utf8") };
+}
+
+// The same, several at a time.
+function nativeConvertAsync(input, args, folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(convertProgram, args, {
+      cwd: folder, env: { ...process.env, LANG: "C", LC_ALL: "C", LANGUAGE: "" },
+    });
+    const out = [], err = [];
+    child.stdout.on("data", (d) => out.push(d));
+    child.stderr.on("data", (d) => err.push(d));
+    child.on("error", reject);
+    child.on("close", (status) => resolve({
+      status, stdout: Buffer.concat(out).toString("utf8"), stderr: Buffer.concat(err).toString("utf8"),
+    }));
+    child.stdin.on("error", () => {});  // a refused run may end before reading
+    child.stdin.end(Buffer.from(input));
+  });
+}
+
+async function inParallel(items, work, width = 4) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next++;
+      results[i] = await work(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: width }, worker));
+  return results;
+}
+
+function argsOf(options) {
+  const args = [];
+  if (options.offset !== undefined) args.push(`--offset=${options.offset}`);
+  if (options.half) args.push("--half");
+  if (options.wholeText) args.push("--whole-text");
+  if (options.precise) args.push("--precise");
+  return args;
+}
+
+// One folder per situation, served side by side: the page as built, without
+// its tables, with a damaged table, with a damaged wide patch set.
+function siteFolders(root) {
+  const files = readdirSync(dist);
+  const make = (name, tables) => {
+    const folder = join(root, name);
+    mkdirSync(folder);
+    for (const file of files) {
+      if (!TABLES.includes(file)) symlinkSync(join(dist, file), join(folder, file));
+    }
+    for (const [file, content] of Object.entries(tables)) {
+      if (content === "link") symlinkSync(join(dist, file), join(folder, file));
+      else writeFileSync(join(folder, file), content);
+    }
+    return folder;
+  };
+  const table = readFileSync(join(dist, "fm_table1.dat"));
+  const wide = Buffer.from(readFileSync(join(dist, "fm_wide1.dat")));
+  wide[wide.length - 1] ^= 0x5a;  // the checksum no longer matches
+  return {
+    ok: make("ok", { "fm_table1.dat": "link", "fm_wide1.dat": "link" }),
+    missing: make("missing", {}),
+    damaged: make("damaged", { "fm_table1.dat": table.subarray(0, 100000), "fm_wide1.dat": "link" }),
+    wideDamaged: make("wide-damaged", { "fm_table1.dat": "link", "fm_wide1.dat": wide }),
+  };
+}
+
+const pageState = "document.documentElement.dataset.state";
+
+// In the page: the interface, loaded from the page's own folder.
+const LOAD = `window.__t ??= await (await import("./tembrix.js")).loadTembrix()`;
+
+async function testPage(browser, site, folders) {
+  await browser.open(`${site}/ok/`);
+  const state = await browser.waitFor(pageState);
+  check("the page loads its tables and is ready", state === "ready", `state ${state}`);
+  const controls = await browser.eval(`({
+    convert: document.getElementById("convert").textContent,
+    offset: document.getElementById("offset").value,
+    modes: [...document.querySelectorAll("#modes label")].map((l) => l.textContent.trim()),
+  })`);
+  check("the page shows 変換, the offset 15 and the modes in the dialog's words",
+        controls.convert === "変換" && controls.offset === "15" &&
+        controls.modes.join("|") === "ファイル全体から探す|高精度で変換",
+        JSON.stringify(controls));
+
+  // Typed and pressed as a user does, once plainly and once with a typed
+  // offset, the half-frequency box and both modes.
+  const voices = readFileSync(new URL("../../examples/voices.txt", import.meta.url), "utf8");
+  const runs = [
+    { name: "default", clicks: [], offset: null, options: {} },
+    { name: "offset 20, half, whole text, precise",
+      clicks: ["#half", "#mode-wholeText", "#mode-precise"], offset: "20",
+      options: { offset: "20", half: true, wholeText: true, precise: true } },
+  ];
+  for (const run of runs) {
+    await browser.eval(`document.getElementById("input").value = ""`);
+    await browser.click("#input");
+    await browser.type(voices);
+    if (run.offset !== null) {
+      await browser.eval(`document.getElementById("offset").select()`);
+      await browser.click("#offset");
+      await browser.eval(`document.getElementById("offset").select()`);
+      await browser.type(run.offset);
+    }
+    for (const box of run.clicks) await browser.click(box);
+    await browser.click("#convert");
+    const shown = await browser.eval(`({
+      output: document.getElementById("output").textContent,
+      status: document.getElementById("status").textContent,
+    })`);
+    const native = nativeConvert(voices, argsOf(run.options), folders.ok);
+    check(`typing and pressing 変換 shows tembrix-convert's output (${run.name})`,
+          shown.output === native.stdout && shown.output.length > 0,
+          `page ${JSON.stringify(shown.output.slice(0, 80))} native ${JSON.stringify(native.stdout.slice(0, 80))}`);
+    check(`... and its message (${run.name})`, `${shown.status}\n` === native.stderr,
+          `page ${JSON.stringify(shown.status)} native ${JSON.stringify(native.stderr)}`);
+    const voiceCount = (native.stdout.match(/^@v/gm) || []).length;
+    const sections = await browser.waitFor(`(() => {
+      const d = document.getElementById("report").contentDocument;
+      const n = d && d.querySelectorAll("section.voice svg.plot-wave path.fm").length;
+      return n > 0 && d.querySelectorAll("section.voice").length === n ? n : 0;
+    })()`);
+    check(`the report shows every voice with its plots (${run.name})`, sections === voiceCount,
+          `${sections} plotted, ${voiceCount} converted`);
+    for (const box of run.clicks) await browser.click(box);  // back to the defaults
+    if (run.offset !== null) await browser.eval(`document.getElementById("offset").value = "15"`);
+  }
+  // Playback: a button of the report starts a tone through Web Audio.
+  await browser.eval(`document.getElementById("report").contentDocument
+                        .querySelector("button[data-play=fm]").click()`);
+  const playing = await browser.eval(`!!document.getElementById("report").contentDocument
+                                        .querySelector("button.playing")`);
+  check("a play button of the inline report plays", playing);
+  check("no console error on the page, its report included", browser.errors.length === 0,
+        browser.errors.join("\n     "));
+}
+
+async function testInterface(browser, site, folders) {
+  await browser.open(`${site}/ok/`);
+  await browser.waitFor(pageState);
+  await browser.eval(`(async () => { ${LOAD}; })()`);
+  const cases = generatedCases();
+  const results = await browser.eval(`(async () => {
+    const cases = ${JSON.stringify(cases)};
+    return cases.map((c) => {
+      const r = window.__t.convert(c.bytes ? new Uint8Array(c.bytes) : c.text, c.options);
+      return [r.ok, r.text, r.message, r.converted];
+    });
+  })()`);
+  const natives = await inParallel(cases, (c) =>
+    nativeConvertAsync(c.bytes ? Buffer.from(c.bytes) : c.text, argsOf(c.options), folders.ok));
+  let mismatches = 0;
+  const modes = new Set();
+  const outcomes = { ok: 0, failed: 0 };
+  cases.forEach((c, i) => {
+    const native = natives[i];
+    const [ok, text, message, converted] = results[i];
+    const voices = (native.stdout.match(/^@v/gm) || []).length;
+    const same = ok === (native.status === 0) && text === native.stdout &&
+                 `${message}\n` === native.stderr && converted === voices;
+    modes.add(JSON.stringify(argsOf({ ...c.options, offset: undefined })));
+    outcomes[ok ? "ok" : "failed"]++;
+    if (!same && mismatches++ < 3) {
+      console.log(`     case ${i} ${JSON.stringify(c).slice(0, 300)}`);
+      console.log(`     page   ${JSON.stringify([ok, text.slice(0, 120), message, converted])}`);
+      console.log(`     native ${JSON.stringify([native.status, native.stdout.slice(0, 120), native.stderr])}`);
+    }
+  });
+  check(`the interface gives tembrix-convert's results on ${cases.length} generated inputs ` +
+        `(${modes.size} option sets, ${outcomes.ok} converted, ${outcomes.failed} refused)`,
+        mismatches === 0 && modes.size === 8 && outcomes.ok > 50 && outcomes.failed > 50,
+        `${mismatches} differ`);
+
+  const progress = await browser.eval(`(async () => {
+    const seen = [];
+    const m = await import("./tembrix.js");
+    await m.loadTembrix({ onProgress: (p) => seen.push(p) });
+    return seen;
+  })()`);
+  const last = progress[progress.length - 1];
+  const tableBytes = TABLES.reduce((sum, f) => sum + readFileSync(join(dist, f)).length, 0);
+  check("loading reports its progress up to both tables' size",
+        progress.length > 2 && last.loaded === tableBytes && last.total === tableBytes &&
+        progress.every((p, i) => i === 0 || p.loaded >= progress[i - 1].loaded),
+        JSON.stringify(progress.slice(-2)));
+
+  const errors = await browser.eval(`(() => {
+    const t = window.__t, seen = [];
+    for (const options of [{ note: "A4" }, { wholetext: true }, { table: "x" },
+                           { half: "yes" }, { lang: "fr" }]) {
+      try { t.convert("", options); seen.push(null); }
+      catch (e) { seen.push(e instanceof TypeError ? e.message : "not a TypeError: " + e); }
+    }
+    return seen;
+  })()`);
+  check("an unknown option throws a TypeError that names it",
+        errors[0]?.includes('"note"') && errors[1]?.includes('"wholetext"') &&
+        errors[2]?.includes('"table"'), JSON.stringify(errors));
+  check("a wrong value throws a TypeError that names the option",
+        errors[3]?.includes('"half"') && errors[4]?.includes('"lang"'), JSON.stringify(errors));
+  const english = await browser.eval(`(() => {
+    const v = "@s1 = { ${"00 ".repeat(16)}${"7F ".repeat(16)}}";
+    return [window.__t.convert(v, { lang: "en" }), window.__t.convert(v, { lang: "ja" })];
+  })()`);
+  check('{ lang: "en" } is accepted (the messages stay Japanese until the translation)',
+        english[0].ok && english[0].message === english[1].message, JSON.stringify(english));
+}
+
+async function testBrokenTables(browser, site, folders) {
+  for (const [name, folder] of [["without the tables", "missing"],
+                                ["with a damaged table", "damaged"]]) {
+    await browser.open(`${site}/${folder}/`);
+    const state = await browser.waitFor(pageState);
+    const page = await browser.eval(`({
+      status: document.getElementById("status").textContent,
+      disabled: document.getElementById("convert").disabled,
+      result: document.getElementById("result").hidden,
+    })`);
+    const native = nativeConvert("", ["--table", "fm_table1.dat"], folders[folder]);
+    check(`${name}: the page shows tembrix-convert's warning and cannot convert`,
+          state === "failed" && native.status === 3 && page.status.startsWith(native.stderr) &&
+          page.status.startsWith("fm_table1.dat ファイルを読み込めませんでした") &&
+          page.disabled && page.result,
+          `state ${state} page ${JSON.stringify(page)} native ${JSON.stringify(native.stderr)}`);
+    const rejected = await browser.eval(`import("./tembrix.js").then((m) => m.loadTembrix())
+      .then(() => "resolved", (e) => e.name + ": " + e.message)`);
+    check(`${name}: loadTembrix() rejects with the same warning`,
+          `${rejected}\n`.startsWith(`TembrixLoadError: ${native.stderr}`), rejected);
+  }
+
+  // A damaged wide patch set only stops the precise mode, as on the desktop.
+  await browser.open(`${site}/wide-damaged/`);
+  await browser.waitFor(pageState);
+  const voice = readFileSync(new URL("../../examples/voices.txt", import.meta.url), "utf8");
+  const both = await browser.eval(`(async () => {
+    ${LOAD};
+    const v = ${JSON.stringify(voice)};
+    return [window.__t.convert(v, {}), window.__t.convert(v, { precise: true })];
+  })()`);
+  const plain = nativeConvert(voice, [], folders.wideDamaged);
+  const precise = nativeConvert(voice, ["--precise"], folders.wideDamaged);
+  check("with a damaged wide patch set the default mode converts, the precise mode says why",
+        both[0].ok && both[0].text === plain.stdout && !both[1].ok && both[1].text === "" &&
+        `${both[1].message}\n` === precise.stderr && precise.status === 3,
+        `${JSON.stringify(both[1])} native ${JSON.stringify(precise.stderr)}`);
+}
+
+// After one visit the service worker has kept every file: with the server
+// gone the page still loads and converts.
+async function testOffline(browser, site, stopServer) {
+  await browser.open(`${site}/ok/`);
+  await browser.waitFor(pageState);
+  const kept = await browser.waitFor(`(async () => {
+    await navigator.serviceWorker.ready;
+    const cache = await caches.open("tembrix-web");
+    return (await cache.keys()).length >= 9 && !!navigator.serviceWorker.controller;
+  })()`, 30);
+  await stopServer();
+  await browser.open(`${site}/ok/`);
+  const state = await browser.waitFor(pageState);
+  const voices = readFileSync(new URL("../../examples/voices.txt", import.meta.url), "utf8");
+  const r = state === "ready" && await browser.eval(`(async () => {
+    ${LOAD};
+    return window.__t.convert(${JSON.stringify(voices)}, {});
+  })()`);
+  check("offline after one visit the page loads from the service worker's store and converts",
+        kept && state === "ready" && r.ok && r.converted === 2, `${state} ${JSON.stringify(r)}`);
+}
+
+async function testEnglishPage(site) {
+  const browser = await Browser.start({ lang: "en-US" });
+  try {
+    await browser.open(`${site}/ok/`);
+    await browser.waitFor(pageState);
+    const words = await browser.eval(`[document.documentElement.lang,
+      document.getElementById("convert").textContent]`);
+    check("in an English browser the page speaks English", words[0] === "en" && words[1] === "Convert",
+          JSON.stringify(words));
+
+    // Opened as a file, the page says how to open it instead.
+    await browser.open(`file://${join(dist, "index.html")}`);
+    const asFile = await browser.eval(`[document.getElementById("problem").hidden,
+      document.getElementById("problem").textContent, document.getElementById("loading").hidden]`);
+    check("opened as a file the page asks for a web server", !asFile[0] &&
+          asFile[1].includes("python3 -m http.server") && asFile[2], JSON.stringify(asFile));
+
+    // A browser without WebAssembly is told so, and offered nothing to press.
+    await browser.page("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.WebAssembly" });
+    await browser.open(`${site}/ok/`);
+    const state = await browser.waitFor(pageState);
+    const problem = await browser.eval(`({ text: document.getElementById("problem").textContent,
+      shown: !document.getElementById("problem").hidden,
+      disabled: document.getElementById("convert").disabled })`);
+    check("a browser without WebAssembly gets a message that names it", state === "unsupported" &&
+          problem.shown && problem.disabled && problem.text.includes("lacks WebAssembly"),
+          `${state} ${JSON.stringify(problem)}`);
+  } finally {
+    await browser.close();
+  }
+}
+
+const root = mkdtempSync(join(tmpdir(), "tembrix-web-test-"));
+const folders = siteFolders(root);
+const server = await serve(root);
+const browser = await Browser.start({ lang: "ja" });
+try {
+  for (const test of [testPage, testInterface, testBrokenTables]) {
+    const start = Date.now();
+    await test(browser, server.url, folders);
+    console.log(`     (${test.name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  }
+  await testEnglishPage(server.url);
+  await testOffline(browser, server.url, server.stop);
+} catch (e) {
+  check("the browser tests ran to the end", false, e.stack);
+} finally {
+  await browser.close();
+  await server.stop();  // again: nothing when it has stopped
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(failures === 0 ? "all web tests passed" : `${failures} web test(s) failed`);
+process.exit(failures === 0 ? 0 : 1);

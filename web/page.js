@@ -1,0 +1,197 @@
+// The page: wires the fields to the JavaScript interface of tembrix.js, as
+// the dialog wires its controls to the core. No conversion logic lives here.
+import { loadTembrix, missingFeatures } from "./tembrix.js";
+
+// The page's own words. Japanese where the browser asks for it (the
+// dialog's texts where the dialog has them), English otherwise. The
+// conversion's messages come from the core.
+const TEXTS = {
+  ja: {
+    intro: "SCC 音色を FM 音源 (YM2413) の音色に変換します",
+    loading: "変換表を読み込んでいます…",
+    prompt: "SCC音色を貼り付けて下さい",
+    paste: "クリップボードから貼り付け",
+    offset: "オフセット",
+    half: "周波数 1/2 を含める",
+    convert: "変換",
+    result: "変換結果",
+    copy: "コピー",
+    copied: "クリップボードにコピーしました",
+    notCopied: "クリップボードに書き込めませんでした: 上の欄から選んでコピーして下さい",
+    report: "変換結果を見る・聴く",
+    reportMaking: "変換結果を描いています…",
+    pasteFailed: "クリップボードを読めませんでした: 欄に直接貼り付けて下さい",
+    unsupported: (what) =>
+      `このブラウザでは Tembrix を使えません (${what} がありません)。新しいブラウザで開いて下さい。`,
+    loadFailed: "変換表を読み込めないため、変換できません。",
+  },
+  en: {
+    intro: "Turns SCC wavetable voices into FM voices for the YM2413 (OPLL)",
+    loading: "Loading the conversion tables…",
+    prompt: "Paste SCC voices here",
+    paste: "Paste from the clipboard",
+    offset: "Offset",
+    half: "Include 1/2 frequency",
+    convert: "Convert",
+    result: "FM voices",
+    copy: "Copy",
+    copied: "Copied to the clipboard",
+    notCopied: "The clipboard could not be written: select the text above and copy it",
+    report: "See and hear the conversion",
+    reportMaking: "Drawing the report…",
+    pasteFailed: "The clipboard could not be read: paste into the box directly",
+    unsupported: (what) =>
+      `This browser cannot run Tembrix (it lacks ${what}). Please open the page in a current browser.`,
+    loadFailed: "The conversion tables could not be loaded, so nothing can be converted.",
+    modes: { wholeText: "Search the whole file", precise: "Precise conversion" },
+  },
+};
+const lang = /^ja\b/i.test(navigator.language || "") ? "ja" : "en";
+const text = TEXTS[lang];
+document.documentElement.lang = lang;
+
+const $ = (id) => document.getElementById(id);
+for (const element of document.querySelectorAll("[data-text]")) {
+  element.textContent = text[element.dataset.text];
+}
+
+function showProblem(message) {
+  const p = $("problem");
+  p.textContent = message;
+  p.hidden = false;
+}
+
+function setState(state) {
+  document.documentElement.dataset.state = state;
+}
+
+function showStatus(message, ok) {
+  const status = $("status");
+  status.textContent = message;
+  status.classList.toggle("failed", !ok);
+}
+
+// A tab of a browser that allows it keeps working offline after one visit.
+function registerServiceWorker() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  navigator.serviceWorker.register("sw.js").catch(() => {
+    // Only offline use is lost; the page itself works.
+  });
+}
+
+function showProgress({ loaded, total }) {
+  const bar = $("load-progress");
+  if (total > 0) {
+    bar.max = total;
+    bar.value = loaded;
+    $("load-amount").textContent = `${Math.floor((100 * loaded) / total)} %`;
+  }
+}
+
+// The report in a frame of its own: its style and script are the report
+// file's, untouched by the page's.
+function showReport(t) {
+  const section = $("report-section");
+  const frame = $("report");
+  section.hidden = false;
+  $("report-status").textContent = text.reportMaking;
+  frame.hidden = true;
+  // Drawn after the result is on screen: the report takes longer than the
+  // conversion.
+  setTimeout(() => {
+    frame.onload = () => {
+      const doc = frame.contentDocument;
+      frame.style.height = `${doc.documentElement.scrollHeight + 4}px`;
+      $("report-status").textContent = "";
+    };
+    frame.hidden = false;
+    frame.srcdoc = t.reportHtml();
+  }, 0);
+}
+
+function modeSwitches(t) {
+  const options = {};
+  for (const mode of t.modes) {
+    const label = document.createElement("label");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.id = `mode-${mode.name}`;
+    label.append(box, " ", (text.modes && text.modes[mode.name]) || mode.label);
+    $("modes").append(label, " ");
+    options[mode.name] = box;
+  }
+  return options;
+}
+
+function wire(t) {
+  let converted = "";  // the last result, with its CR LF line ends
+  const modes = modeSwitches(t);
+  const convert = $("convert");
+  convert.disabled = false;
+
+  convert.addEventListener("click", () => {
+    const options = { offset: $("offset").value, half: $("half").checked, lang };
+    for (const [name, box] of Object.entries(modes)) options[name] = box.checked;
+    const result = t.convert($("input").value, options);
+    showStatus(result.message, result.ok);
+    $("copied").textContent = "";
+    $("result").hidden = !result.ok;
+    $("report-section").hidden = true;
+    if (!result.ok) return;
+    converted = result.text;
+    $("output").textContent = converted;
+    // Into the clipboard as the dialog does, where the browser lets the page.
+    copyOutput(converted, false);
+    showReport(t);
+  });
+
+  $("copy").addEventListener("click", () => copyOutput(converted, true));
+
+  if (navigator.clipboard && navigator.clipboard.readText) {
+    const paste = $("paste");
+    paste.hidden = false;
+    paste.addEventListener("click", async () => {
+      try {
+        $("input").value = await navigator.clipboard.readText();
+      } catch (e) {
+        showStatus(text.pasteFailed, false);
+      }
+    });
+  }
+}
+
+async function copyOutput(value, asked) {
+  try {
+    await navigator.clipboard.writeText(value);
+    $("copied").textContent = text.copied;
+  } catch (e) {
+    // Silently without a click on the copy button: the result is on screen.
+    if (asked) $("copied").textContent = text.notCopied;
+  }
+}
+
+async function start() {
+  performance.mark("tembrix-page-start");
+  const missing = missingFeatures();
+  if (missing) {
+    $("loading").hidden = true;
+    showProblem(text.unsupported(missing.join(", ")));
+    setState("unsupported");
+    return;
+  }
+  registerServiceWorker();
+  try {
+    const t = await loadTembrix({ onProgress: showProgress });
+    $("loading").hidden = true;
+    wire(t);
+    setState("ready");
+    performance.mark("tembrix-ready");
+  } catch (e) {
+    $("loading").hidden = true;
+    // The desktop programs' warning, then what it means here.
+    showStatus(`${e.message}\n${text.loadFailed}`, false);
+    setState("failed");
+  }
+}
+
+start();
