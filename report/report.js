@@ -333,10 +333,13 @@
                  levels.map((m) => (20 * Math.log10(m / top + 1e-12)).toFixed(2)).join(","));
       }
     }
-    // The held and released note: its RMS in 10 ms frames, in dB of the
-    // steady tone's RMS.
+    // The held and released note: its RMS in frames of whole periods of the
+    // note (about 10 ms), in dB of the steady tone's RMS. A frame of whole
+    // periods holds the same share of a spiky wave wherever it starts.
+    const frame = Math.round(Math.max(1, Math.round(f / 100)) * rate / f);
+    out.push(`envframe=${frame}`);
     for (let i = 0; i < Math.min(data.voices.length, 8); i++) {
-      const v = data.voices[i], frame = rate / 100;
+      const v = data.voices[i];
       const length = Math.ceil(envSeconds() * rate);
       const ctx = new OfflineAudioContext(1, length, rate);
       schedule(ctx, v, PLANS.env, f, 0);

@@ -212,20 +212,20 @@ class BrowserReport : public ::testing::Test {
         for (std::size_t v = 0; v < std::min<std::size_t>(record.voices.size(), 8); ++v) {
             const std::string env = "env" + std::to_string(v + 1);
             ASSERT_TRUE(f.values.count(env)) << page;
-            ExpectLevelOverTime(Levels(f.values.at(env)), ConvertedVoiceLevel(),
-                                page.filename().string() + " " + env);
+            ExpectLevelOverTime(Levels(f.values.at(env)), std::stoi(f.values.at("envframe")),
+                                ConvertedVoiceLevel(), page.filename().string() + " " + env);
         }
     }
 
-    // The page's held and released note, 10 ms frames at 48 kHz in dB of the
-    // steady tone, against the model's level over time: within the tolerance
+    // The page's held and released note, frames of whole note periods (about
+    // 10 ms) at 48 kHz in dB of the steady tone, against the model's level
+    // over time: within the tolerance
     // where the note sounds steadily, below -40 dB where the model has it
     // silent. Both kinds must be there: the note holds, then falls silent.
-    static void ExpectLevelOverTime(const std::vector<double>& measuredDb,
+    static void ExpectLevelOverTime(const std::vector<double>& measuredDb, int frame,
                                     const std::vector<LevelPoint>& points,
                                     const std::string& what) {
         constexpr int kRate = 48000;
-        constexpr int kFrame = kRate / 100;
         const double chipPerSample = 3579545.0 / 72.0 / kRate;
         const auto levelAt = [&](double chipSample) {
             for (std::size_t i = 1; i < points.size(); ++i) {
@@ -239,7 +239,7 @@ class BrowserReport : public ::testing::Test {
             return 0.0;
         };
         const int frames =
-            static_cast<int>(std::ceil(points.back().sample / chipPerSample)) / kFrame;
+            static_cast<int>(std::ceil(points.back().sample / chipPerSample)) / frame;
         ASSERT_EQ(measuredDb.size(), static_cast<std::size_t>(frames)) << what;
         int steady = 0;
         int silent = 0;
@@ -249,7 +249,7 @@ class BrowserReport : public ::testing::Test {
             double sum = 0.0;
             double lowest = 1.0;
             double highest = 0.0;
-            for (int n = k * kFrame; n < (k + 1) * kFrame; ++n) {
+            for (int n = k * frame; n < (k + 1) * frame; ++n) {
                 const double level = levelAt(n * chipPerSample);
                 sum += level * level;
                 lowest = std::min(lowest, level);
@@ -260,7 +260,7 @@ class BrowserReport : public ::testing::Test {
                 EXPECT_LT(measured, -40.0) << what << " frame " << k;
                 ++silent;
             } else if (lowest > 0.0 && 20 * std::log10(highest / lowest) < 0.1) {
-                EXPECT_NEAR(measured, 10 * std::log10(sum / kFrame), kToleranceDb)
+                EXPECT_NEAR(measured, 10 * std::log10(sum / frame), kToleranceDb)
                     << what << " frame " << k;
                 ++steady;
             }

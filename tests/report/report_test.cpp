@@ -259,8 +259,10 @@ TEST(ReportPage, ShowsOneLanguage) {
     // own texts (source lines and @v texts) are in the music's language.
     shown = std::regex_replace(shown, std::regex(R"(<(script|style|pre)[^>]*>[\s\S]*?</\1>)"), " ");
     shown = std::regex_replace(shown, std::regex("<[^>]*>"), " ");
-    const std::set<std::string> names = {"Tembrix", "SCC", "FM",   "dB", "TL", "FB", "MT",
-                                         "DT",      "cos", "Ctrl", "C",  "A",  "B"};
+    // Names of programs, chips and file kinds are the same in every language.
+    const std::set<std::string> names = {"Tembrix", "SCC",     "FM",   "dB",   "TL", "FB",
+                                         "MT",      "DT",      "cos",  "Ctrl", "C",  "A",
+                                         "B",       "Furnace", "OPLL", "fui"};
     std::set<std::string> english;
     const std::regex word("[A-Za-z]+");
     for (auto it = std::sregex_iterator(shown.begin(), shown.end(), word);
