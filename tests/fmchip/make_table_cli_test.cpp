@@ -10,6 +10,7 @@
 
 #include "make_table_cli.h"
 #include "patch_render.h"
+#include "scratch_dir.h"
 #include "table_file.h"
 
 namespace tembrix::tablegen {
@@ -87,7 +88,8 @@ TEST(MakeTableCli, RecordPrintsItsBins) {
 }
 
 TEST(MakeTableCli, UnwritableOutputFailsWithReason) {
-    const std::string path = testing::TempDir() + "no-such-dir/fm_table1.dat";
+    const tembrix::testing::ScratchDir scratch;
+    const std::string path = scratch.File("no-such-dir/fm_table1.dat");
     const CliResult run = RunWith({path});
     EXPECT_EQ(run.status, kExitWriteFailed);
     EXPECT_EQ(run.err,
@@ -104,9 +106,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 // name; a link planted there is replaced, not written through.
 TEST(MakeTableCli, OldTableStaysWholeUntilTheNewOneReplacesIt) {
     namespace fs = std::filesystem;
-    const fs::path dir = testing::TempDir() + "table_fresh";
-    fs::remove_all(dir);
-    fs::create_directory(dir);
+    const tembrix::testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     const fs::path table = dir / "fm_table1.dat";
     std::ofstream(table, std::ios::binary) << "old table";
     std::string seenWhileBuilding;
@@ -126,19 +127,18 @@ TEST(MakeTableCli, OldTableStaysWholeUntilTheNewOneReplacesIt) {
     EXPECT_EQ(ReadAll(table), "new");
     EXPECT_EQ(ReadAll(dir / "elsewhere"), "keep");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
-    fs::remove_all(dir);
 }
 
 // The whole file: its size, and records at the ends and in between in place,
 // little-endian.
 TEST(MakeTableCli, WritesEveryRecordInIndexOrder) {
-    const std::string path = testing::TempDir() + "fm_table1_cli_test.dat";
+    const tembrix::testing::ScratchDir scratch;
+    const std::string path = scratch.File("fm_table1.dat");
     const CliResult run = RunWith({path});
     ASSERT_EQ(run.status, kExitDone) << run.err;
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kTableFileBytes));
     for (int record : {0, 1, 1234, 8191, 8192, 16383}) {
         const fmchip::RecordBins expected = fmchip::RenderRecord(static_cast<FmPatchIndex>(record));

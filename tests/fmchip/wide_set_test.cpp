@@ -12,6 +12,7 @@
 #include "make_table_cli.h"
 #include "opll_operator.h"
 #include "patch_render.h"
+#include "scratch_dir.h"
 #include "wide_set.h"
 
 namespace tembrix::tablegen {
@@ -106,14 +107,14 @@ TEST(WideSet, MakeTablePrintsAWideRecordAndRefusesOnesBeyondTheSet) {
 }
 
 TEST(WideSet, MakeTableWritesTheSetThatLoads) {
-    const std::string path = ::testing::TempDir() + "fm_wide1_cli_test.dat";
+    const tembrix::testing::ScratchDir scratch;
+    const std::string path = scratch.File("fm_wide1.dat");
     std::ostringstream out;
     std::ostringstream err;
     ASSERT_EQ(RunMakeTable({"--wide", path}, out, err), kExitDone) << err.str();
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     WidePatchView view;
     ASSERT_EQ(DecodeWidePatchSet(bytes, view), "");
     EXPECT_EQ(view.families, std::vector<WideFamily>(kWideFamilies.begin(), kWideFamilies.end()));
