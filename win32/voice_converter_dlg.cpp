@@ -28,9 +28,6 @@ constexpr wchar_t kCaption[] = L"Tembrix";
 constexpr UINT kFirstModeCommand = 0x1000;
 constexpr UINT kModeCommandStep = 0x10;
 
-// The context menu's item below the modes.
-constexpr UINT kSaveForFurnaceCommand = 0x2000;
-
 UINT ModeCommand(std::size_t mode) {
     return kFirstModeCommand + static_cast<UINT>(mode) * kModeCommandStep;
 }

@@ -112,8 +112,11 @@ class CVoiceConverterDlg : public ConversionShell {
 // The context menu's command that shows the last run's report; the dialog
 // also takes it as a WM_COMMAND.
 inline constexpr UINT kShowReportCommand = 0x1800;
+// The context menu's command that saves the last run's Furnace instruments.
+inline constexpr UINT kSaveForFurnaceCommand = 0x2000;
 
-// The dialog's context menu: the modes, checked as on, then the report item.
+// The dialog's context menu: the modes, checked as on, then the report and
+// Furnace items.
 HMENU CreateContextMenu(const ConversionModes& modes);
 
 // The folder the report goes into by default: tembrix in the user's local

@@ -702,7 +702,11 @@ void CheckReportItem(const std::string& tableFile) {
     wchar_t item[64] = {};
     ::GetMenuStringW(menu, kShowReportCommand, item, 64, MF_BYCOMMAND);
     ExpectEq<std::wstring>(item, L"変換結果を見る・聴く", "context menu: report item");
-    ExpectEq(::GetMenuItemCount(menu), 4, "context menu: two modes, a separator, the report");
+    wchar_t save[64] = {};
+    ::GetMenuStringW(menu, kSaveForFurnaceCommand, save, 64, MF_BYCOMMAND);
+    ExpectEq<std::wstring>(save, L"Furnace 用に保存…", "context menu: Furnace item");
+    ExpectEq(::GetMenuItemCount(menu), 5,
+             "context menu: two modes, a separator, the report, the Furnace instruments");
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
                    "context menu: the mode that is on is checked");
     ::DestroyMenu(menu);
@@ -765,10 +769,14 @@ void CheckReportItem(const std::string& tableFile) {
             ExpectEq<std::wstring>(opened.empty() ? L"" : opened.front().wstring(), page.wstring(),
                                    "the page opened is the one written");
         }
-        std::ifstream in(page, std::ios::binary);
-        std::stringstream written;
-        written << in.rdbuf();
-        Expect(written.str() == expectedPage, "the page is the last run's report");
+        {
+            // Closed again before the next report: Windows replaces no file
+            // that another handle holds open without delete sharing.
+            std::ifstream in(page, std::ios::binary);
+            std::stringstream written;
+            written << in.rdbuf();
+            Expect(written.str() == expectedPage, "the page is the last run's report");
+        }
 
         openerSucceeds = false;
         showReport();
