@@ -4,6 +4,7 @@
 #include <string>
 
 #include "read_only_file.h"
+#include "wide_text.h"
 
 namespace tembrix {
 namespace {
@@ -12,16 +13,6 @@ HANDLE AsHandle(std::intptr_t handle) {
     // The handle is kept as an integer so that the header stays free of
     // platform types.
     return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
-}
-
-// The UTF-8 name as Windows spells it: the wide calls reach every path,
-// whatever the ANSI code page.
-std::wstring WideName(const std::string& name) {
-    const int size = static_cast<int>(name.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(), length);
-    return wide;
 }
 
 }  // namespace
@@ -34,7 +25,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 ReadOnlyFile::Opened ReadOnlyFile::Open(const std::string& name) {
     // Bytes as they are: no C runtime, no text mode in between.
-    const HANDLE file = ::CreateFileW(WideName(name).c_str(), GENERIC_READ,
+    const HANDLE file = ::CreateFileW(Widen(name).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

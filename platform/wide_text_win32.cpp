@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace tembrix::win32 {
+namespace tembrix {
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) {
@@ -27,4 +27,4 @@ std::string Narrow(std::wstring_view utf16) {
     return utf8;
 }
 
-}  // namespace tembrix::win32
+}  // namespace tembrix
