@@ -60,7 +60,10 @@ HarmonicSpectrum WaveHarmonics(const std::array<std::int8_t, SccVoice::kSampleCo
             re += x * Cosine32(k * n);
             im -= x * Sine32(k * n);
         }
-        spectrum.magnitude[static_cast<std::size_t>(k - 1)] = std::sqrt(re * re + im * im);
+        // Whole-number samples leave nothing this small but the sums' rounding:
+        // a flat wave, whatever its level, has no harmonics at all.
+        const double magnitude = std::sqrt(re * re + im * im);
+        spectrum.magnitude[static_cast<std::size_t>(k - 1)] = magnitude < 1e-9 ? 0.0 : magnitude;
     }
     return spectrum;
 }

@@ -1,16 +1,17 @@
 // Feeds arbitrary bytes as the clipboard text through a whole conversion run.
 //
 // The last byte of the input picks the run's options, the bytes before it are
-// the clipboard text:
+// the clipboard text. Each mode has a bit of its own, so that all eight
+// combinations of the three meet every offset and every event:
 //   bit 0      the half-frequency option
-//   bits 1-3   one of eight offset texts
-//   bit 4      the whole-text mode
-//   bits 4-7   0xF: the clipboard holds no text; 0xE: the hand-over fails;
-//              0xD: precise mode (whole text too); 0xC: precise mode without
-//              its patch set; 0xB with bits 1-3 clear: whole text that runs
-//              one byte past the 1 MiB buffer, line ends ahead of it, so
-//              that the cut falls on its last byte (rare: a megabyte's run
-//              is slow)
+//   bit 1      the whole-text mode
+//   bit 2      precise mode
+//   bits 3-5   one of eight offset texts
+//   bits 6-7   the event: 0 none; 1 the clipboard holds no text; 2 the
+//              hand-over fails; 3 in precise mode, its patch set is missing,
+//              otherwise the text runs one byte past the 1 MiB buffer, line
+//              ends ahead of it, so that the cut falls on its last byte (rare:
+//              a megabyte's run is slow)
 //
 // The same bytes are then read as a wave file of each kind, and the waves that
 // any of the readers accepts are converted in a run of their own with the same
@@ -311,26 +312,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t options = data[size - 1];
     std::span<const std::uint8_t> text(data, size - 1);
-    const bool cutAtLimit = (options >> 4) == 0xB && (options & 0x0E) == 0;
+    const bool half = (options & 1) != 0;
+    const bool wholeText = (options & 2) != 0;
+    const bool precise = (options & 4) != 0;
+    const int offsetChoice = (options >> 3) & 7;
+    const int event = options >> 6;
+    const bool clipboardHasText = event != 1;
+    const bool cutAtLimit = event == 3 && !precise;
     std::vector<std::uint8_t> padded;
     if (cutAtLimit) {
         padded.assign(static_cast<std::size_t>(TextBuffer::kSize) + 1 - text.size(), '\n');
         padded.insert(padded.end(), text.begin(), text.end());
         text = padded;
     }
-    const bool clipboardHasText = (options >> 4) != 0xF;
     testing::TextShell shell;
     if (clipboardHasText) {
         shell.clipboard.emplace(reinterpret_cast<const char*>(text.data()), text.size());
     }
-    shell.half = (options & 1) != 0;
-    shell.offsetText = kOffsetTexts[(options >> 1) & 7];
-    shell.acceptWrite = (options >> 4) != 0xE;
-    shell.modes.wholeText = (options & 0x10) != 0;
-    const bool wholeText = shell.modes.wholeText;
-    shell.modes.precise = (options >> 4) == 0xD || (options >> 4) == 0xC;
+    shell.half = half;
+    shell.offsetText = kOffsetTexts[offsetChoice];
+    shell.acceptWrite = event != 2;
+    shell.modes.wholeText = wholeText;
+    shell.modes.precise = precise;
     VoiceConverter& converter =
-        (options >> 4) == 0xC ? fixture->withoutPrecise : fixture->converter;
+        event == 3 && precise ? fixture->withoutPrecise : fixture->converter;
     ConvertWaves(*fixture, shell, ReadAsEveryKind(text));
 
     // What the parser makes of the text, independently of the run.

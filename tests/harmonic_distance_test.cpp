@@ -52,6 +52,16 @@ TEST(WaveHarmonics, TransformMatchesDirectSum) {
     EXPECT_EQ(h.energyAbove, 0.0);
 }
 
+// The sums' rounding alone must not give a flat wave a timbre.
+TEST(WaveHarmonics, FlatWavesHaveNoneAtAnyLevel) {
+    for (const std::int8_t level : {std::int8_t{-128}, std::int8_t{1}, std::int8_t{127}}) {
+        Samples flat;
+        flat.fill(level);
+        const HarmonicSpectrum h = WaveHarmonics(flat);
+        EXPECT_EQ(h.magnitude, HarmonicSpectrum{}.magnitude) << "level " << int{level};
+    }
+}
+
 TEST(WaveHarmonics, SineHasOneHarmonicWhateverItsPhase) {
     for (double phase : {0.0, 0.3, 1.9}) {
         const HarmonicSpectrum h = WaveHarmonics(SineWave(3, 127, phase));

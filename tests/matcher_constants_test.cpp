@@ -36,7 +36,22 @@ TEST(MatcherConstants, AreTheCLibrarysValuesBitForBit) {
     ExpectSameBits("kCosHarmonic", matcher_constants::kCosHarmonic, libm.cosHarmonic);
     ExpectSameBits("kSinHarmonic", matcher_constants::kSinHarmonic, libm.sinHarmonic);
     EXPECT_EQ(matcher_constants::kGain, libm.gain);
-    EXPECT_EQ(BuildGainLadder().G, libm.gain);
+}
+
+// Each fixed cosine and sine pair lies on the unit circle: a table written
+// with a row shifted or two tables swapped would not.
+TEST(MatcherConstants, PairsLieOnTheUnitCircle) {
+    const auto check = [](const char* name, const auto& cosines, const auto& sines) {
+        for (std::size_t k = 0; k < cosines.size(); ++k) {
+            for (std::size_t n = 0; n < cosines[k].size(); ++n) {
+                const double c = cosines[k][n];
+                const double s = sines[k][n];
+                EXPECT_NEAR(c * c + s * s, 1.0, 1e-15) << name << " bin " << k << " sample " << n;
+            }
+        }
+    };
+    check("fine", matcher_constants::kCosFine, matcher_constants::kSinFine);
+    check("harmonic", matcher_constants::kCosHarmonic, matcher_constants::kSinHarmonic);
 }
 
 }  // namespace

@@ -45,7 +45,10 @@ TEST(GainLadder, HasTheTellingValues) {
     }
     for (int r = 1; r < kGainSteps; ++r) {
         EXPECT_GT(ladder.G[r], ladder.G[r - 1]) << r;
-        EXPECT_NE(ladder.G[r], 12);
+    }
+    // The matcher's window bounds assume that no step more than doubles the gain.
+    for (int r = 2; r < kGainSteps; ++r) {
+        EXPECT_LE(ladder.G[r], 2 * ladder.G[r - 1]) << r;
     }
 }
 

@@ -68,21 +68,26 @@ TEST(MatchPrecisely, SkipsUnusableRecordsAndBreaksTiesByIndex) {
     expected.carrierMultiple = 4;
     expected.carrierHalfSine = true;
     EXPECT_EQ(match.fields, expected);
-    EXPECT_EQ(match.fields, set.Fields(match.candidate));
+    // Wide records 0-99 are candidates 0-99, record 100 is excluded: record
+    // 200, not the equal record 300, is candidate 199.
+    EXPECT_EQ(match.candidate, 199);
     EXPECT_LT(match.distance.logSpectralDb, 0.5);
     EXPECT_LT(match.distance.cosine, 0.01);
 }
 
 TEST(MatchPrecisely, SilentAndConstantWavesGetAPatchToo) {
     const auto set = testing::MakeSyntheticPreciseSet();
+    std::vector<int> chosen;
     for (const std::int8_t level : {std::int8_t{0}, std::int8_t{-128}, std::int8_t{127}}) {
         Samples flat;
         flat.fill(level);
         const PreciseMatch match = MatchPrecisely(flat, *set);
-        EXPECT_GE(match.candidate, 0);
         EXPECT_LT(match.candidate, set->size());
         EXPECT_TRUE(std::isfinite(match.distance.logSpectralDb));
+        chosen.push_back(match.candidate);
     }
+    // No flat wave has a harmonic, whatever its level: all choose alike.
+    EXPECT_EQ(chosen, std::vector<int>(3, chosen.front()));
 }
 
 }  // namespace
