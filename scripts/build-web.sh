@@ -22,12 +22,12 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 # The tables are the same files on every platform: the native generator
 # makes them.
 if [ ! -f "$native/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --preset default -S "$root" -B "$native"
 fi
 cmake --build "$native" --target tembrix_fm_table tembrix_wide_set
 
-emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTEMBRIX_WERROR=ON -DTEMBRIX_WEB_TABLE_DIR="$native/bin" >/dev/null
+emcmake cmake --preset web -S "$root" -B "$web" \
+    -DTEMBRIX_WEB_TABLE_DIR="$native/bin" >/dev/null
 cmake --build "$web" --target tembrix_web
 
 rm -rf "$dist"

@@ -18,14 +18,11 @@ packages=(g++ cmake ninja-build g++-mingw-w64-x86-64-posix zip)
 # every platform: the native generator makes them.
 # Both builds use the same optimisation (the package strips the debug data).
 if [ ! -f "$native/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --preset default -S "$root" -B "$native"
 fi
 cmake --build "$native" --target tembrix_fm_table tembrix_wide_set
 
-cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DTEMBRIX_BUILD_APP=OFF -DTEMBRIX_BUILD_TESTS=OFF -DTEMBRIX_BUILD_BENCH=OFF \
-    -DTEMBRIX_WERROR=ON
+cmake --preset windows -S "$root" -B "$cross"
 cmake --build "$cross"
 
 version=$(sed -n 's/^project(Tembrix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

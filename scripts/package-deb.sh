@@ -17,9 +17,7 @@ packages=(
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 # shellcheck disable=SC2086  # TEMBRIX_CMAKE_ARGS holds words, as in setup.sh
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_INSTALL_PREFIX=/usr -DTEMBRIX_BUILD_TESTS=OFF -DTEMBRIX_BUILD_BENCH=OFF \
-    ${TEMBRIX_CMAKE_ARGS:-}
+cmake --preset deb -S "$root" -B "$build" ${TEMBRIX_CMAKE_ARGS:-}
 cmake --build "$build"
 (cd "$build" && cpack -G DEB >cpack.log) || {
     cat "$build/cpack.log" >&2

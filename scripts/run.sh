@@ -8,8 +8,7 @@ build=$root/build
 
 # Only the programs and the table: the tests and benchmarks, and the packages
 # they need, wait for the test command.
-TEMBRIX_CMAKE_ARGS="-DTEMBRIX_BUILD_TESTS=OFF -DTEMBRIX_BUILD_BENCH=OFF" \
-    "$root/scripts/setup.sh" "$build" tembrix_programs
+TEMBRIX_PRESET=programs "$root/scripts/setup.sh" "$build" tembrix_programs
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/bin/Tembrix" ]; then
     exec "$build/bin/Tembrix"
 fi

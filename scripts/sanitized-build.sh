@@ -8,7 +8,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-asan}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DTEMBRIX_WERROR=ON -DTEMBRIX_BUILD_FUZZ=ON \
-    -DTEMBRIX_BUILD_BENCH=OFF
+cmake --preset asan -S "$root" -B "$build"
 cmake --build "$build"

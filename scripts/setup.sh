@@ -22,7 +22,9 @@ packages=(
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TEMBRIX_CMAKE_ARGS:-}
+# The configuration is one of CMakePresets.json (TEMBRIX_PRESET, default "default").
+# shellcheck disable=SC2086  # TEMBRIX_CMAKE_ARGS holds words
+cmake --preset "${TEMBRIX_PRESET:-default}" -S "$root" -B "$build" ${TEMBRIX_CMAKE_ARGS:-}
 if [ ${#targets[@]} -gt 0 ]; then
     cmake --build "$build" --target "${targets[@]}"
 else

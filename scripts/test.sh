@@ -34,8 +34,7 @@ test_packages=(
 "$root/scripts/install-packages.sh" "${test_packages[@]}"
 
 # A build made by scripts/run.sh has the tests off.
-TEMBRIX_CMAKE_ARGS="-DTEMBRIX_WERROR=ON -DTEMBRIX_BUILD_TESTS=ON -DTEMBRIX_BUILD_BENCH=ON" \
-    "$root/scripts/setup.sh" "$build"
+TEMBRIX_PRESET=dev "$root/scripts/setup.sh" "$build"
 
 # Every C++ source as .clang-format lays it out.
 find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -prune -o \
