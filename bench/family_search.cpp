@@ -2,6 +2,9 @@
 // and with which loudness power precise matching should compare them.
 //
 //   tembrix_family_search [--families N] [--power P]… [--ours-weight W] [TABLE]
+//   tembrix_family_search --current [--power P]… [TABLE]
+//
+// --current measures the families fm_wide1.dat holds at each power instead.
 //
 // Renders every candidate family (modulator MT × carrier MT × carrier
 // waveform, the distinct multiples only) once, then for each power chooses N
@@ -144,6 +147,7 @@ void PrintStep(const std::string& what, const std::vector<const WaveGroupBests*>
 int main(int argc, char** argv) {
     int familyCount = 12;
     double oursWeight = 0.0;
+    bool current = false;
     std::vector<double> powers;
     std::string tableFile = TEMBRIX_GENERATED_TABLE;
     for (int i = 1; i < argc; ++i) {
@@ -152,6 +156,8 @@ int main(int argc, char** argv) {
             familyCount = std::stoi(argv[++i]);
         } else if (arg == "--power" && i + 1 < argc) {
             powers.push_back(std::stod(argv[++i]));
+        } else if (arg == "--current") {
+            current = true;
         } else if (arg == "--ours-weight" && i + 1 < argc) {
             oursWeight = std::stod(argv[++i]);
         } else {
@@ -174,11 +180,15 @@ int main(int argc, char** argv) {
     for (const int m : kMultiples) {
         for (const int c : kMultiples) {
             for (const bool half : {false, true}) {
-                if (c == 1 && !half) {
-                    continue;  // the table's own
+                const WideFamily family{m, c, half};
+                const bool held =
+                    std::find(tablegen::kWideFamilies.begin(), tablegen::kWideFamilies.end(),
+                              family) != tablegen::kWideFamilies.end();
+                if ((c == 1 && !half) || (current && !held)) {
+                    continue;  // the table's own, or not measured
                 }
                 Group g;
-                g.family = {m, c, half};
+                g.family = family;
                 g.name = std::to_string(m) + ", " + std::to_string(c) + ", " +
                          (half ? "half-sine" : "sine");
                 for (int r = 0; r < kWideRecordsPerFamily; ++r) {
@@ -207,6 +217,16 @@ int main(int argc, char** argv) {
         const WaveGroupBests ourBests = BestPerGroup(groups, ours, power);
         const std::vector<const WaveGroupBests*> sets = {&chooseBests, &heldBests, &allBests,
                                                          &ourBests};
+        if (current) {
+            std::vector<int> every;
+            for (int g = 1; g < static_cast<int>(groups.size()); ++g) {
+                every.push_back(g);
+            }
+            char what[32];
+            std::snprintf(what, sizeof what, "power %.5f", power);
+            PrintStep(what, sets, every);
+            continue;
+        }
         std::printf("\npower %.4f\n\n", power);
         std::printf(
             "| added (modulator MT, carrier MT, carrier) | chosen on: log | cos | held out: log "
