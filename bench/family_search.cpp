@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     const std::vector<NamedWave> held = HalfOf(musicians, 1);
     const std::vector<NamedWave> ours = MakeWaveSet();
     if (powers.empty()) {
-        powers = {0.5, 0.5625, 0.625, 0.6875, 0.75, 0.8125};
+        powers = {0.5, 0.5625, 0.625, 0.65625, 0.6875, 0.75, 0.8125};
     }
     for (const double power : powers) {
         const WaveGroupBests chooseBests = BestPerGroup(groups, choose, power);
