@@ -375,8 +375,9 @@ std::vector<NamedWave> MakeMusicianWaveSet() {
     for (int i = 0; i < 30; ++i) {
         const WaveSamples blend = Mix(Saw(127, 32, random.Below(2) == 0),
                                       Triangle(4 + random.Below(25), 127), 1 + random.Below(7));
-        std::vector<Partial> partials;
         const int count = 1 + random.Below(3);
+        std::vector<Partial> partials;
+        partials.reserve(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) {
             partials.push_back({2 + random.Below(8), 127, random.Below(32)});
         }
