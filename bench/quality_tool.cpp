@@ -1,7 +1,10 @@
 // tembrix_quality: both quality measures of the default and the precise
 // conversion on our set of waves, family by family.
 //
-//   tembrix_quality [TABLE WIDE]     the table (default: the generated files)
+//   tembrix_quality [--waves SET] [TABLE WIDE]
+//                                    the table (default: the generated files);
+//                                    SET: ours (the default), musicians, or
+//                                    musicians-0 / musicians-1 for its halves
 //   tembrix_quality --voices N       prints N of the waves as voice text
 //                                    (@s0 … ), for timing whole runs
 #include <cstdio>
@@ -37,7 +40,7 @@ struct Sums {
     }
     void Print(const std::string& name) const {
         const double n = waves;
-        std::printf("| %-14s | %4d | %5.2f | %5.2f | %5.2f | %5.2f | %5.1f %% | %4.1f %% |\n",
+        std::printf("| %-18s | %4d | %5.2f | %5.2f | %5.2f | %5.2f | %5.1f %% | %4.1f %% |\n",
                     name.c_str(), waves, standardLog / n, standardCosine / n, preciseLog / n,
                     preciseCosine / n, 100.0 * better / n, 100.0 * worse / n);
     }
@@ -55,20 +58,47 @@ int PrintVoices(int count) {
     return 0;
 }
 
+// The named wave set, or none for an unknown name.
+std::vector<NamedWave> WavesNamed(const std::string& name) {
+    if (name == "ours") {
+        return MakeWaveSet();
+    }
+    if (name == "musicians") {
+        return MakeMusicianWaveSet();
+    }
+    if (name == "musicians-0" || name == "musicians-1") {
+        return HalfOf(MakeMusicianWaveSet(), name.back() - '0');
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--voices") {
-        return PrintVoices(std::stoi(argv[2]));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--voices") {
+        return PrintVoices(std::stoi(args[1]));
     }
-    const std::string tableFile = argc == 3 ? argv[1] : TEMBRIX_GENERATED_TABLE;
-    const std::string wideFile = argc == 3 ? argv[2] : TEMBRIX_GENERATED_WIDE_SET;
+    std::string setName = "ours";
+    if (args.size() >= 2 && args[0] == "--waves") {
+        setName = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    const std::vector<NamedWave> waves = WavesNamed(setName);
+    if (waves.empty() || (!args.empty() && args.size() != 2)) {
+        std::fprintf(stderr,
+                     "usage: tembrix_quality [--waves ours|musicians|musicians-0|musicians-1] "
+                     "[TABLE WIDE]\n");
+        return 2;
+    }
+    const std::string tableFile = args.size() == 2 ? args[0] : TEMBRIX_GENERATED_TABLE;
+    const std::string wideFile = args.size() == 2 ? args[1] : TEMBRIX_GENERATED_WIDE_SET;
     const QualityFixture fixture(tableFile, wideFile);
     if (!fixture.why().empty()) {
         std::fprintf(stderr, "tembrix_quality: %s\n", fixture.why().c_str());
         return 1;
     }
-    const std::vector<WaveQuality> qualities = fixture.Compare(MakeWaveSet());
+    const std::vector<WaveQuality> qualities = fixture.Compare(waves);
     std::map<std::string, Sums> families;
     Sums all;
     for (const WaveQuality& q : qualities) {
@@ -79,7 +109,8 @@ int main(int argc, char** argv) {
         "Log-spectral distance (dB) and cosine measure, lower is better; the share of\n"
         "waves on which precise is better (worse) than default on both measures.\n\n");
     std::printf(
-        "| waves          |    n | default: log | cos | precise: log | cos | better | worse |\n");
+        "| waves              |    n | default: log | cos | precise: log | cos | better | worse "
+        "|\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const auto& [name, sums] : families) {
         sums.Print(name);

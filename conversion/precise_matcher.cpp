@@ -12,9 +12,13 @@ namespace {
 
 using Levels = std::array<double, PrecisePatchSet::kComparedHarmonics>;
 
-// x^0.625 = x^(1/2) · x^(1/8) for 0 ≤ x ≤ 1: square roots only.
+// x^0.65625 = x^(1/2) · x^(1/8) · x^(1/32) for 0 ≤ x ≤ 1: square roots
+// only, multiplied in this order.
 double Loudness(double x) {
-    return std::sqrt(x) * std::sqrt(std::sqrt(std::sqrt(x)));
+    const double half = std::sqrt(x);
+    const double eighth = std::sqrt(std::sqrt(half));
+    const double thirtySecond = std::sqrt(std::sqrt(eighth));
+    return half * eighth * thirtySecond;
 }
 
 // A record repeats with the note's period exactly when its odd bins (between

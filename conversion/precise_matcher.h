@@ -22,8 +22,9 @@ namespace tembrix {
 //
 // Each is compared by its loudness profile: harmonic magnitudes normalised to
 // unit energy (the energy above harmonic 32 included), raised to the power
-// 0.625, about how loudness grows with amplitude. The power is taken with
-// square roots only, which IEEE arithmetic rounds the same everywhere.
+// 21/32 = 0.65625, about how loudness grows with amplitude. The power is
+// taken with square roots only, which IEEE arithmetic rounds the same
+// everywhere.
 class PrecisePatchSet {
   public:
     // Harmonics compared with a wave's (a 32-sample wave has no higher ones)

@@ -12,20 +12,28 @@ namespace tembrix::tablegen {
 
 inline constexpr char kDefaultWideSetFile[] = "fm_wide1.dat";
 
-// Chosen by measuring the closest patch for a set of typical and untypical
-// wavetable voices, one family at a time, each time the one that helped most.
-// Carrier MT 2 over modulator MT 1 is the half-frequency patch an octave up.
-inline constexpr std::array<WideFamily, 10> kWideFamilies = {{
+// Chosen on waves made like musicians' (the first half of the musicians' wave
+// set, and our own set so that it is not made worse): among every modulator
+// and carrier multiple with either carrier waveform, one family at a time,
+// each time the one that lowered log-spectral/4.5 + cosine/4.3 most
+// (tembrix_family_search; docs/precise.md has the numbers). Earlier families
+// win ties. Carrier MT 2 over modulator MT 1 is the half-frequency patch an
+// octave up; 2 over 2 and 4 over 2 serve waves that repeat twice in 32 samples.
+inline constexpr std::array<WideFamily, 14> kWideFamilies = {{
+    {2, 2, false},
     {1, 2, false},
-    {1, 8, false},
-    {1, 1, true},
     {1, 6, false},
+    {1, 5, false},
+    {1, 8, true},
+    {1, 1, true},
     {1, 7, false},
     {4, 2, false},
-    {4, 1, true},
-    {1, 2, true},
     {2, 8, false},
     {2, 1, true},
+    {1, 4, false},
+    {1, 2, true},
+    {4, 3, false},
+    {3, 4, false},
 }};
 
 inline constexpr int kWideRecordCount =

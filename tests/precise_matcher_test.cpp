@@ -75,6 +75,41 @@ TEST(MatchPrecisely, SkipsUnusableRecordsAndBreaksTiesByIndex) {
     EXPECT_LT(match.distance.cosine, 0.01);
 }
 
+// The loudness profile is each harmonic's share of the energy's square root
+// raised to 21/32, taken with square roots alone yet as close as the maths
+// library's power; nothing for silence.
+TEST(LoudnessProfile, RaisesNormalisedMagnitudesToTwentyOneThirtySeconds) {
+    struct Case {
+        const char* name;
+        std::vector<double> magnitudes;  // harmonics 1, 2, …
+        double energyAbove;
+    };
+    const Case cases[] = {
+        {"sine", {1000.0}, 0.0},
+        {"saw", {600.0, 300.0, 200.0, 150.0, 120.0, 100.0}, 0.0},
+        {"energy above harmonic 32 counts", {3.0, 0.0, 1.0}, 15.0},
+        {"faint harmonics", {65535.0, 1.0, 0.0, 2.0}, 0.0},
+        {"silence", {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HarmonicSpectrum spectrum;
+        double energy = c.energyAbove;
+        for (std::size_t h = 0; h < c.magnitudes.size(); ++h) {
+            spectrum.magnitude[h] = c.magnitudes[h];
+            energy += c.magnitudes[h] * c.magnitudes[h];
+        }
+        spectrum.energyAbove = c.energyAbove;
+        const auto levels = LoudnessProfile(spectrum);
+        for (std::size_t h = 0; h < levels.size(); ++h) {
+            const double expected =
+                energy > 0.0 ? std::pow(spectrum.magnitude[h] / std::sqrt(energy), 21.0 / 32.0)
+                             : 0.0;
+            EXPECT_NEAR(levels[h], expected, 1e-15 + 1e-14 * expected) << "harmonic " << h + 1;
+        }
+    }
+}
+
 TEST(MatchPrecisely, SilentAndConstantWavesGetAPatchToo) {
     const auto set = testing::MakeSyntheticPreciseSet();
     std::vector<int> chosen;

@@ -64,6 +64,37 @@ TEST(PreciseQuality, BeatsTheDefaultOnBothMeasuresForMostWaves) {
     EXPECT_LT(preciseCosine, standardCosine);
 }
 
+// Both measures stay within the goals (log-spectral 4.5 dB, cosine 4.3) on
+// waves made like musicians', on the half the families were chosen on and on
+// the half they were not, and on our own wave set.
+TEST(PreciseQuality, MeetsBothGoalsOnMusiciansWavesAndOurs) {
+    const testing::QualityFixture fixture(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    ASSERT_EQ(fixture.why(), "");
+    const std::vector<testing::NamedWave> musicians = testing::MakeMusicianWaveSet();
+    struct Case {
+        const char* name;
+        std::vector<testing::NamedWave> waves;
+    };
+    const Case cases[] = {
+        {"musicians', chosen on", testing::HalfOf(musicians, 0)},
+        {"musicians', held out", testing::HalfOf(musicians, 1)},
+        {"ours", testing::MakeWaveSet()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.waves.size(), 100u);
+        double log = 0.0;
+        double cosine = 0.0;
+        for (const auto& q : fixture.Compare(c.waves)) {
+            log += q.precise.logSpectralDb;
+            cosine += q.precise.cosine;
+        }
+        const auto n = static_cast<double>(c.waves.size());
+        EXPECT_LE(log / n, 4.5);
+        EXPECT_LE(cosine / n, 4.3);
+    }
+}
+
 // The chip, playing the voice as written, sounds exactly as the spectrum the
 // choice was made on: every written field is the chosen patch's.
 TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {

@@ -25,11 +25,14 @@ std::uint64_t FileChecksum(const std::string& path) {
 TEST(GeneratedTables, AreByteForByteTheKnownGoodFiles) {
     struct Case {
         const char* path;
-        std::uint64_t checksum;  // of the file generated before the whole-voice model
+        std::uint64_t checksum;
     };
     const Case kCases[] = {
+        // The table as generated before the whole-voice model: the default
+        // mode's choices rest on it.
         {TEMBRIX_GENERATED_TABLE, 0x7dbabc28d1de4ea6ULL},
-        {TEMBRIX_GENERATED_WIDE_SET, 0x257c76dc3667e046ULL},
+        // The wide set with the families chosen on the musicians' waves.
+        {TEMBRIX_GENERATED_WIDE_SET, 0x54eecda29f672075ULL},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(FileChecksum(c.path), c.checksum) << c.path;

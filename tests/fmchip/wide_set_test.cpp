@@ -74,7 +74,7 @@ TEST(WideSet, MakeTablePrintsAWideRecordAndRefusesOnesBeyondTheSet) {
     std::istringstream lines(out.str());
     std::string header;
     std::getline(lines, header);
-    EXPECT_EQ(header, "wide record 1000: MT 1 TL 40 FB 7 DT 1, carrier MT 2 DT 0");
+    EXPECT_EQ(header, "wide record 1000: MT 2 TL 40 FB 7 DT 1, carrier MT 2 DT 0");
     const fmchip::RecordBins expected = RenderWideRecord(kWideFamilies[0], 1000).bins;
     for (int row = 0; row < kBinsPerRecord / 16; ++row) {
         int first = -1;
@@ -88,9 +88,9 @@ TEST(WideSet, MakeTablePrintsAWideRecordAndRefusesOnesBeyondTheSet) {
         }
     }
 
-    // An excluded record (TL 1, FB 6) says so.
+    // An excluded record (modulator MT 1, TL 1, FB 6) says so.
     std::ostringstream chaotic;
-    ASSERT_EQ(RunMakeTable({"--record", "385", "--wide"}, chaotic, err), kExitDone);
+    ASSERT_EQ(RunMakeTable({"--record", "1409", "--wide"}, chaotic, err), kExitDone);
     EXPECT_NE(chaotic.str().find("excluded"), std::string::npos) << chaotic.str();
 
     std::ostringstream none;

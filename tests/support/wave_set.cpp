@@ -149,6 +149,94 @@ constexpr const char* kHandDrawn[] = {
     "C0",
 };
 
+// Musicians draw on an editor's grid: every sample a multiple of step,
+// rounded to the nearest, kept within the sample range.
+WaveSamples Quantise(const WaveSamples& s, int step) {
+    WaveSamples q{};
+    for (int n = 0; n < kN; ++n) {
+        const long v =
+            s[n] >= 0 ? (s[n] + step / 2) / step * step : -((-s[n] + step / 2) / step * step);
+        q[n] = Clip(v);
+    }
+    return q;
+}
+
+// gain/8 times the wave plus offset, clipped as an editor clips it.
+WaveSamples Drive(const WaveSamples& s, int gain, int offset) {
+    WaveSamples d{};
+    for (int n = 0; n < kN; ++n) {
+        d[n] = Clip(s[n] * gain / 8 + offset);
+    }
+    return d;
+}
+
+// The wave's every other sample, twice: it sounds an octave up.
+WaveSamples Doubled(const WaveSamples& s) {
+    WaveSamples d{};
+    for (int n = 0; n < kN; ++n) {
+        d[n] = s[(2 * n) % kN];
+    }
+    return d;
+}
+
+// A few segments, each held flat or ramped from the last level to a new
+// one, as a wave is drawn with the mouse.
+WaveSamples Drawn(Random& random) {
+    WaveSamples s{};
+    const int segments = 3 + random.Below(6);
+    std::vector<int> starts = {0};
+    for (int k = 1; k < segments; ++k) {
+        starts.push_back(starts.back() + 1 + random.Below(std::max(1, kN / segments * 2 - 1)));
+    }
+    starts.push_back(kN);
+    long level = random.Below(256) - 128;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const int from = std::min(starts[k], kN);
+        const int to = std::min(starts[k + 1], kN);
+        const long next = random.Below(256) - 128;
+        const bool ramp = random.Below(3) == 0;
+        for (int n = from; n < to; ++n) {
+            s[n] = Clip(ramp ? level + (next - level) * (n - from) / std::max(1, to - from) : next);
+        }
+        level = next;
+    }
+    return s;
+}
+
+// A walk of small random steps, its drift taken out so that the end meets
+// the start, smoothed over three samples and scaled to the full range.
+WaveSamples SoftWalk(Random& random) {
+    std::array<long, kN> v{};
+    long x = 0;
+    for (int n = 0; n < kN; ++n) {
+        v[n] = x;
+        x += random.Below(49) - 24;
+    }
+    std::array<long, kN> smooth{};
+    long peak = 1;
+    for (int n = 0; n < kN; ++n) {
+        const long level = v[n] - x * n / kN;
+        v[n] = level;
+    }
+    for (int n = 0; n < kN; ++n) {
+        smooth[n] = v[(n + kN - 1) % kN] + 2 * v[n] + v[(n + 1) % kN];
+        peak = std::max(peak, std::abs(smooth[n]));
+    }
+    WaveSamples s{};
+    for (int n = 0; n < kN; ++n) {
+        s[n] = Clip(smooth[n] * 127 / peak);
+    }
+    return s;
+}
+
+// The amplitudes musicians give the harmonics of a "mixed sine": halves,
+// quarters and so on of the fundamental, or anything in between.
+int MusicianAmplitude(Random& random) {
+    constexpr std::array<int, 6> kLevels = {127, 96, 64, 48, 32, 16};
+    return random.Below(2) == 0 ? kLevels[static_cast<std::size_t>(random.Below(6))]
+                                : 16 + random.Below(112);
+}
+
 }  // namespace
 
 std::vector<NamedWave> MakeWaveSet() {
@@ -216,6 +304,103 @@ std::vector<NamedWave> MakeWaveSet() {
         add("random walk", s);
     }
     return set;
+}
+
+std::vector<NamedWave> MakeMusicianWaveSet() {
+    std::vector<NamedWave> set;
+    auto add = [&set](const char* family, const WaveSamples& s) { set.push_back({family, s}); };
+    Random random(20261217);
+
+    // "Mixed sine": 2-5 of the first eight harmonics, in phase or not; the
+    // fundamental is not always the loudest.
+    for (int i = 0; i < 40; ++i) {
+        std::vector<Partial> partials = {{1, MusicianAmplitude(random), 0}};
+        const int count = 1 + random.Below(4);
+        const bool inPhase = random.Below(2) == 0;
+        for (int k = 0; k < count; ++k) {
+            partials.push_back(
+                {2 + random.Below(7), MusicianAmplitude(random), inPhase ? 0 : random.Below(32)});
+        }
+        add("mixed sine", Quantise(Additive(partials), 1 + random.Below(2) * 7));
+    }
+    // One cycle of a played sound: harmonics falling off from a formant
+    // peak, at random phases, as a sample cut to 32 points gives them.
+    for (int i = 0; i < 30; ++i) {
+        const int peak = 1 + random.Below(6);
+        const int fall = 2 + random.Below(4);  // in 8ths of the level per harmonic
+        std::vector<Partial> partials;
+        for (int h = 1; h <= 12; ++h) {
+            int level = 127;
+            for (int d = std::abs(h - peak); d > 0; --d) {
+                level = level * (8 - fall) / 8;
+            }
+            partials.push_back({h, level * (48 + random.Below(81)) / 128, random.Below(32)});
+        }
+        add("sampled", Quantise(Additive(partials), 1 + random.Below(2) * 7));
+    }
+    // Bass: the first three or four harmonics strong, often driven into the rails.
+    for (int i = 0; i < 30; ++i) {
+        std::vector<Partial> partials = {{1, 127, 0},
+                                         {2, 40 + random.Below(88), random.Below(32)},
+                                         {3, 20 + random.Below(80), random.Below(32)}};
+        if (random.Below(2) == 0) {
+            partials.push_back({4, random.Below(64), random.Below(32)});
+        }
+        add("bass", Drive(Additive(partials), 8 + random.Below(9), 0));
+    }
+    // Drawn on a 16- or 32-level grid: plateaus, steps and a few ramps.
+    for (int i = 0; i < 40; ++i) {
+        add("drawn", Quantise(Drawn(random), random.Below(2) == 0 ? 16 : 8));
+    }
+    // A common shape with an offset, turned up until it clips.
+    const std::vector<WaveSamples> shapes = {Additive({{1, 127, 0}}), Saw(127, 32, false),
+                                             Triangle(16, 127), Triangle(8, 127),
+                                             Additive({{1, 127, 0}, {2, 64, 0}})};
+    for (int i = 0; i < 30; ++i) {
+        const WaveSamples& shape = shapes[static_cast<std::size_t>(random.Below(5))];
+        add("offset and clipped", Drive(shape, 8 + random.Below(17), random.Below(121) - 60));
+    }
+    // Pulse widths at the levels musicians type, some with a sloped edge.
+    constexpr std::array<std::array<int, 2>, 4> kLevels = {
+        {{127, -128}, {127, 0}, {96, -96}, {112, -64}}};
+    for (int i = 0; i < 24; ++i) {
+        const auto& level = kLevels[static_cast<std::size_t>(i % 4)];
+        WaveSamples s = Pulse(2 + random.Below(15), level[0], level[1]);
+        if (random.Below(3) == 0) {
+            s = Mix(s, Pulse(1 + random.Below(16), level[0], level[1]), 5);
+        }
+        add("pulse width", s);
+    }
+    // Saw and triangle blended, with a few harmonics at random phases.
+    for (int i = 0; i < 30; ++i) {
+        const WaveSamples blend = Mix(Saw(127, 32, random.Below(2) == 0),
+                                      Triangle(4 + random.Below(25), 127), 1 + random.Below(7));
+        const int count = 1 + random.Below(3);
+        std::vector<Partial> partials;
+        partials.reserve(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            partials.push_back({2 + random.Below(8), 127, random.Below(32)});
+        }
+        add("blend", Mix(blend, Additive(partials), 5 + random.Below(3)));
+    }
+    for (int i = 0; i < 20; ++i) {
+        add("soft walk", Quantise(SoftWalk(random), 1 + random.Below(2) * 7));
+    }
+    // An octave up: any of the above kinds drawn twice in 32 samples.
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t from =
+            static_cast<std::size_t>(random.Below(static_cast<int>(set.size())));
+        add("octave", Doubled(set[from].samples));
+    }
+    return set;
+}
+
+std::vector<NamedWave> HalfOf(const std::vector<NamedWave>& waves, int part) {
+    std::vector<NamedWave> half;
+    for (std::size_t i = static_cast<std::size_t>(part); i < waves.size(); i += 2) {
+        half.push_back(waves[i]);
+    }
+    return half;
 }
 
 }  // namespace tembrix::testing

@@ -22,4 +22,17 @@ struct NamedWave {
 // integer arithmetic and a fixed seed, so the set is the same everywhere.
 std::vector<NamedWave> MakeWaveSet();
 
+// Waves as musicians make them for the SCC in trackers and MML: drawn on a
+// coarse grid with plateaus and steps, bass waves with strong low harmonics,
+// waves with an offset and clipped, pulse widths, saw/triangle blends with a
+// few harmonics, "mixed sine" waves of 2-5 harmonics, soft random walks and
+// waves that repeat twice in their 32 samples. Their spectra are heavier in
+// the strong low harmonics than MakeWaveSet()'s, which is where the two
+// quality measures disagree most. Deterministic like MakeWaveSet().
+std::vector<NamedWave> MakeMusicianWaveSet();
+
+// Every other wave of a set, from the first (part 0) or the second (part 1):
+// one part to choose on, the other to check the choice on.
+std::vector<NamedWave> HalfOf(const std::vector<NamedWave>& waves, int part);
+
 }  // namespace tembrix::testing
