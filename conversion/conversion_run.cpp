@@ -480,6 +480,9 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
         status += RefusedFilesText(files->refusals);
     }
     lastRun_.status = status;
+    if (lastRun_.converted) {
+        lastConvertedRun_ = lastRun_;
+    }
     shell.ShowStatusMessage(status);
 }
 

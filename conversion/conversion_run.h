@@ -118,6 +118,9 @@ class VoiceConverter {
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
     const ConversionRecord& lastRun() const { return lastRun_; }
+    // The last run that converted: a run that failed since leaves it alone,
+    // so that its report can still be shown.
+    const ConversionRecord& lastConvertedRun() const { return lastConvertedRun_; }
 
   private:
     const SpectrumTable& table_;
@@ -129,6 +132,7 @@ class VoiceConverter {
     // Filled instead of matches_ in precise mode.
     std::vector<PreciseMatch> preciseMatches_;
     ConversionRecord lastRun_;
+    ConversionRecord lastConvertedRun_;
 
     // Each voice's name ("@s16", "saw.fuw") and output number, for the
     // voices in voices_.
