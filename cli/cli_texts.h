@@ -10,8 +10,6 @@ namespace tembrix::cli {
 inline constexpr std::string_view kProgramPrefix = "tembrix-convert: ";
 
 // Usage errors: each names the argument and what is wrong with it.
-inline constexpr std::string_view kNoSuchOptionText = "{argument}: no such option";
-inline constexpr std::string_view kNeedsValueText = "{option} needs a value ({value})";
 inline constexpr std::string_view kNotANoteText =
     "--note {note}: not a note from C1 to C7 (such as A4, C#5, Eb3)";
 inline constexpr std::string_view kNoteWithoutUserText =

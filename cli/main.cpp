@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
+#include "argument_parser.h"
+#include "argument_texts.h"
 #include "cli_texts.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
@@ -107,77 +107,55 @@ std::string ChooseInputs(const std::vector<std::string>& inputs, Options& option
     return "";
 }
 
-// An option that takes a value: its name, the value's name in the help
+// An option that takes a value: its name and the value's name in the help
 // and in errors, and where the value goes.
 struct ValueOption {
-    std::string_view name;
-    std::string_view value;
+    arguments::ValueName name;
     std::string* target;
     bool mayBeEmpty;  // an empty offset reads as 0 and an empty table as none given
 };
-
-// The parser's own complaint in our words: the option it names and what is
-// wrong ("--offset: 1 required TEXT missing" names --offset).
-std::string ParserProblem(const CLI::ParseError& error, const std::vector<ValueOption>& values) {
-    const std::string what = error.what();
-    const std::string option = what.substr(0, what.find(':'));
-    const auto named = std::find_if(values.begin(), values.end(),
-                                    [&](const ValueOption& v) { return v.name == option; });
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && named != values.end()) {
-        return Problem(cli::kNeedsValueText,
-                       {{"{option}", option}, {"{value}", std::string(named->value)}});
-    }
-    return std::string(cli::kProgramPrefix) + what;
-}
 
 // Returns "" when the options are complete, else the usage error to end with.
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version) {
     CLI::App app;
-    // The help text and the errors are our own; unknown options come back
-    // to be named.
-    app.set_help_flag();
-    app.allow_extras();
-    app.add_flag("-h,--help", help);
-    app.add_flag("--version", version);
+    arguments::PrepareApp(app);
+    arguments::AddFlag(app, "-h,--help", help);
+    arguments::AddFlag(app, "--version", version);
     std::string note;
     const std::vector<ValueOption> values = {
-        {"--offset", "TEXT", &options.run.offsetText, true},
-        {"--table", "FILE", &options.table, true},
-        {"--report", "FILE", &options.report, false},
-        {"--wav", "DIR", &options.wavDir, false},
-        {"--note", "NOTE", &note, false},
-        {"--fui", "DIR", &options.fuiDir, false},
+        {{"--offset", "TEXT"}, &options.run.offsetText, true},
+        {{"--table", "FILE"}, &options.table, true},
+        {{"--report", "FILE"}, &options.report, false},
+        {{"--wav", "DIR"}, &options.wavDir, false},
+        {{"--note", "NOTE"}, &note, false},
+        {{"--fui", "DIR"}, &options.fuiDir, false},
     };
+    std::vector<arguments::ValueName> names;
     std::vector<const CLI::Option*> given;
     for (const ValueOption& v : values) {
+        names.push_back(v.name);
         // As before, a repeated option keeps its last value.
-        given.push_back(app.add_option(std::string(v.name), *v.target)->take_last());
+        given.push_back(app.add_option(std::string(v.name.option), *v.target)->take_last());
     }
-    app.add_flag("--half", options.run.half);
+    arguments::AddFlag(app, "--half", options.run.half);
     for (const ModeDescription& mode : kModeDescriptions) {
-        app.add_flag(std::string(mode.option), options.run.modes.*(mode.flag));
+        arguments::AddFlag(app, std::string(mode.option), options.run.modes.*(mode.flag));
     }
     std::vector<std::string> inputs;
     app.add_option("INPUT", inputs);
 
-    // The parser takes the arguments last first.
-    try {
-        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
-    } catch (const CLI::ParseError& error) {
-        return ParserProblem(error, values);
+    if (std::string problem = arguments::Parse(app, args, names); !problem.empty()) {
+        return std::string(cli::kProgramPrefix) + problem;
     }
     if (help || version) {
         return "";
     }
-    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
-        return Problem(cli::kNoSuchOptionText,
-                       {{"{argument}", unknown.front().substr(0, unknown.front().find('='))}});
-    }
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (given[i]->count() > 0 && !values[i].mayBeEmpty && values[i].target->empty()) {
-            return Problem(cli::kNeedsValueText, {{"{option}", std::string(values[i].name)},
-                                                  {"{value}", std::string(values[i].value)}});
+            return Problem(arguments::kNeedsValueText,
+                           {{"{option}", std::string(values[i].name.option)},
+                            {"{value}", std::string(values[i].name.value)}});
         }
     }
     if (!note.empty()) {

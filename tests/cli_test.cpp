@@ -246,6 +246,8 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
         {"--bogus", "--bogus: no such option"},
         {"--bogus=3 --half", "--bogus: no such option"},
         {"-x", "-x: no such option"},
+        {"--half=1", "--half takes no value"},
+        {"--whole-text=yes", "--whole-text takes no value"},
         {"--offset", "--offset needs a value (TEXT)"},
         {"--table", "--table needs a value (FILE)"},
         {"--report", "--report needs a value (FILE)"},
