@@ -18,6 +18,17 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag) {
 
 std::string Parse(CLI::App& app, const std::vector<std::string>& args,
                   const std::vector<ValueName>& values) {
+    // CLI11 takes whatever follows an option that needs a value, another
+    // option too ("--report --wav out" would name the page "--wav"): an
+    // option there means the value is missing.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        const auto named = std::find_if(values.begin(), values.end(),
+                                        [&](const ValueName& v) { return v.option == args[i]; });
+        if (named != values.end() && args[i + 1].starts_with("--")) {
+            return FillIn(kNeedsValueText,
+                          {{"{option}", args[i]}, {"{value}", std::string(named->value)}});
+        }
+    }
     try {
         // CLI11 takes the arguments last first.
         app.parse(std::vector<std::string>(args.rbegin(), args.rend()));

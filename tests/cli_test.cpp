@@ -249,6 +249,7 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
         {"--half=1", "--half takes no value"},
         {"--whole-text=yes", "--whole-text takes no value"},
         {"--offset", "--offset needs a value (TEXT)"},
+        {"--report --wav out", "--report needs a value (FILE)"},
         {"--table", "--table needs a value (FILE)"},
         {"--report", "--report needs a value (FILE)"},
         {"--report=", "--report needs a value (FILE)"},
