@@ -10,6 +10,9 @@ namespace tembrix::arguments {
 void PrepareApp(CLI::App& app) {
     app.set_help_flag();
     app.allow_extras();
+    // On Windows CLI11 would read "/x" as an option; a path under Wine or
+    // from a POSIX shell starts so.
+    app.allow_windows_style_options(false);
 }
 
 CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag) {
@@ -33,7 +36,7 @@ std::string Parse(CLI::App& app, const std::vector<std::string>& args,
         // CLI11 takes the arguments last first.
         app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
     } catch (const CLI::ParseError& error) {
-        const std::string what = error.what();
+        std::string what = error.what();
         if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) {
             return what;
         }

@@ -188,9 +188,10 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     return ChooseInputs(inputs, options);
 }
 
-// Reads at most the text buffer's size: the rest could never be converted.
+// Reads at most the text buffer's size and one byte more, which tells
+// whether anything followed: the rest could never be converted.
 std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+    return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize) + 1, bytes);
 }
 
 // The voices go to standard output as they are handed over, the status to
@@ -254,8 +255,10 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
 // beyond a run's 256, and, when it found nothing, the voices further on.
 void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
                                       const ConversionRecord& run) {
-    const bool cut = input.size() >= static_cast<std::size_t>(TextBuffer::kSize) &&
-                     std::find(input.begin(), input.end(), 0) == input.end();
+    // Text after a NUL is never read, so a NUL in the buffer cuts nothing.
+    const auto buffer = static_cast<std::size_t>(TextBuffer::kSize);
+    const bool cut = input.size() > buffer &&
+                     std::find(input.begin(), input.begin() + buffer, 0) == input.begin() + buffer;
     const bool full = run.converted && run.voices.size() == VoiceList::kCapacity;
     const bool none = !run.converted && run.status == kNoVoiceText;
     if (cut) {
@@ -289,7 +292,9 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// CLI11 throws outside parsing only for an option defined twice, a fault of
+// this file that every test run shows.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // A closed output pipe is reported as a failed hand-over, not a crash.
     PrepareStandardStreams();
 

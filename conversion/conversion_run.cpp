@@ -351,6 +351,7 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
     }
     if (autoOffset) {
         std::vector<int> numbers;
+        numbers.reserve(static_cast<std::size_t>(voices_->count));
         for (int v = 0; v < voices_->count; ++v) {
             numbers.push_back(CappedVoiceNumber(
                 VoiceNumberDigits(voices_->voices[static_cast<std::size_t>(v)], true)));
