@@ -288,7 +288,7 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVoiceConverterDlg::OnShowReport() {
-    const ConversionRecord& run = converter_.lastRun();
+    const ConversionRecord& run = converter_.lastConvertedRun();
     if (!run.converted) {
         ShowMessage(FromView(report::kNoRunText), QMessageBox::Information);
         return;
@@ -309,7 +309,11 @@ void CVoiceConverterDlg::OnShowReport() {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
         ShowMessage(FromView(report::kReportNotOpenedText) + QLatin1Char('\n') + file,
                     QMessageBox::Warning);
+        return;
     }
+    ShowMessage(
+        FromView(report::kReportWrittenText) + QLatin1Char('\n') + QDir::toNativeSeparators(file),
+        QMessageBox::Information);
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {

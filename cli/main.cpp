@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "argument_parser.h"
+#include "argument_texts.h"
+#include "cli_texts.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "furnace_files.h"
 #include "given_text_shell.h"
 #include "loaded_table.h"
@@ -18,6 +22,7 @@
 #include "table_location.h"
 #include "wav_file.h"
 #include "wave_files.h"
+#include "whole_text_scanner.h"
 #include "wide_patch_file.h"
 
 namespace {
@@ -53,7 +58,8 @@ void PrintHelp() {
               << "into FM voice definitions for the YM2413 and writes them to standard output.\n"
               << "Wave files of trackers (.fuw Furnace, .dmw DefleMask, .WA and .WS TriloTracker)\n"
               << "become voices numbered from 0 plus the offset, in the order given.\n\n"
-              << "  --offset TEXT  added to every voice number (default 15)\n"
+              << "  --offset TEXT  added to every voice number (default 15); with --whole-text,\n"
+              << "                 auto: the smallest from 15 on clashing with no @v in the text\n"
               << "  --half         let half-frequency patches compete\n"
               << "  --table FILE   spectrum table (default: " << kTableFileName
               << " in the current directory,\n"
@@ -78,97 +84,114 @@ void PrintHelp() {
               << "5 converted, but some wave files were refused.\n";
 }
 
-// "--name VALUE" or "--name=VALUE" with a non-empty value.
-bool OptionValue(const std::string& arg, const std::string& name,
-                 const std::vector<std::string>& args, std::size_t& i, std::string& value) {
-    if (arg == name && i + 1 < args.size() && !args[i + 1].empty()) {
-        value = args[++i];
-        return true;
-    }
-    if (arg.size() > name.size() + 1 && arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
+std::string Problem(std::string_view text,
+                    std::initializer_list<std::pair<std::string_view, std::string>> values = {}) {
+    return std::string(cli::kProgramPrefix) + FillIn(text, values);
 }
 
-// One music text, or any number of wave files.
-int ChooseInputs(const std::vector<std::string>& inputs, Options& options) {
+// One music text, or any number of wave files; "" or the usage error.
+std::string ChooseInputs(const std::vector<std::string>& inputs, Options& options) {
     const auto waves = std::count_if(inputs.begin(), inputs.end(), [](const std::string& name) {
         return name != "-" && WaveFileKindOf(name).has_value();
     });
     if (waves > 0 && static_cast<std::size_t>(waves) < inputs.size()) {
-        std::cerr << "tembrix-convert: give one music text or wave files (.fuw .dmw .WA .WS), "
-                     "not both\n";
-        return kExitUsage;
+        return Problem(cli::kTextAndWavesText);
     }
     if (waves > 0) {
         options.waveFiles = inputs;
     } else if (inputs.size() == 1) {
         options.input = inputs.front();
     } else if (inputs.size() > 1) {
-        std::cerr << kUsage << "\n";
-        return kExitUsage;
+        return Problem(cli::kOneTextOnlyText, {{"{argument}", inputs[1]}});
     }
-    return kExitConverted;
+    return "";
 }
 
-// Returns 0 when the options are complete, else the exit status to end with.
-int ParseArguments(const std::vector<std::string>& args, Options& options, bool& done) {
+// An option that takes a value: its name and the value's name in the help
+// and in errors, and where the value goes.
+struct ValueOption {
+    arguments::ValueName name;
+    std::string* target;
+    bool mayBeEmpty;  // an empty offset reads as 0 and an empty table as none given
+};
+
+// Returns "" when the options are complete, else the usage error to end with.
+std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
+                           bool& version) {
+    CLI::App app;
+    arguments::PrepareApp(app);
+    arguments::AddFlag(app, "-h,--help", help);
+    arguments::AddFlag(app, "--version", version);
+    std::string note;
+    const std::vector<ValueOption> values = {
+        {{"--offset", "TEXT"}, &options.run.offsetText, true},
+        {{"--table", "FILE"}, &options.table, true},
+        {{"--report", "FILE"}, &options.report, false},
+        {{"--wav", "DIR"}, &options.wavDir, false},
+        {{"--note", "NOTE"}, &note, false},
+        {{"--fui", "DIR"}, &options.fuiDir, false},
+    };
+    std::vector<arguments::ValueName> names;
+    std::vector<const CLI::Option*> given;
+    for (const ValueOption& v : values) {
+        names.push_back(v.name);
+        // As before, a repeated option keeps its last value.
+        given.push_back(app.add_option(std::string(v.name.option), *v.target)->take_last());
+    }
+    arguments::AddFlag(app, "--half", options.run.half);
+    for (const ModeDescription& mode : kModeDescriptions) {
+        arguments::AddFlag(app, std::string(mode.option), options.run.modes.*(mode.flag));
+    }
     std::vector<std::string> inputs;
-    const std::size_t count = args.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintHelp();
-            done = true;
-            return kExitConverted;
+    app.add_option("INPUT", inputs);
+
+    if (std::string problem = arguments::Parse(app, args, names); !problem.empty()) {
+        return std::string(cli::kProgramPrefix) + problem;
+    }
+    if (help || version) {
+        return "";
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (given[i]->count() > 0 && !values[i].mayBeEmpty && values[i].target->empty()) {
+            return Problem(arguments::kNeedsValueText,
+                           {{"{option}", std::string(values[i].name.option)},
+                            {"{value}", std::string(values[i].name.value)}});
         }
-        if (arg == "--version") {
-            std::cout << "tembrix-convert " << TEMBRIX_VERSION << "\n";
-            done = true;
-            return kExitConverted;
+    }
+    if (!note.empty()) {
+        const auto parsed = report::ParseNoteName(note);
+        if (!parsed) {
+            return Problem(cli::kNotANoteText, {{"{note}", note}});
         }
-        std::string value;
-        const auto mode = std::find_if(kModeDescriptions.begin(), kModeDescriptions.end(),
-                                       [&](const ModeDescription& m) { return arg == m.option; });
-        if (mode != kModeDescriptions.end()) {
-            options.run.modes.*(mode->flag) = true;
-        } else if (arg == "--half") {
-            options.run.half = true;
-        } else if ((arg == "--offset" || arg == "--table") && i + 1 < count) {
-            (arg == "--offset" ? options.run.offsetText : options.table) = args[++i];
-        } else if (arg.rfind("--offset=", 0) == 0) {
-            options.run.offsetText = arg.substr(9);
-        } else if (arg.rfind("--table=", 0) == 0) {
-            options.table = arg.substr(8);
-        } else if (OptionValue(arg, "--report", args, i, value)) {
-            options.report = value;
-        } else if (OptionValue(arg, "--wav", args, i, value)) {
-            options.wavDir = value;
-        } else if (OptionValue(arg, "--fui", args, i, value)) {
-            options.fuiDir = value;
-        } else if (OptionValue(arg, "--note", args, i, value)) {
-            const auto note = report::ParseNoteName(value);
-            if (!note) {
-                std::cerr << "tembrix-convert: --note " << value
-                          << ": not a note from C1 to C7 (such as A4, C#5, Eb3)\n";
-                return kExitUsage;
-            }
-            options.note = *note;
-        } else if (arg == "-" || arg.empty() || arg[0] != '-') {
-            inputs.push_back(arg);
-        } else {
-            std::cerr << kUsage << "\n";
-            return kExitUsage;
+        options.note = *parsed;
+        // The options that play the note: without one, --note would do nothing.
+        const std::pair<std::string_view, bool> noteUsers[] = {
+            {"--wav", !options.wavDir.empty()},
+            {"--report", !options.report.empty()},
+        };
+        std::string users;
+        bool used = false;
+        for (std::size_t i = 0; i < std::size(noteUsers); ++i) {
+            users += (i == 0                         ? ""
+                      : i + 1 < std::size(noteUsers) ? ", "
+                                                     : std::string(cli::kOrWord)) +
+                     std::string(noteUsers[i].first);
+            used = used || noteUsers[i].second;
         }
+        if (!used) {
+            return Problem(cli::kNoteWithoutUserText, {{"{note}", note}, {"{users}", users}});
+        }
+    }
+    if (!options.run.modes.wholeText && IsAutoOffsetText(options.run.offsetText)) {
+        return Problem(cli::kAutoOffsetNeedsWholeText);
     }
     return ChooseInputs(inputs, options);
 }
 
-// Reads at most the text buffer's size: the rest could never be converted.
+// Reads at most the text buffer's size and one byte more, which tells
+// whether anything followed: the rest could never be converted.
 std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+    return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize) + 1, bytes);
 }
 
 // The voices go to standard output as they are handed over, the status to
@@ -202,7 +225,7 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
     if (!options.report.empty()) {
         if (const std::string why = report::WriteReport(run, PathFromUtf8(options.report));
             !why.empty()) {
-            std::cerr << "tembrix-convert: report not written: " << why << "\n";
+            std::cerr << cli::kProgramPrefix << cli::kReportNotWrittenText << why << "\n";
             ok = false;
         }
     }
@@ -210,7 +233,7 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         if (const std::string why =
                 report::WriteFurnaceInstruments(run, PathFromUtf8(options.fuiDir));
             !why.empty()) {
-            std::cerr << "tembrix-convert: instrument files not written: " << why << "\n";
+            std::cerr << cli::kProgramPrefix << cli::kInstrumentsNotWrittenText << why << "\n";
             ok = false;
         }
     }
@@ -219,24 +242,78 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         if (const std::string why =
                 report::WriteVoiceWavs(run, PathFromUtf8(options.wavDir), frequency);
             !why.empty()) {
-            std::cerr << "tembrix-convert: WAV files not written: " << why << "\n";
+            std::cerr << cli::kProgramPrefix << cli::kWavsNotWrittenText << why << "\n";
             ok = false;
         }
     }
     return ok;
 }
 
+// The default mode reads voices from the start of the text and says no more
+// than its status; what it passed over follows on standard error, in the
+// words the whole-text mode uses: the text beyond the buffer, the voices
+// beyond a run's 256, and, when it found nothing, the voices further on.
+void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
+                                      const ConversionRecord& run) {
+    // Text after a NUL is never read, so a NUL in the buffer cuts nothing.
+    const auto buffer = static_cast<std::size_t>(TextBuffer::kSize);
+    const bool cut = input.size() > buffer &&
+                     std::find(input.begin(), input.begin() + buffer, 0) == input.begin() + buffer;
+    const bool full = run.converted && run.voices.size() == VoiceList::kCapacity;
+    const bool none = !run.converted && run.status == kNoVoiceText;
+    if (cut) {
+        WriteLine(stderr, kTextCutText);
+    }
+    if (!full && !none) {
+        return;
+    }
+    const auto text = std::make_unique<TextBuffer>();
+    const std::int64_t length = text->Load(input);
+    const auto voices = std::make_unique<VoiceList>();
+    std::vector<SkippedDefinition> skipped;
+    ScanWholeText(*text, length, *voices, skipped);
+    if (full) {
+        std::erase_if(skipped, [](const SkippedDefinition& s) {
+            return s.reason != SkipReason::kOverCapacity;
+        });
+        if (const std::string dropped = SkippedDefinitionsText(skipped); !dropped.empty()) {
+            WriteLine(stderr, dropped.substr(1));  // without the leading line break
+        }
+    } else if (voices->count > 0) {
+        const auto beyond = std::count_if(skipped.begin(), skipped.end(), [](const auto& s) {
+            return s.reason == SkipReason::kOverCapacity;
+        });
+        const std::int64_t count = voices->count + beyond;
+        WriteLine(stderr, Problem(count == 1 ? cli::kWholeTextHintOneText : cli::kWholeTextHintText,
+                                  {{"{count}", std::to_string(count)},
+                                   {"{line}", std::to_string(voices->voices[0].line)}}));
+    }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// CLI11 throws outside parsing only for an option defined twice, a fault of
+// this file that every test run shows.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // A closed output pipe is reported as a failed hand-over, not a crash.
     PrepareStandardStreams();
 
     Options options;
-    bool done = false;
-    if (const int status = ParseArguments(CommandLineArguments(argc, argv), options, done);
-        status != 0 || done) {
-        return status;
+    bool help = false;
+    bool version = false;
+    if (const std::string problem =
+            ParseArguments(CommandLineArguments(argc, argv), options, help, version);
+        !problem.empty()) {
+        WriteLine(stderr, problem + "\n" + kUsage);
+        return kExitUsage;
+    }
+    if (help) {
+        PrintHelp();
+        return kExitConverted;
+    }
+    if (version) {
+        std::cout << "tembrix-convert " << TEMBRIX_VERSION << "\n";
+        return kExitConverted;
     }
 
     const TableChoice choice = options.table.empty() ? ChooseTable(TableLocations::ForThisProgram())
@@ -272,7 +349,7 @@ int main(int argc, char** argv) {
     if (!options.waveFiles.empty()) {
         waves = ReadWaveFiles(options.waveFiles, ReadInput);
     } else if (const std::string why = ReadInput(options.input, input); !why.empty()) {
-        WriteLine(stderr, "tembrix-convert: " + why);
+        WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
         return kExitFailed;
     }
     VoiceConverter converter(table.view(), precise.get());
@@ -281,6 +358,9 @@ int main(int argc, char** argv) {
         converter.RunConversion(shell);
     } else {
         converter.RunConversion(shell, waves);
+    }
+    if (options.waveFiles.empty() && !options.run.modes.wholeText) {
+        TellWhatTheDefaultModePassedOver(input, converter.lastRun());
     }
     if (!shell.written()) {
         return kExitFailed;

@@ -58,6 +58,16 @@ struct SharedOutputNumber {
     bool operator==(const SharedOutputNumber&) const = default;
 };
 
+// Whole-text mode: a converted voice whose output number the text already
+// defines with "@v".
+struct DefinedNumberClash {
+    int line = 0;  // of the converted voice's "@"
+    std::string source;
+    int definedLine = 0;  // of the first "@v" with that number
+    int outputNumber = 0;
+    bool operator==(const DefinedNumberClash&) const = default;
+};
+
 // What the last run did, for whoever wants to show it in more detail than the
 // status message (a report, a test). Empty voices when the run failed.
 struct ConversionRecord {
@@ -67,6 +77,10 @@ struct ConversionRecord {
     std::vector<SkippedDefinition> skipped;
     // Converted voices that share their output number with an earlier one.
     std::vector<SharedOutputNumber> sharedNumbers;
+    // Converted voices whose output number the text already defines.
+    std::vector<DefinedNumberClash> definedNumbers;
+    // The offset the run chose itself, when asked to.
+    std::optional<int> chosenOffset;
     // The whole-text mode's text filled the buffer: whatever followed was
     // not read.
     bool textCut = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "conversion_texts.h"
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "side_by_side.h"
@@ -61,6 +62,32 @@ std::string SharedOutputNumbersText(const std::vector<SharedOutputNumber>& share
     return ListedLinesText("出力番号が重なる定義", lines);
 }
 
+std::string OutputNumberText(int number) {
+    return (number < 10 ? "@v0" : "@v") + std::to_string(number);
+}
+
+std::string DefinedNumbersText(const std::vector<DefinedNumberClash>& clashes) {
+    std::vector<std::string> lines;
+    lines.reserve(clashes.size());
+    for (const DefinedNumberClash& c : clashes) {
+        lines.push_back(FillIn(kDefinedNumberLine, {{"{line}", std::to_string(c.line)},
+                                                    {"{source}", c.source},
+                                                    {"{number}", OutputNumberText(c.outputNumber)},
+                                                    {"{defined}", std::to_string(c.definedLine)}}));
+    }
+    return ListedLinesText(std::string(kDefinedNumbersHeading), lines);
+}
+
+// The voice number the digits give, large ones as kLargeNumber: the
+// automatic offset only needs to know that they never fit.
+int CappedVoiceNumber(std::string_view digits) {
+    int number = 0;
+    for (char d : digits) {
+        number = std::min(number * 10 + (d - '0'), kLargeNumber);
+    }
+    return number;
+}
+
 std::string OutputNumberOutOfRangeText(std::string_view source, std::int32_t outputNumber) {
     return std::string(source) + " の出力番号 " + std::to_string(outputNumber) +
            " は範囲外です (0〜99)";
@@ -72,6 +99,17 @@ std::string RefusedFilesText(const std::vector<std::string>& refusals) {
 }
 
 }  // namespace
+
+bool IsAutoOffsetText(std::string_view text) {
+    const std::string folded = FoldFullWidthNumber(text);
+    const std::size_t first = folded.find_first_not_of(" \t\n\v\f\r");
+    const std::size_t last = folded.find_last_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos || last - first + 1 != kAutoOffsetWord.size()) {
+        return false;
+    }
+    return std::equal(kAutoOffsetWord.begin(), kAutoOffsetWord.end(), folded.begin() + first,
+                      [](char word, char typed) { return word == (typed | 0x20); });
+}
 
 std::int32_t ParseOffsetText(std::string_view text) {
     std::size_t i = 0;
@@ -159,6 +197,23 @@ std::string VoiceConverter::NumberTextVoices(bool wholeText) {
     return "";
 }
 
+std::string VoiceConverter::ChooseOffset(const std::vector<int>& voiceNumbers) {
+    for (int offset = kInitialOffset; offset <= kHighestOutputNumber; ++offset) {
+        const bool free = std::all_of(voiceNumbers.begin(), voiceNumbers.end(), [&](int number) {
+            const int output = number + offset;
+            return output <= kHighestOutputNumber &&
+                   std::none_of(definedVoices_.begin(), definedVoices_.end(),
+                                [&](const DefinedFmVoice& d) { return d.number == output; });
+        });
+        if (free) {
+            offset_ = offset;
+            lastRun_.chosenOffset = offset;
+            return "";
+        }
+    }
+    return std::string(kNoFreeOffsetText);
+}
+
 std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
     voices_->count = 0;
     for (std::size_t w = 0; w < waves.size(); ++w) {
@@ -205,6 +260,7 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
 void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
     lastRun_.voices.resize(static_cast<std::size_t>(voices_->count));
     lastRun_.sharedNumbers.clear();
+    lastRun_.definedNumbers.clear();
     for (std::size_t v = 0; v < lastRun_.voices.size(); ++v) {
         const SccVoice& voice = voices_->voices[v];
         ConvertedVoice& converted = lastRun_.voices[v];
@@ -224,6 +280,14 @@ void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
         // ("@s1", "@s01"): both blocks are written, and the user is told.
         if (!wholeText) {
             continue;
+        }
+        // Pasted back, the block would replace the text's own voice.
+        const auto defined =
+            std::find_if(definedVoices_.begin(), definedVoices_.end(),
+                         [&](const DefinedFmVoice& d) { return d.number == outputNumbers_[v]; });
+        if (defined != definedVoices_.end()) {
+            lastRun_.definedNumbers.push_back(
+                {voice.line, converted.source, defined->line, outputNumbers_[v]});
         }
         for (std::size_t earlier = 0; earlier < v; ++earlier) {
             if (outputNumbers_[earlier] == outputNumbers_[v]) {
@@ -269,7 +333,8 @@ std::string VoiceConverter::WriteOutput(ConversionShell& shell, bool halfFrequen
 }
 
 std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFrequency,
-                                             bool wholeText, const PrecisePatchSet* precise) {
+                                             bool wholeText, bool autoOffset,
+                                             const PrecisePatchSet* precise) {
     const auto length = shell.ReadClipboardText(*text_);
     if (!length) {
         return kClipboardReadFailedText;
@@ -277,11 +342,23 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
     if (wholeText) {
         ScanWholeText(*text_, *length, *voices_, lastRun_.skipped);
         lastRun_.textCut = *length >= TextBuffer::kSize;
+        definedVoices_ = FindFmVoiceDefinitions(*text_, *length);
     } else {
         ParseVoiceText(*text_, *length, *voices_);
     }
     if (voices_->count == 0) {
         return kNoVoiceText;
+    }
+    if (autoOffset) {
+        std::vector<int> numbers;
+        numbers.reserve(static_cast<std::size_t>(voices_->count));
+        for (int v = 0; v < voices_->count; ++v) {
+            numbers.push_back(CappedVoiceNumber(
+                VoiceNumberDigits(voices_->voices[static_cast<std::size_t>(v)], true)));
+        }
+        if (std::string status = ChooseOffset(numbers); !status.empty()) {
+            return status;
+        }
     }
     // Every voice must have a number that fits before any is matched: a run
     // that fails writes nothing, so its matching would be wasted.
@@ -293,10 +370,20 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
 
 std::string VoiceConverter::ConvertWaves(ConversionShell& shell,
                                          const std::vector<NamedWave>& waves, bool halfFrequency,
-                                         const PrecisePatchSet* precise) {
+                                         bool autoOffset, const PrecisePatchSet* precise) {
     if (waves.empty()) {
         voices_->count = 0;
         return kNoVoiceText;
+    }
+    if (autoOffset) {
+        std::vector<int> numbers(std::min(waves.size(), std::size_t{kLargeNumber}));
+        for (std::size_t w = 0; w < numbers.size(); ++w) {
+            numbers[w] = static_cast<int>(w);
+        }
+        if (std::string status = ChooseOffset(numbers); !status.empty()) {
+            voices_->count = 0;
+            return status;
+        }
     }
     if (std::string status = NumberWaves(waves); !status.empty()) {
         return status;
@@ -338,9 +425,14 @@ std::string VoiceConverter::ConvertFiles(ConversionShell& shell,
 
 void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     const bool halfFrequency = shell.ReadHalfFrequencyOption();
-    offset_ = ParseOffsetText(FoldFullWidthNumber(shell.ReadOffsetText()));
+    const std::string offsetText = shell.ReadOffsetText();
+    offset_ = ParseOffsetText(FoldFullWidthNumber(offsetText));
     lastRun_ = ConversionRecord{};
     lastRun_.modes = shell.ReadModes();
+    definedVoices_.clear();
+    // The word is only taken in whole-text mode, where the text's own "@v"
+    // numbers are known; the default mode reads it as atol does.
+    const bool autoOffset = lastRun_.modes.wholeText && IsAutoOffsetText(offsetText);
 
     // Precise mode chooses among more patches; the half-frequency search has
     // no part in it.
@@ -358,15 +450,22 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     // A refused run leaves the clipboard alone.
     if (status.empty()) {
         status = files != nullptr
-                     ? ConvertWaves(shell, files->waves, halfFrequency, precise)
-                     : ConvertClipboard(shell, halfFrequency, lastRun_.modes.wholeText, precise);
+                     ? ConvertWaves(shell, files->waves, halfFrequency, autoOffset, precise)
+                     : ConvertClipboard(shell, halfFrequency, lastRun_.modes.wholeText, autoOffset,
+                                        precise);
     }
     if (status.empty()) {
         status = std::to_string(voices_->count) + kConvertedSuffix;
         lastRun_.converted = true;
+        if (lastRun_.chosenOffset) {
+            status += "\n" + FillIn(kChosenOffsetText,
+                                    {{"{offset}", std::to_string(*lastRun_.chosenOffset)}});
+        }
     } else {
         lastRun_.voices.clear();
         lastRun_.sharedNumbers.clear();
+        lastRun_.definedNumbers.clear();
+        lastRun_.chosenOffset.reset();
     }
     // What was passed over follows the outcome, whatever it was.
     if (lastRun_.textCut) {
@@ -375,12 +474,16 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     }
     if (lastRun_.converted) {
         status += SharedOutputNumbersText(lastRun_.sharedNumbers);
+        status += DefinedNumbersText(lastRun_.definedNumbers);
     }
     status += SkippedDefinitionsText(lastRun_.skipped);
     if (files != nullptr) {
         status += RefusedFilesText(files->refusals);
     }
     lastRun_.status = status;
+    if (lastRun_.converted) {
+        lastConvertedRun_ = lastRun_;
+    }
     shell.ShowStatusMessage(status);
 }
 

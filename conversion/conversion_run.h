@@ -16,6 +16,7 @@
 #include "precise_matcher.h"
 #include "voice_types.h"
 #include "wave_files.h"
+#include "whole_text_scanner.h"
 
 namespace tembrix {
 
@@ -77,6 +78,10 @@ class SuppliedTextShell : public ConversionShell {
     std::span<const std::uint8_t> text_;
 };
 
+// True when text (its full-width forms folded) is the word that lets
+// whole-text mode choose the offset itself.
+bool IsAutoOffsetText(std::string_view text);
+
 // The number at the start of text as atol reads it (white space, sign,
 // decimal digits); no digits give 0, and overlong numbers wrap to 32 bits.
 std::int32_t ParseOffsetText(std::string_view text);
@@ -113,6 +118,9 @@ class VoiceConverter {
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
     const ConversionRecord& lastRun() const { return lastRun_; }
+    // The last run that converted: a run that failed since leaves it alone,
+    // so that its report can still be shown.
+    const ConversionRecord& lastConvertedRun() const { return lastConvertedRun_; }
 
   private:
     const SpectrumTable& table_;
@@ -124,17 +132,21 @@ class VoiceConverter {
     // Filled instead of matches_ in precise mode.
     std::vector<PreciseMatch> preciseMatches_;
     ConversionRecord lastRun_;
+    ConversionRecord lastConvertedRun_;
 
     // Each voice's name ("@s16", "saw.fuw") and output number, for the
     // voices in voices_.
     std::array<std::string, VoiceList::kCapacity> sources_;
     std::array<std::int32_t, VoiceList::kCapacity> outputNumbers_{};
+    // Whole-text mode: the FM voices the text defines itself.
+    std::vector<DefinedFmVoice> definedVoices_;
 
     void Run(ConversionShell& shell, const WaveFileSet* files);
     std::string ConvertClipboard(ConversionShell& shell, bool halfFrequency, bool wholeText,
-                                 const PrecisePatchSet* precise);
+                                 bool autoOffset, const PrecisePatchSet* precise);
     std::string ConvertWaves(ConversionShell& shell, const std::vector<NamedWave>& waves,
-                             bool halfFrequency, const PrecisePatchSet* precise);
+                             bool halfFrequency, bool autoOffset, const PrecisePatchSet* precise);
+    std::string ChooseOffset(const std::vector<int>& voiceNumbers);
     std::string NumberTextVoices(bool wholeText);
     std::string NumberWaves(const std::vector<NamedWave>& waves);
     std::string ConvertVoices(bool halfFrequency, bool nameSources, const PrecisePatchSet* precise,

@@ -90,7 +90,7 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
 std::string PreciseComment(double logSpectralDb) {
     // Integer arithmetic: no locale's decimal comma, the same text everywhere.
     const long long tenths = std::llround(std::max(0.0, logSpectralDb) * 10.0);
-    return " precise " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    return " precise " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " dB";
 }
 
 std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {

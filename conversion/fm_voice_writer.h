@@ -23,12 +23,12 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
 
 // The same block for any fields: both operators' MT and waveform columns are
 // written as given, and comment follows the name line's ";" (for instance
-// " precise 4.2"; empty for none).
+// " precise 4.2 dB"; empty for none).
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
                                const FmVoiceFields& fields, std::string_view comment);
 
-// The name line's comment of a precisely matched voice: " precise" and the
-// log-spectral distance to the wave in dB, one decimal.
+// The name line's comment of a precisely matched voice: " precise", the
+// log-spectral distance to the wave to one decimal, and its unit (" dB").
 std::string PreciseComment(double logSpectralDb);
 
 // The name line's comment of a converted voice as the run writes it: the

@@ -308,6 +308,58 @@ std::string SkippedDefinitionText(const SkippedDefinition& skipped) {
     return std::to_string(skipped.line) + " 行目 " + skipped.source + ": " + ReasonText(skipped);
 }
 
+std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::int64_t length) {
+    std::vector<DefinedFmVoice> found;
+    auto at = [&](std::int64_t pos) { return pos < length ? text.At(pos) : std::uint8_t{0}; };
+    int line = 1;
+    // Blanks and line breaks, counting the lines.
+    auto skipSpace = [&](std::int64_t& pos) {
+        while (IsBlank(at(pos)) || at(pos) == '\r' || at(pos) == '\n') {
+            if (at(pos) == '\n' || (at(pos) == '\r' && at(pos + 1) != '\n')) {
+                ++line;
+            }
+            ++pos;
+        }
+    };
+    std::int64_t p = 0;
+    while (p < length) {
+        const std::uint8_t b = at(p);
+        if (b == ';') {
+            while (p < length && at(p) != '\r' && at(p) != '\n') {
+                ++p;
+            }
+        } else if (b == '@' && at(p + 1) == 'v' && IsDigit(at(p + 2))) {
+            const int headerLine = line;
+            std::int64_t q = p + 2;
+            int number = 0;
+            for (; IsDigit(at(q)); ++q) {
+                number = std::min(number * 10 + (at(q) - '0'), kLargeNumber);
+            }
+            skipSpace(q);
+            bool definition = false;
+            if (at(q) == '=') {
+                ++q;
+                skipSpace(q);
+                definition = at(q) == '{';
+            }
+            if (definition) {
+                found.push_back({headerLine, number});
+                p = q + 1;
+            } else {
+                // Not a definition: the bytes after "@v" are read again.
+                line = headerLine;
+                p += 2;
+            }
+        } else {
+            if (b == '\n' || (b == '\r' && at(p + 1) != '\n')) {
+                ++line;
+            }
+            ++p;
+        }
+    }
+    return found;
+}
+
 std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines) {
     if (lines.empty()) {
         return {};

@@ -42,6 +42,18 @@ struct SkippedDefinition {
 void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
                    std::vector<SkippedDefinition>& skipped);
 
+// An FM voice definition that a text already holds: "@v", a number, then "="
+// and "{" with blanks or line breaks between, outside comments.
+struct DefinedFmVoice {
+    int line = 0;    // 1-based line of its "@"
+    int number = 0;  // numbers of four digits or more read as kLargeNumber
+    bool operator==(const DefinedFmVoice&) const = default;
+};
+inline constexpr int kLargeNumber = 1000;
+
+// Every FM voice definition in the first `length` bytes of text, in order.
+std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::int64_t length);
+
 // The lines a status message adds for a list: the heading and the count, at
 // most kShownSkipped of the lines, then how many more there were. Empty for
 // none.

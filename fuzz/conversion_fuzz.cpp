@@ -82,7 +82,7 @@ bool MatchesBody(std::string_view text, std::string_view body) {
 
 // The length of a precise name line's tail at the start of text, or 0: the
 // plain tail without its line end (" = { ;", or " = { ; @sN" with a source),
-// then " precise D.D" (one or two digits before the point) and CR LF.
+// then " precise D.D dB" (one or two digits before the point) and CR LF.
 std::size_t PreciseNameTail(std::string_view text, std::string_view plainTail) {
     const std::string head = std::string(plainTail.substr(0, plainTail.size() - 2)) + " precise ";
     if (text.substr(0, head.size()) != head) {
@@ -94,10 +94,10 @@ std::size_t PreciseNameTail(std::string_view text, std::string_view plainTail) {
         ++i;
     }
     if (i == digits || text.substr(i, 1) != "." || i + 1 >= text.size() || text[i + 1] < '0' ||
-        text[i + 1] > '9' || text.substr(i + 2, 2) != "\r\n") {
+        text[i + 1] > '9' || text.substr(i + 2, 5) != " dB\r\n") {
         return 0;
     }
-    return i + 4;
+    return i + 7;
 }
 
 // Splits the output into whole blocks; returns their number, checking each.

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <system_error>
 
+#include "argument_parser.h"
 #include "file_output.h"
 #include "fm_voice_reader.h"
 #include "note.h"
@@ -241,50 +243,57 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
     parsed.options.releasedSamples = SamplesForSeconds(kDefaultRelease);
     Choices chosen;
     const std::vector<Option> options = Options(chosen);
-    bool haveInput = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.exitStatus = kExitRendered;
-            parsed.message = HelpText(options);
-            return parsed;
+
+    CLI::App app;
+    arguments::PrepareApp(app);
+    bool help = false;
+    bool version = false;
+    arguments::AddFlag(app, "-h,--help", help);
+    arguments::AddFlag(app, "--version", version);
+    // Each option's value (or flag) as given, applied once all are read in
+    // the table's order; a repeated option keeps its last value.
+    std::vector<std::string> values(options.size());
+    const auto flags = std::make_unique<bool[]>(options.size());
+    std::vector<const CLI::Option*> given;
+    std::vector<arguments::ValueName> names;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string name(options[i].name);
+        if (options[i].value.empty()) {
+            given.push_back(arguments::AddFlag(app, name, flags[i]));
+        } else {
+            given.push_back(app.add_option(name, values[i])->take_last());
+            names.push_back({options[i].name, options[i].value});
         }
-        if (arg == "--version") {
-            parsed.exitStatus = kExitRendered;
-            parsed.message = std::string("tembrix-render ") + TEMBRIX_VERSION + "\n";
-            return parsed;
-        }
-        if (arg == "-" || arg.empty() || arg[0] != '-') {
-            if (haveInput) {
-                return UsageError(arg + ": only one input file");
-            }
-            parsed.options.input = arg;
-            haveInput = true;
+    }
+    std::vector<std::string> inputs;
+    app.add_option("FILE", inputs);
+    if (const std::string problem = arguments::Parse(app, args, names); !problem.empty()) {
+        return UsageError(problem);
+    }
+    if (help) {
+        parsed.exitStatus = kExitRendered;
+        parsed.message = HelpText(options);
+        return parsed;
+    }
+    if (version) {
+        parsed.exitStatus = kExitRendered;
+        parsed.message = std::string("tembrix-render ") + TEMBRIX_VERSION + "\n";
+        return parsed;
+    }
+    if (inputs.size() > 1) {
+        return UsageError(inputs[1] + ": only one input file");
+    }
+    const bool haveInput = !inputs.empty();
+    if (haveInput) {
+        parsed.options.input = inputs.front();
+    }
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (given[i]->count() == 0) {
             continue;
         }
-        const std::size_t eq = arg.find('=');
-        const std::string_view name = std::string_view(arg).substr(0, eq);
-        const auto option = std::find_if(options.begin(), options.end(),
-                                         [&](const Option& o) { return o.name == name; });
-        if (option == options.end()) {
-            return UsageError(std::string(name) + ": no such option");
-        }
-        std::string value;
-        if (option->value.empty()) {
-            if (eq != std::string::npos) {
-                return UsageError(std::string(name) + " takes no value");
-            }
-        } else if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-            value = args[++i];
-        } else {
-            return UsageError(std::string(name) + " needs a value (" + std::string(option->value) +
-                              ")");
-        }
-        if (const std::string why = option->apply(value, parsed.options); !why.empty()) {
-            std::string what(name);
-            what.append(" ").append(value).append(": ").append(why);
+        if (const std::string why = options[i].apply(values[i], parsed.options); !why.empty()) {
+            std::string what(options[i].name);
+            what.append(" ").append(values[i]).append(": ").append(why);
             return UsageError(what);
         }
     }

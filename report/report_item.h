@@ -10,7 +10,10 @@ inline constexpr std::string_view kShowReportText = "変換結果を見る・聴
 inline constexpr std::string_view kNoRunText = "変換結果がありません。先に変換して下さい";
 inline constexpr std::string_view kReportNotWrittenText = "変換結果を書き込めませんでした";
 inline constexpr std::string_view kReportNotOpenedText = "ブラウザで開けませんでした";
-// The report of the last run is rewritten each time.
+// Said with the page's path after the page was handed to the browser, which
+// may open it out of sight or not at all.
+inline constexpr std::string_view kReportWrittenText = "変換結果を書き込みました";
+// The report of the last run that converted is rewritten each time.
 inline constexpr std::string_view kReportFolder = "tembrix";
 inline constexpr std::string_view kReportFileName = "report.html";
 

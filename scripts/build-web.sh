@@ -12,7 +12,7 @@ native=$root/build
 web=$root/build-web
 dist=$root/dist/web
 
-packages=(g++ cmake ninja-build emscripten)
+packages=(g++ cmake ninja-build emscripten libcli11-dev)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 # emscripten's JavaScript tools take their modules from Debian's node

@@ -11,7 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 native=$root/build
 cross=$root/build-windows
 
-packages=(g++ cmake ninja-build g++-mingw-w64-x86-64-posix zip)
+# libcli11-dev: the argument parser's headers, used by both builds.
+packages=(g++ cmake ninja-build g++-mingw-w64-x86-64-posix zip libcli11-dev)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 # The table and the wide patch set of precise matching are the same files on

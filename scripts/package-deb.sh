@@ -10,7 +10,7 @@ build=$root/build-deb
 
 # What building needs, and dpkg-shlibdeps for the package's dependencies.
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config libcli11-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland qt6-base-private-dev libwayland-dev
     libxcb1-dev dpkg-dev file gzip
 )

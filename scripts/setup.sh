@@ -12,6 +12,8 @@ targets=("${@:2}")
 packages=(
     # toolchain and build; gzip for the manual pages
     g++ cmake ninja-build pkg-config gzip
+    # the command-line programs' argument parser (header-only)
+    libcli11-dev
     # the desktop program: Qt 6 Widgets and a Japanese UI font; Qt's Wayland
     # platform, and what its clipboard check on Wayland is built with
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk

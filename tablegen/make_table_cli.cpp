@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <optional>
 
+#include "argument_parser.h"
 #include "patch_render.h"
 #include "table_file.h"
 #include "wide_set.h"
@@ -34,30 +35,30 @@ std::optional<int> ParseRecord(const std::string& text) {
 
 // Returns "" when args are valid, else what is wrong with them.
 std::string ParseArguments(const std::vector<std::string>& args, Options& options) {
-    bool haveOutput = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--wide") {
-            options.wide = true;
-        } else if (arg == "--record") {
-            if (i + 1 == args.size()) {
-                return "--record needs a record number";
-            }
-            options.record = ParseRecord(args[++i]);
-            if (!options.record) {
-                return "record must be a number from 0 to " + std::to_string(kPatchCount - 1) +
-                       ", not '" + args[i] + "'";
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else if (haveOutput) {
-            return "more than one OUTPUT";
-        } else {
-            options.output = arg;
-            haveOutput = true;
+    CLI::App app;
+    arguments::PrepareApp(app);
+    arguments::AddFlag(app, "-h,--help", options.help);
+    arguments::AddFlag(app, "--wide", options.wide);
+    std::string record;
+    const CLI::Option* recordGiven = app.add_option("--record", record)->take_last();
+    std::vector<std::string> outputs;
+    app.add_option("OUTPUT", outputs);
+    if (std::string problem = arguments::Parse(app, args, {{"--record", "R"}}); !problem.empty()) {
+        return problem;
+    }
+    if (recordGiven->count() > 0) {
+        options.record = ParseRecord(record);
+        if (!options.record) {
+            return "record must be a number from 0 to " + std::to_string(kPatchCount - 1) +
+                   ", not '" + record + "'";
         }
+    }
+    if (outputs.size() > 1) {
+        return "more than one OUTPUT";
+    }
+    const bool haveOutput = !outputs.empty();
+    if (haveOutput) {
+        options.output = outputs.front();
     }
     if (options.record && haveOutput) {
         return "--record prints to standard output and takes no OUTPUT";

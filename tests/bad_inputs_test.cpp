@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_run.h"
+#include "conversion_run.h"
 #include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "voice_text.h"
@@ -172,6 +173,12 @@ TEST_F(BadInputs, MalformedTextsEndWithTheirMessage) {
             first256 = many;
         }
     }
+    std::string beyond256 = "256 波形変換しました\n変換しなかった定義 44 件:";
+    for (int line = 257; line <= 261; ++line) {
+        beyond256 += "\n" + std::to_string(line) + " 行目 @s" + std::to_string((line - 1) % 80) +
+                     ": 一度に変換できる 256 波形を超えています";
+    }
+    beyond256 += "\n…ほか 39 件";
     const std::string noData = "データを取得できませんでした";
     const std::vector<TextCase> cases = {
         {"text without @", "", "; only notes\r\ns1 = { 00 }\r\n", noData, {}},
@@ -200,7 +207,9 @@ TEST_F(BadInputs, MalformedTextsEndWithTheirMessage) {
          good + Voice("@s2" + std::string(297, 'x')),
          "1 波形変換しました",
          {{"", good}}},
-        {"300 voices", "--offset 0", many, "256 波形変換しました", {{"--offset 0", first256}}},
+        // The voices beyond 256 are told on standard error, as whole-text
+        // mode lists them.
+        {"300 voices", "--offset 0", many, beyond256, {{"--offset 0", first256}}},
         {"UTF-8 in header and comment",
          "",
          Voice("@s1 音色 = {", testing::TrianglePairs(), " ", " ; 波形\r\n"),
@@ -288,7 +297,7 @@ TEST_F(BadInputs, LongTextsAreReadUpToTheBufferSize) {
         {"2,000,000 bytes",
          "--offset 0",
          twoMillion,
-         converted(m - 1),
+         converted(m - 1) + "\n" + std::string(kTextCutText),
          {{"--offset 0", FirstVoices(beyond, m - 1)}}},
         {"2,000,000 bytes with a NUL",
          "--offset 0",

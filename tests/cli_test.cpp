@@ -6,6 +6,7 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "furnace_instrument.h"
 #include "precise_matcher.h"
 #include "scratch_dir.h"
@@ -91,10 +92,79 @@ TEST_F(CommandLine, ReadsTheInputLikeTheClipboard) {
                         kVoices.substr(kVoices.size() / 2 + 14));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "1 波形変換しました\n");
-    // Only the first 1,048,576 bytes are read.
+    // Only the first 1,048,576 bytes are read, and the cut is told.
     o = Convert("", std::string(1048576, ' ') + kVoices);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "データを取得できませんでした\n");
+    EXPECT_EQ(o.err, "データを取得できませんでした\n" + std::string(kTextCutText) + "\n");
+}
+
+// What the default mode passes over is told on standard error; standard
+// output keeps the bytes the run gives in this process.
+TEST_F(CommandLine, WarnsOfWhatTheDefaultModePassedOver) {
+    auto voices = [](int count) {
+        std::string text;
+        for (int v = 0; v < count; ++v) {
+            text += "@s" + std::to_string(v % 80) + kVoices.substr(3, kVoices.find('\n') - 2);
+        }
+        return text;
+    };
+    const std::string cut = "\n" + std::string(kTextCutText) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"256 voices", voices(256), "256 波形変換しました\n"},
+        {"257 voices", voices(257),
+         "256 波形変換しました\n変換しなかった定義 1 件:\n257 行目 @s16: 一度に変換できる 256 "
+         "波形を超えています\n"},
+        {"300 voices", voices(300),
+         "256 波形変換しました\n変換しなかった定義 44 件:\n257 行目 @s16: 一度に変換できる 256 "
+         "波形を超えています\n"},
+        {"a text beyond 1 MiB", kVoices + std::string(1048576, ' '), "2 波形変換しました" + cut},
+        {"a text of 1 MiB with a NUL", kVoices + std::string(1, '\0') + std::string(1048576, ' '),
+         "2 波形変換しました\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert("--offset 0", c.text);
+        EXPECT_EQ(o.status, 0) << c.name;
+        EXPECT_EQ(o.out, Expected(c.text, "0", false)) << c.name;
+        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << c.name;
+    }
+}
+
+// The clash report and the automatic offset on the music fixtures.
+TEST_F(CommandLine, ReportsClashesAndChoosesAFreeOffset) {
+    const std::string dir = TEMBRIX_MUSIC_DIR "/";
+    const std::string chose = " を選びました (どの @v とも重なりません)\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;
+        const char* firstLine;  // of standard output
+    };
+    const Case cases[] = {
+        {"--whole-text '" + dir + "morning_forest.mml'", 0,
+         "3 波形変換しました\nテキストに既にある @v と重なる出力番号 1 件:\n"
+         "10 行目 @s00: @v15 は 16 行目で定義済みです\n",
+         "@v15 = { ; @s00\r\n"},
+        {"--whole-text --offset auto '" + dir + "morning_forest.mml'", 0,
+         "3 波形変換しました\nオフセット 16" + chose, "@v16 = { ; @s00\r\n"},
+        {"--whole-text --offset=auto '" + dir + "packed_voices.mml'", 0,
+         "4 波形変換しました\nオフセット 15" + chose, "@v15 = { ; @s00\r\n"},
+        {"--whole-text '" + dir + "packed_voices.mml'", 0, "4 波形変換しました\n",
+         "@v15 = { ; @s00\r\n"},
+        {"--whole-text --offset auto '" + dir + "no_free_offset.mml'", 1,
+         std::string(kNoFreeOffsetText) + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_EQ(o.out.substr(0, std::string(c.firstLine).size()), c.firstLine) << c.args;
+        EXPECT_EQ(o.out.empty(), c.status != 0) << c.args;
+    }
 }
 
 TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
@@ -106,7 +176,12 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
     };
     const Case cases[] = {
         {"", "", 1, "データを取得できませんでした\n"},
-        {"", "@S1 = { }\r\n" + kVoices, 1, "データを取得できませんでした\n"},
+        {"", "@S1 = { }\r\n" + kVoices, 1,
+         "データを取得できませんでした\ntembrix-convert: the text defines 2 wavetable voices "
+         "further on (the first on line 2); --whole-text converts them\n"},
+        {"", "; one voice\n" + kVoices.substr(0, kVoices.find('\n') + 1), 1,
+         "データを取得できませんでした\ntembrix-convert: the text defines a wavetable voice "
+         "further on (on line 2); --whole-text converts it\n"},
         {"", "@v1 = {" + kVoices.substr(7), 1, "音色番号を取得できませんでした\n"},
         {"--offset 98", kVoices, 1, "@s2 の出力番号 100 は範囲外です (0〜99)\n"},
         // An input that cannot be read is named, with the system's reason.
@@ -148,20 +223,60 @@ TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
         EXPECT_EQ(o.err, shell.messages.at(0) + "\n") << args;
         EXPECT_EQ(o.err.rfind("3 波形変換しました\n変換しなかった定義 5 件:\n3 行目 @s2: ", 0), 0u);
     }
-    // Without the mode the comment line on top ends the reading.
-    EXPECT_EQ(Convert("'" + music + "'").err, "データを取得できませんでした\n");
+    // Without the mode the comment line on top ends the reading, and the
+    // voices further on are pointed out.
+    EXPECT_EQ(Convert("'" + music + "'").err,
+              "データを取得できませんでした\ntembrix-convert: the text defines 3 wavetable voices "
+              "further on (the first on line 2); --whole-text converts them\n");
     // A full-width offset reads as its ASCII form.
     EXPECT_EQ(Convert("--offset '－５'", kVoices).out, Expected(kVoices, "-5", false));
 }
 
-TEST_F(CommandLine, AnswersUsageHelpAndVersion) {
-    const std::string usage =
-        "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
-    for (const char* bad : {"--bogus", "--offset", "a b", "--table"}) {
-        const CommandOutcome o = Convert(bad);
-        EXPECT_EQ(o.status, 2) << bad;
-        EXPECT_EQ(o.err, usage) << bad;
+const std::string kUsage =
+    "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
+
+// Every usage error names the argument and the problem, then shows the usage
+// line, and ends with status 2 before anything is read or written.
+TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
+    struct Case {
+        std::string args;
+        std::string problem;  // the first line, after the program's name
+    };
+    const Case cases[] = {
+        {"--bogus", "--bogus: no such option"},
+        {"--bogus=3 --half", "--bogus: no such option"},
+        {"-x", "-x: no such option"},
+        {"--half=1", "--half takes no value"},
+        {"--whole-text=yes", "--whole-text takes no value"},
+        {"--offset", "--offset needs a value (TEXT)"},
+        {"--report --wav out", "--report needs a value (FILE)"},
+        {"--table", "--table needs a value (FILE)"},
+        {"--report", "--report needs a value (FILE)"},
+        {"--report=", "--report needs a value (FILE)"},
+        {"--wav ''", "--wav needs a value (DIR)"},
+        {"--fui=", "--fui needs a value (DIR)"},
+        {"--note", "--note needs a value (NOTE)"},
+        {"--note C5", "--note C5: only with --wav or --report, which play the note"},
+        {"--note C5 --fui out", "--note C5: only with --wav or --report, which play the note"},
+        {"--offset auto",
+         "--offset auto: only with --whole-text, which knows the text's own @v "
+         "numbers"},
+        {"--offset ' AUTO' --precise",
+         "--offset auto: only with --whole-text, which knows the "
+         "text's own @v numbers"},
+        {"a b", "b: one music text at a time (or any number of wave files)"},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args, kVoices);
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_EQ(o.err, "tembrix-convert: " + c.problem + "\n" + kUsage) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
     }
+    EXPECT_FALSE(fs::exists(*dir_ / "out"));
+}
+
+TEST_F(CommandLine, AnswersHelpAndVersion) {
+    const std::string& usage = kUsage;
     CommandOutcome o = Convert("--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.substr(0, usage.size()), usage);
@@ -305,13 +420,13 @@ TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {
         {"saw.fuw -", both},
         {"SAW.FUW notes.txt pulse.dmw", both},
         {"a.mml b.mml",
-         "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n"},
+         "tembrix-convert: b.mml: one music text at a time (or any number of wave files)\n"},
     };
     for (const Case& c : cases) {
         const CommandOutcome o = Convert(c.args, kVoices);
         EXPECT_EQ(o.status, 2) << c.args;
         EXPECT_EQ(o.out, "") << c.args;
-        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_EQ(o.err, c.err + kUsage) << c.args;
     }
 }
 

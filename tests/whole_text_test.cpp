@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "fm_voice_writer.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
@@ -92,7 +93,11 @@ struct Fixture {
 };
 
 const Fixture kFixtures[] = {
-    {"morning_forest", {}, ""},
+    // The text's own @v15 is what the first voice becomes with offset 15.
+    {"morning_forest",
+     {},
+     "\nテキストに既にある @v と重なる出力番号 1 件:"
+     "\n10 行目 @s00: @v15 は 16 行目で定義済みです"},
     {"packed_voices", {}, ""},
     {"broken_definitions",
      {
@@ -365,6 +370,81 @@ TEST(FmVoiceWriter, NamesTheSourceBeforeTheHalfFrequencyWords) {
     EXPECT_EQ(text.substr(0, 17), "@v31 = { ; @s16\r\n");
     EXPECT_EQ(text.substr(static_cast<std::size_t>(plain), 33),
               "@v05 = { ; @s007 1/2 frequency\r\n;");
+}
+
+TEST(FindFmVoiceDefinitions, FindsTheTextsOwnDefinitionsOutsideComments) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<DefinedFmVoice> found;
+    };
+    const Case cases[] = {
+        {"one per line", "@v15 = { 1 }\n@v020={ 2 }\n", {{1, 15}, {2, 20}}},
+        {"line breaks inside the header", "x\r\n@v7\r\n=\r\n{ }\r\n@v8 = { }", {{2, 7}, {5, 8}}},
+        {"lone CR line ends", "\r\r@v9 = {", {{3, 9}}},
+        {"commented out", ";@v15 = { }\n  ; @v16 = { }\n@v17 = { ; @v18 = {\n}", {{3, 17}}},
+        {"uses of a voice, not definitions", "1 @v15 cde\n@v16 = 3\n@v = { }\n@v17 {", {}},
+        {"large numbers", "@v99999999999 = {", {{1, kLargeNumber}}},
+    };
+    auto buffer = std::make_unique<TextBuffer>();
+    for (const Case& c : cases) {
+        const std::int64_t length =
+            buffer->Load({reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()});
+        EXPECT_EQ(FindFmVoiceDefinitions(*buffer, length), c.found) << c.name;
+    }
+}
+
+// The offset that "auto" chooses: the smallest from 15 on that keeps every
+// output number within 0 to 99 and off the text's own @v numbers.
+TEST_F(WholeText, ChoosesAnOffsetThatClashesWithNothing) {
+    const std::string chose = "\nオフセット {} を選びました (どの @v とも重なりません)";
+    auto chosen = [&](int offset) {
+        std::string text = chose;
+        return text.replace(text.find("{}"), 2, std::to_string(offset));
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string offset;
+        bool wholeText;
+        std::string status;
+        const char* firstBlock;  // the output's first name line; empty: none
+    };
+    const std::string dir = TEMBRIX_MUSIC_DIR "/";
+    const std::string forest = ReadText(dir + "morning_forest.mml");
+    const std::string packed = ReadText(dir + "packed_voices.mml");
+    const std::string full = ReadText(dir + "no_free_offset.mml");
+    const Case cases[] = {
+        {"a clash moves it on", forest, "auto", true, "3 波形変換しました" + chosen(16),
+         "@v16 = { ; @s00\r\n"},
+        {"no clash keeps 15", packed, " Auto\t", true, "4 波形変換しました" + chosen(15),
+         "@v15 = { ; @s00\r\n"},
+        {"a given offset is kept and its clash reported", forest, "14", true,
+         "3 波形変換しました\nテキストに既にある @v と重なる出力番号 1 件:"
+         "\n11 行目 @s01: @v15 は 16 行目で定義済みです",
+         "@v14 = { ; @s00\r\n"},
+        {"none left", full, "AUTO", true, std::string(kNoFreeOffsetText), ""},
+        {"none left for a number beyond 84", "@s85 = {" + kPairs + " }\n", "auto", true,
+         std::string(kNoFreeOffsetText), ""},
+        // The default mode reads the word as atol does: offset 0.
+        {"the default mode", "@s3 = {" + kPairs + " }\r\n", "auto", false, "1 波形変換しました",
+         "@v03 = { ;\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(c.text, c.wholeText, false, c.offset), c.status) << c.name;
+        EXPECT_EQ(Output().substr(0, std::string(c.firstBlock).size()), c.firstBlock) << c.name;
+        EXPECT_EQ(shell_.writes, c.firstBlock[0] != '\0' ? 1 : 0) << c.name;
+        EXPECT_TRUE(converter_.lastRun().definedNumbers.empty() == (c.offset != "14")) << c.name;
+    }
+
+    // Wave files clash with nothing: 15.
+    WaveFileSet files;
+    files.waves.push_back({"saw.fuw", {}});
+    shell_.modes.wholeText = true;
+    shell_.offsetText = "auto";
+    shell_.messages.clear();
+    converter_.RunConversion(shell_, files);
+    EXPECT_EQ(shell_.messages.back(), "1 波形変換しました" + chosen(15));
 }
 
 TEST_F(WholeText, ReadsFullWidthOffsets) {

@@ -101,10 +101,10 @@ TEST(WriteFmVoiceBlock, WritesAnyFieldsAndComment) {
     fields.modulatorHalfSine = true;
     fields.carrierMultiple = 12;
     fields.carrierHalfSine = true;
-    const std::int64_t end = WriteFmVoiceBlock(*buffer, 0, 31, fields, " precise 2.1");
+    const std::int64_t end = WriteFmVoiceBlock(*buffer, 0, 31, fields, " precise 2.1 dB");
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(buffer->data()), static_cast<std::size_t>(end)),
-        "@v31 = { ; precise 2.1\r\n"
+        "@v31 = { ; precise 2.1 dB\r\n"
         ";       TL FB\r\n"
         "        40, 7,\r\n"
         "; AR DR SL RR KL MT AM VB EG KR DT\r\n"
@@ -124,9 +124,9 @@ TEST(WriteFmVoiceBlock, WritesAnyFieldsAndComment) {
 
 TEST(PreciseComment, GivesTheDistanceToOneDecimal) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, " precise 0.0"},   {0.04, " precise 0.0"},  {0.05, " precise 0.1"},
-        {2.14, " precise 2.1"},  {9.96, " precise 10.0"}, {12.345, " precise 12.3"},
-        {40.0, " precise 40.0"}, {-0.5, " precise 0.0"},
+        {0.0, " precise 0.0 dB"},   {0.04, " precise 0.0 dB"},  {0.05, " precise 0.1 dB"},
+        {2.14, " precise 2.1 dB"},  {9.96, " precise 10.0 dB"}, {12.345, " precise 12.3 dB"},
+        {40.0, " precise 40.0 dB"}, {-0.5, " precise 0.0 dB"},
     };
     for (const auto& [distance, text] : cases) {
         EXPECT_EQ(PreciseComment(distance), text) << distance;

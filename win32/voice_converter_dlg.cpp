@@ -347,7 +347,7 @@ void CVoiceConverterDlg::OnSaveForFurnace() {
 }
 
 void CVoiceConverterDlg::OnShowReport() {
-    const ConversionRecord& run = converter_.lastRun();
+    const ConversionRecord& run = converter_.lastConvertedRun();
     if (!run.converted) {
         ::MessageBoxW(window_, Widen(report::kNoRunText).c_str(), title_.c_str(),
                       MB_OK | MB_ICONINFORMATION);
@@ -372,7 +372,10 @@ void CVoiceConverterDlg::OnShowReport() {
         ::MessageBoxW(window_,
                       (Widen(report::kReportNotOpenedText) + L"\n" + page.wstring()).c_str(),
                       title_.c_str(), MB_OK | MB_ICONWARNING);
+        return;
     }
+    ::MessageBoxW(window_, (Widen(report::kReportWrittenText) + L"\n" + page.wstring()).c_str(),
+                  title_.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CVoiceConverterDlg::ToggleMode(UINT command) {

@@ -75,6 +75,8 @@ class DialogModesTest : public QObject {
     void menuOpensOutsideTheOffsetBox_data();
     void menuOpensOutsideTheOffsetBox();
     void wholeTextRunThroughTheDialog();
+    void offsetWordAuto_data();
+    void offsetWordAuto();
     void modesFromArguments_data();
     void modesFromArguments();
     void applicationStartsWithTheModes();
@@ -230,6 +232,45 @@ void DialogModesTest::wholeTextRunThroughTheDialog() {
     QCOMPARE(clipboard.content, std::optional(QByteArray::fromStdString(*shell.clipboard)));
     QCOMPARE(dialog->lastRun().voices.size(), 3u);
     QCOMPARE(dialog->lastRun().skipped.size(), 5u);
+}
+
+void DialogModesTest::offsetWordAuto_data() {
+    QTest::addColumn<bool>("wholeText");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("whole text: the first free offset")
+        << true
+        << QStringLiteral(
+               "3 波形変換しました\nオフセット 16 を選びました (どの @v とも重なりません)")
+        << QByteArray("@v16 = { ; @s00\r\n");
+    // The default mode reads the box as it always has: no number is 0, and
+    // the text's comment on top ends the reading.
+    QTest::newRow("default mode") << false << QStringLiteral("データを取得できませんでした")
+                                  << QByteArray();
+}
+
+// The offset box takes the word too, in whole-text mode only.
+void DialogModesTest::offsetWordAuto() {
+    QFETCH(bool, wholeText);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, firstLine);
+    const QByteArray music = ReadMusic("morning_forest.mml");
+    QVERIFY(!music.isEmpty());
+    FakeClipboard clipboard;
+    clipboard.content = music;
+    auto dialog = OpenDialog(clipboard);
+    QVERIFY(dialog);
+    if (wholeText) {
+        dialog->contextMenu()->actions().at(0)->trigger();
+    }
+    dialog->findChild<QLineEdit*>(QStringLiteral("offsetEdit"))->setText(QStringLiteral("auto"));
+    const MessageBoxCloser closer;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("convertButton")),
+                      Qt::LeftButton);
+    QCOMPARE(closer.seen().size(), 1);
+    QCOMPARE(closer.seen().front().text, status);
+    QVERIFY(clipboard.content.has_value());
+    QCOMPARE(clipboard.content->startsWith(firstLine.isEmpty() ? music : firstLine), true);
 }
 
 void DialogModesTest::modesFromArguments_data() {

@@ -30,6 +30,7 @@ namespace {
 
 const QString kItemText = QStringLiteral("変換結果を見る・聴く");
 const QString kNoRunText = QStringLiteral("変換結果がありません。先に変換して下さい");
+const QString kWrittenText = QStringLiteral("変換結果を書き込みました\n");
 
 }  // namespace
 
@@ -50,6 +51,7 @@ class ReportActionTest : public QObject {
     void withoutARunSaysSo_data();
     void withoutARunSaysSo();
     void writesTheLastRunsReportAndOpensIt();
+    void aFailedRunKeepsTheLastGoodReport();
     void unwritableCacheSaysWhy();
 
   private:
@@ -130,16 +132,13 @@ void ReportActionTest::rightClickShowsTheItem() {
 void ReportActionTest::withoutARunSaysSo_data() {
     QTest::addColumn<bool>("convertFirst");
     QTest::newRow("no run yet") << false;
-    // A run that fails replaces the one before it.
-    QTest::newRow("after a good run, one that failed") << true;
+    QTest::newRow("only a run that failed") << true;
 }
 
 void ReportActionTest::withoutARunSaysSo() {
     QFETCH(bool, convertFirst);
     const auto open = Open();
     if (convertFirst) {
-        open->clipboard.content = tembrix::testing::Voice("@s1 = {");
-        Convert(*open);
         open->clipboard.content = QByteArray("no voices");
         Convert(*open);
     }
@@ -162,8 +161,11 @@ void ReportActionTest::writesTheLastRunsReportAndOpensIt() {
 
     const MessageBoxCloser closer;
     TriggerItem(*open->dialog);
-    QCOMPARE(closer.seen().size(), 0);
     QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(ReportFile())});
+    // The browser may open out of sight, or not at all: the page's place is said.
+    QCOMPARE(closer.seen().size(), 1);
+    QCOMPARE(closer.seen().front().text, kWrittenText + ReportFile());
+    QCOMPARE(closer.seen().front().icon, QMessageBox::Information);
 
     // The run as the core makes it, and nothing else changed.
     tembrix::testing::TextShell shell;
@@ -176,6 +178,37 @@ void ReportActionTest::writesTheLastRunsReportAndOpensIt() {
     QCOMPARE(file.readAll().toStdString(), tembrix::report::ReportHtml(converter.lastRun()));
     QCOMPARE(*open->clipboard.content, pasted);
     QVERIFY(open->dialog->isVisible());
+}
+
+void ReportActionTest::aFailedRunKeepsTheLastGoodReport() {
+    const auto open = Open();
+    open->clipboard.content = tembrix::testing::Voice("@s1 = {");
+    Convert(*open);
+    {
+        const MessageBoxCloser closer;
+        TriggerItem(*open->dialog);
+    }
+    QFile file(ReportFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    QVERIFY(good.contains("@s1"));
+
+    // A failed run neither removes nor rewrites the page, and the item
+    // still shows the good run's report.
+    open->clipboard.content = QByteArray("no voices");
+    Convert(*open);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), good);
+    file.close();
+    QFile::remove(ReportFile());
+    const MessageBoxCloser closer;
+    TriggerItem(*open->dialog);
+    QCOMPARE(closer.seen().size(), 1);
+    QCOMPARE(closer.seen().front().text, kWrittenText + ReportFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), good);
+    QCOMPARE(opened_.size(), 2);
 }
 
 void ReportActionTest::unwritableCacheSaysWhy() {

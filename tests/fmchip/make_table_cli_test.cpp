@@ -37,11 +37,12 @@ TEST(MakeTableCli, BadUsageNamesTheProblemAndShowsUsage) {
         std::string problem;
     };
     const Case kCases[] = {
-        {{"--record"}, "--record needs a record number"},
+        {{"--record"}, "--record needs a value (R)"},
         {{"--record", "16384"}, "record must be a number from 0 to 16383, not '16384'"},
         {{"--record", "-1"}, "record must be a number from 0 to 16383, not '-1'"},
         {{"--record", "12x"}, "record must be a number from 0 to 16383, not '12x'"},
-        {{"--bins"}, "unknown option '--bins'"},
+        {{"--bins"}, "--bins: no such option"},
+        {{"--wide=1"}, "--wide takes no value"},
         {{"a.dat", "b.dat"}, "more than one OUTPUT"},
         {{"--record", "5", "a.dat"}, "--record prints to standard output and takes no OUTPUT"},
     };

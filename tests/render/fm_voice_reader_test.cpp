@@ -149,7 +149,7 @@ TEST(FmVoiceReader, ReadsTheWritersBlocksBack) {
         fields.carrierMultiple = 2;
         fields.carrierHalfSine = true;
         pos = WriteFmVoiceBlock(*out, pos, 15 + static_cast<int>(written.size()), fields,
-                                " precise 1.0");
+                                " precise 1.0 dB");
         written.push_back(fields);
     }
     const FmVoiceText read = ReadFmVoices(std::string_view(

@@ -159,21 +159,25 @@ TEST_F(ReportOptions, BadValuesAreBadUsage) {
         std::string err;
     };
     const Case cases[] = {
-        {"--note H4",
+        {"--note H4 --wav w",
          "tembrix-convert: --note H4: not a note from C1 to C7 (such as A4, C#5, Eb3)\n"},
-        {"--note=C8",
+        {"--note=C8 --report r.html",
          "tembrix-convert: --note C8: not a note from C1 to C7 (such as A4, C#5, Eb3)\n"},
-        {"--report", usage},
-        {"--report=", usage},
-        {"--wav ''", usage},
-        {"--note", usage},
+        {"--report", "tembrix-convert: --report needs a value (FILE)\n"},
+        {"--report=", "tembrix-convert: --report needs a value (FILE)\n"},
+        {"--wav ''", "tembrix-convert: --wav needs a value (DIR)\n"},
+        {"--note", "tembrix-convert: --note needs a value (NOTE)\n"},
+        {"--note A5",
+         "tembrix-convert: --note A5: only with --wav or --report, which play the note\n"},
     };
     for (const Case& c : cases) {
         const CommandOutcome o = Convert(c.args, kVoices);
         EXPECT_EQ(o.status, 2) << c.args;
         EXPECT_EQ(o.out, "") << c.args;
-        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_EQ(o.err, c.err + usage) << c.args;
     }
+    EXPECT_FALSE(fs::exists(dir_ / "w"));
+    EXPECT_FALSE(fs::exists(dir_ / "r.html"));
 }
 
 }  // namespace

@@ -769,14 +769,31 @@ void CheckReportItem(const std::string& tableFile) {
             ExpectEq<std::wstring>(opened.empty() ? L"" : opened.front().wstring(), page.wstring(),
                                    "the page opened is the one written");
         }
-        {
+        // The browser may open out of sight, or not at all: the page's place is said.
+        ExpectEq<std::wstring>(TakeMessage(window).second,
+                               L"変換結果を書き込みました\n" + page.wstring(),
+                               "the report item says where the page is");
+        const auto expectPage = [&](const std::string& what) {
             // Closed again before the next report: Windows replaces no file
             // that another handle holds open without delete sharing.
             std::ifstream in(page, std::ios::binary);
             std::stringstream written;
             written << in.rdbuf();
-            Expect(written.str() == expectedPage, "the page is the last run's report");
-        }
+            Expect(written.str() == expectedPage, what);
+        };
+        expectPage("the page is the last run's report");
+
+        // A run that fails keeps the page, and the item still shows it.
+        PutText(L"no voices");
+        Press(window, IDC_CONVERT);
+        TakeMessage(window);
+        expectPage("a failed run leaves the page alone");
+        std::filesystem::remove(page);
+        showReport();
+        ExpectEq<std::wstring>(TakeMessage(window).second,
+                               L"変換結果を書き込みました\n" + page.wstring(),
+                               "after a failed run, the last good report");
+        expectPage("after a failed run, the page is the last good run's report");
 
         openerSucceeds = false;
         showReport();

@@ -1,0 +1,64 @@
+#include "argument_parser.h"
+
+#include <algorithm>
+
+#include "argument_texts.h"
+#include "conversion_texts.h"
+
+namespace tembrix::arguments {
+
+void PrepareApp(CLI::App& app) {
+    app.set_help_flag();
+    app.allow_extras();
+    // On Windows CLI11 would read "/x" as an option; a path under Wine or
+    // from a POSIX shell starts so.
+    app.allow_windows_style_options(false);
+}
+
+CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag) {
+    return app.add_flag(name, flag)->disable_flag_override();
+}
+
+std::string Parse(CLI::App& app, const std::vector<std::string>& args,
+                  const std::vector<ValueName>& values) {
+    // CLI11 takes whatever follows an option that needs a value, another
+    // option too ("--report --wav out" would name the page "--wav"): an
+    // option there means the value is missing.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        const auto named = std::find_if(values.begin(), values.end(),
+                                        [&](const ValueName& v) { return v.option == args[i]; });
+        if (named != values.end() && args[i + 1].starts_with("--")) {
+            return FillIn(kNeedsValueText,
+                          {{"{option}", args[i]}, {"{value}", std::string(named->value)}});
+        }
+    }
+    try {
+        // CLI11 takes the arguments last first.
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    } catch (const CLI::ParseError& error) {
+        std::string what = error.what();
+        if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) {
+            return what;
+        }
+        // "--offset: 1 required TEXT missing", "half was given a disallowed
+        // flag override": the option first, with or without its dashes.
+        if (what.find("flag override") != std::string::npos) {
+            return FillIn(kTakesNoValueText, {{"{option}", "--" + what.substr(0, what.find(' '))}});
+        }
+        const std::string option = what.substr(0, what.find(':'));
+        const auto named = std::find_if(values.begin(), values.end(),
+                                        [&](const ValueName& v) { return v.option == option; });
+        if (named != values.end() && what.find("missing") != std::string::npos) {
+            return FillIn(kNeedsValueText,
+                          {{"{option}", option}, {"{value}", std::string(named->value)}});
+        }
+        return what;
+    }
+    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
+        return FillIn(kNoSuchOptionText,
+                      {{"{argument}", unknown.front().substr(0, unknown.front().find('='))}});
+    }
+    return "";
+}
+
+}  // namespace tembrix::arguments
