@@ -87,17 +87,21 @@ std::string SongPlanText(const SongPlan& plan, const std::vector<ConvertedVoice>
         }
         out += kLineEnd;
     }
-    if (plan.custom) {
-        const ConvertedVoice& chosen = voices[*plan.custom];
-        const BuiltinChoice& closest = chosen.builtins.front();
-        out += Fill(texts.planReason,
-                    {{"{source}", chosen.source},
-                     {"{builtin}", BuiltinChoiceText(closest)},
-                     {"{gain}", DecibelText(closest.logSpectralDb - *chosen.customDb)}});
-    } else {
-        out += texts.planReasonNone;
+    return out + std::string(texts.planReasonLead) + SongPlanReason(plan, voices, texts) +
+           std::string(kLineEnd);
+}
+
+std::string SongPlanReason(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,
+                           const BuiltinTexts& texts) {
+    if (!plan.custom) {
+        return std::string(texts.planReasonNone);
     }
-    return out + std::string(kLineEnd);
+    const ConvertedVoice& chosen = voices[*plan.custom];
+    const BuiltinChoice& closest = chosen.builtins.front();
+    return Fill(texts.planReason,
+                {{"{source}", chosen.source},
+                 {"{builtin}", BuiltinChoiceText(closest)},
+                 {"{gain}", DecibelText(closest.logSpectralDb - *chosen.customDb)}});
 }
 
 std::string SongPlanSummary(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,

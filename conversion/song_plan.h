@@ -18,6 +18,8 @@ struct BuiltinTexts {
     std::string_view planHeading;
     // Why the custom voice went where it went: "{source}", "{builtin}" and
     // "{gain}" stand for the wave, its closest built-in and the gain in dB.
+    // The output writes it as a comment after planReasonLead.
+    std::string_view planReasonLead;
     std::string_view planReason;
     std::string_view planReasonNone;  // no custom voice came closer than a built-in
     // The status message's line: "{source}", "{voice}" and "{others}".
@@ -28,11 +30,12 @@ struct BuiltinTexts {
 inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
     .builtinsLead = "; 内蔵: ",
     .planHeading = "; 曲の割り当て (カスタム音色は同時に 1 つ):",
+    .planReasonLead = "; 理由: ",
     .planReason =
-        "; 理由: {source} は最も近い内蔵音色 ({builtin}) よりカスタム音色が {gain} "
+        "{source} は最も近い内蔵音色 ({builtin}) よりカスタム音色が {gain} "
         "近く、その差がいちばん大きい波形です",
     .planReasonNone =
-        "; 理由: どの波形も、最も近い内蔵音色がカスタム音色と同じかより近いので、"
+        "どの波形も、最も近い内蔵音色がカスタム音色と同じかより近いので、"
         "カスタム音色は使いません",
     .summary = "割り当て: カスタム音色 {voice} は {source}、ほか {others} 波形は内蔵音色",
     .summaryNone = "割り当て: すべて内蔵音色 (カスタム音色より近いか同じ)",
@@ -59,6 +62,10 @@ SongPlan PlanSong(const std::vector<ConvertedVoice>& voices);
 // and the reason.
 std::string SongPlanText(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,
                          const BuiltinTexts& texts);
+
+// Why the plan is as it is, in one sentence.
+std::string SongPlanReason(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,
+                           const BuiltinTexts& texts);
 
 // The status message's line about the plan.
 std::string SongPlanSummary(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,

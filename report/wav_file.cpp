@@ -9,6 +9,7 @@
 #include "file_output.h"
 #include "note.h"
 #include "opll_channel.h"
+#include "opll_voice.h"
 #include "patch_render.h"
 #include "voice_analysis.h"
 
@@ -163,12 +164,40 @@ std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequ
     return Finish(std::move(tone));
 }
 
+std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
+                                            int releasedSamples) {
+    fmchip::NotePlay play;
+    play.instrument = number;
+    play.patch = fmchip::BuiltinPatch(number);
+    play.fnumber = pitch.fnumber;
+    play.block = pitch.block;
+    play.heldSamples = kBuiltinHeldSamples;
+    play.releasedSamples = releasedSamples;
+    return fmchip::RenderNote(play);
+}
+
+std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch) {
+    const std::vector<std::int16_t> levels =
+        RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
+    std::vector<double> tone(levels.size());
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        // A silent channel's steady ±1 is no sound.
+        const int d = levels[n];
+        tone[n] = d > 0 ? d - 1 : d + 1;
+    }
+    return Finish(std::move(tone));
+}
+
 std::string WaveFileName(std::size_t index, const ConvertedVoice& voice) {
     return IndexPrefix(index) + FileSafe(voice.source) + "-scc.wav";
 }
 
 std::string FmFileName(std::size_t index, const ConvertedVoice& voice) {
     return IndexPrefix(index) + "v" + std::to_string(voice.outputNumber) + "-fm.wav";
+}
+
+std::string BuiltinFileName(std::size_t index, const ConvertedVoice& voice) {
+    return IndexPrefix(index) + "v" + std::to_string(voice.outputNumber) + "-builtin.wav";
 }
 
 std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem::path& dir,
@@ -184,6 +213,12 @@ std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem
         if (why.empty()) {
             why = WriteFileBytes(dir / FmFileName(i, voice),
                                  WavFileBytes(RenderFmTone(voice, frequency), kWavSampleRate));
+        }
+        if (why.empty() && !voice.builtins.empty()) {
+            why = WriteFileBytes(
+                dir / BuiltinFileName(i, voice),
+                WavFileBytes(RenderBuiltinTone(voice.builtins.front().number, record.builtinPitch),
+                             kWavSampleRate));
         }
         if (!why.empty()) {
             return why;
