@@ -392,6 +392,25 @@
       }
       out.push(`env${i + 1}=` + levels.join(","));
     }
+    // Each built-in's note as its button plays it, played through once
+    // offline: number, length in samples, RMS and peak.
+    const builtins = [];
+    for (const number of Object.keys(builtinNotes)) {
+      const probe = new OfflineAudioContext(1, 1, rate);
+      const buffer = builtinBuffer(probe, number);
+      const ctx = new OfflineAudioContext(1, buffer.length, CHIP_RATE);
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(ctx.destination);
+      source.start(0);
+      const x = (await ctx.startRendering()).getChannelData(0);
+      let energy = 0, peak = 0;
+      for (const s of x) { energy += s * s; peak = Math.max(peak, Math.abs(s)); }
+      builtins.push(`${number}:${x.length}:${Math.sqrt(energy / x.length).toFixed(4)}:` +
+                    peak.toFixed(4));
+    }
+    out.push("builtins=" + builtins.join(","));
+    out.push("buttons=" + document.querySelectorAll("button[data-builtin]").length);
     out.push("errors=" + errors.length);
     out.push("messages=" + errors.join(" | "));
     const pre = document.createElement("pre");
