@@ -4,11 +4,16 @@
 //   tembrix_quality [TABLE WIDE]     the table (default: the generated files)
 //   tembrix_quality --voices N       prints N of the waves as voice text
 //                                    (@s0 … ), for timing whole runs
+//   tembrix_quality --builtin        the built-in mode's ranking: how far
+//                                    the first-listed built-in lies, and how
+//                                    often it is within 1 dB of the best
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "builtin_matcher.h"
 #include "precise_quality.h"
 #include "wave_set.h"
 
@@ -55,11 +60,60 @@ int PrintVoices(int count) {
     return 0;
 }
 
+// Built-ins at A4, judged by log-spectral distance: the first-listed one
+// (ranked by loudness profile) against the best of all 15.
+struct BuiltinSums {
+    int waves = 0;
+    double first = 0.0;
+    double best = 0.0;
+    int withinOneDb = 0;
+
+    void Print(const std::string& name) const {
+        const double n = waves;
+        std::printf("| %-14s | %4d | %5.2f | %5.2f | %5.1f %% |\n", name.c_str(), waves, first / n,
+                    best / n, 100.0 * withinOneDb / n);
+    }
+};
+
+int PrintBuiltinRanking() {
+    const BuiltinTimbres timbres{BuiltinPitch{}};
+    std::map<std::string, BuiltinSums> families;
+    BuiltinSums all;
+    for (const NamedWave& wave : MakeWaveSet()) {
+        const HarmonicSpectrum target = WaveHarmonics(wave.samples);
+        double best = MeasureDistance(target, timbres.Spectrum(1)).logSpectralDb;
+        for (int n = 2; n <= fmchip::kBuiltinCount; ++n) {
+            best = std::min(best, MeasureDistance(target, timbres.Spectrum(n)).logSpectralDb);
+        }
+        const double first = timbres.Closest(wave.samples)[0].logSpectralDb;
+        for (BuiltinSums* sums : {&families[wave.family], &all}) {
+            ++sums->waves;
+            sums->first += first;
+            sums->best += best;
+            sums->withinOneDb += first <= best + 1.0 ? 1 : 0;
+        }
+    }
+    std::printf(
+        "Built-ins at A4 (0.5 s held, power average): log-spectral distance (dB) of the\n"
+        "first-listed built-in and of the best of all 15, and the share of waves whose\n"
+        "first-listed one is within 1 dB of the best.\n\n");
+    std::printf("| waves          |    n | first | best | within 1 dB |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const auto& [name, sums] : families) {
+        sums.Print(name);
+    }
+    all.Print("all");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--voices") {
         return PrintVoices(std::stoi(argv[2]));
+    }
+    if (argc == 2 && std::string(argv[1]) == "--builtin") {
+        return PrintBuiltinRanking();
     }
     const std::string tableFile = argc == 3 ? argv[1] : TEMBRIX_GENERATED_TABLE;
     const std::string wideFile = argc == 3 ? argv[2] : TEMBRIX_GENERATED_WIDE_SET;
