@@ -67,6 +67,8 @@ HarmonicSpectrum HeldNoteHarmonics(std::span<const std::int16_t> levels, double 
 
     std::vector<double> power(coefficient.size(), 0.0);
     std::vector<double> frame(static_cast<std::size_t>(length));
+    std::vector<double> s1(coefficient.size());
+    std::vector<double> s2(coefficient.size());
     int frames = 0;
     for (int start = 0; start + length <= total; start += hop) {
         for (int n = 0; n < length; ++n) {
@@ -76,17 +78,21 @@ HarmonicSpectrum HeldNoteHarmonics(std::span<const std::int16_t> levels, double 
             const int sound = d > 0 ? d - 1 : d + 1;
             frame[static_cast<std::size_t>(n)] = sound * window[static_cast<std::size_t>(n)];
         }
-        // Goertzel's recurrence per harmonic: |X(k/period)|² of the frame.
+        // Goertzel's recurrence per harmonic gives |X(k/period)|² of the
+        // frame. The harmonics step side by side, sample by sample: each
+        // one's steps wait on its previous step, the harmonics on nothing.
+        std::fill(s1.begin(), s1.end(), 0.0);
+        std::fill(s2.begin(), s2.end(), 0.0);
+        for (const double x : frame) {
+            for (std::size_t k = 0; k < coefficient.size(); ++k) {
+                const double s0 = x + coefficient[k] * s1[k] - s2[k];
+                s2[k] = s1[k];
+                s1[k] = s0;
+            }
+        }
         for (std::size_t k = 0; k < coefficient.size(); ++k) {
             const double c = coefficient[k];
-            double s1 = 0.0;
-            double s2 = 0.0;
-            for (double x : frame) {
-                const double s0 = x + c * s1 - s2;
-                s2 = s1;
-                s1 = s0;
-            }
-            power[k] += std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
+            power[k] += std::max(0.0, s1[k] * s1[k] + s2[k] * s2[k] - c * s1[k] * s2[k]);
         }
         ++frames;
     }
