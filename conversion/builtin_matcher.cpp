@@ -74,7 +74,7 @@ HarmonicSpectrum HeldNoteHarmonics(std::span<const std::int16_t> levels, double 
         for (int n = 0; n < length; ++n) {
             // A silent channel's DAC sends a steady +1 (and -1 for -0): one
             // step less in magnitude is the sound.
-            const int d = levels[static_cast<std::size_t>(start + n)];
+            const int d = levels[static_cast<std::size_t>(start) + static_cast<std::size_t>(n)];
             const int sound = d > 0 ? d - 1 : d + 1;
             frame[static_cast<std::size_t>(n)] = sound * window[static_cast<std::size_t>(n)];
         }
