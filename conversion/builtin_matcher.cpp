@@ -34,6 +34,18 @@ double LoudnessScore(const Loudness& a, const Loudness& b) {
 
 }  // namespace
 
+std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
+                                            int releasedSamples) {
+    fmchip::NotePlay play;
+    play.instrument = number;
+    play.patch = fmchip::BuiltinPatch(number);
+    play.fnumber = pitch.fnumber;
+    play.block = pitch.block;
+    play.heldSamples = kBuiltinHeldSamples;
+    play.releasedSamples = releasedSamples;
+    return fmchip::RenderNote(play);
+}
+
 double RepeatPeriodSamples(const fmchip::PatchBytes& patch, int fnumber, int block) {
     const int modulator = fmchip::kDoubledMultiple[patch[0] & 0xF];
     const int carrier = fmchip::kDoubledMultiple[patch[1] & 0xF];
@@ -112,15 +124,9 @@ BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch) : pitch_(pitch) {
     const int workers = std::min(ConcurrentTasks(), fmchip::kBuiltinCount);
     RunSideBySide(workers, [&](int first) {
         for (int number = first + 1; number <= fmchip::kBuiltinCount; number += workers) {
-            fmchip::NotePlay play;
-            play.instrument = number;
-            play.patch = fmchip::BuiltinPatch(number);
-            play.fnumber = pitch_.fnumber;
-            play.block = pitch_.block;
-            play.heldSamples = kBuiltinHeldSamples;
-            const std::vector<std::int16_t> note = fmchip::RenderNote(play);
             spectra_[static_cast<std::size_t>(number - 1)] = HeldNoteHarmonics(
-                note, RepeatPeriodSamples(play.patch, pitch_.fnumber, pitch_.block));
+                RenderBuiltinNote(number, pitch_, 0),
+                RepeatPeriodSamples(fmchip::BuiltinPatch(number), pitch_.fnumber, pitch_.block));
         }
     });
     Prepare();

@@ -36,6 +36,12 @@ inline constexpr int kBuiltinHeldSamples = 24858;
 // How many of the closest built-ins a voice lists.
 inline constexpr int kListedBuiltins = 3;
 
+// Built-in instrument `number` (1–15) as the chip model plays it at the
+// pitch on a fresh chip: held for kBuiltinHeldSamples, then released for
+// releasedSamples; DAC levels (±1 … ±256).
+std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
+                                            int releasedSamples);
+
 // The period, in samples, at which a patch's sound repeats at this key: the
 // two operators' frequencies share it as their greatest common divisor, so
 // it is the note's own period only when the multiples allow (carrier ×½

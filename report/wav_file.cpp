@@ -9,7 +9,6 @@
 #include "file_output.h"
 #include "note.h"
 #include "opll_channel.h"
-#include "opll_voice.h"
 #include "patch_render.h"
 #include "voice_analysis.h"
 
@@ -162,18 +161,6 @@ std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequ
         v = fmchip::DacLevel(channel.Step().carrier);
     }
     return Finish(std::move(tone));
-}
-
-std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
-                                            int releasedSamples) {
-    fmchip::NotePlay play;
-    play.instrument = number;
-    play.patch = fmchip::BuiltinPatch(number);
-    play.fnumber = pitch.fnumber;
-    play.block = pitch.block;
-    play.heldSamples = kBuiltinHeldSamples;
-    play.releasedSamples = releasedSamples;
-    return fmchip::RenderNote(play);
 }
 
 std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch) {

@@ -35,13 +35,7 @@ std::vector<std::int16_t> RenderWaveTone(
 // settled, with its DC offset removed.
 std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequency);
 
-// Built-in instrument `number` (1–15) as the chip model plays it at the
-// pitch on a fresh chip: held for 0.5 s, then released for releasedSamples;
-// DAC levels (±1 … ±256).
-std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
-                                            int releasedSamples);
-
-// The same note as a one-second tone: held 0.5 s, released for the rest,
+// A built-in's note (RenderBuiltinNote) as a one-second tone: held 0.5 s, released for the rest,
 // brought to the tones' common level.
 std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch);
 

@@ -725,8 +725,10 @@ void CheckReportItem(const std::string& tableFile) {
     wchar_t save[64] = {};
     ::GetMenuStringW(menu, kSaveForFurnaceCommand, save, 64, MF_BYCOMMAND);
     ExpectEq<std::wstring>(save, L"Furnace 用に保存…", "context menu: Furnace item");
-    ExpectEq(::GetMenuItemCount(menu), 5,
-             "context menu: two modes, a separator, the report, the Furnace instruments");
+    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 3,
+             "context menu: the modes, a separator, the report, the Furnace instruments");
+    ::GetMenuStringW(menu, 2, item, 64, MF_BYPOSITION);
+    ExpectEq<std::wstring>(item, L"内蔵音色も探す", "context menu: the built-in item");
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
                    "context menu: the mode that is on is checked");
     ::DestroyMenu(menu);
