@@ -7,11 +7,16 @@
 //                                    musicians-0 / musicians-1 for its halves
 //   tembrix_quality --voices N       prints N of the waves as voice text
 //                                    (@s0 … ), for timing whole runs
+//   tembrix_quality --builtin        the built-in mode's ranking: how far
+//                                    the first-listed built-in lies, and how
+//                                    often it is within 1 dB of the best
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "builtin_matcher.h"
 #include "precise_quality.h"
 #include "wave_set.h"
 
@@ -72,12 +77,61 @@ std::vector<NamedWave> WavesNamed(const std::string& name) {
     return {};
 }
 
+// Built-ins at A4, judged by log-spectral distance: the first-listed one
+// (ranked by loudness profile) against the best of all 15.
+struct BuiltinSums {
+    int waves = 0;
+    double first = 0.0;
+    double best = 0.0;
+    int withinOneDb = 0;
+
+    void Print(const std::string& name) const {
+        const double n = waves;
+        std::printf("| %-14s | %4d | %5.2f | %5.2f | %5.1f %% |\n", name.c_str(), waves, first / n,
+                    best / n, 100.0 * withinOneDb / n);
+    }
+};
+
+int PrintBuiltinRanking() {
+    const BuiltinTimbres timbres{BuiltinPitch{}};
+    std::map<std::string, BuiltinSums> families;
+    BuiltinSums all;
+    for (const NamedWave& wave : MakeWaveSet()) {
+        const HarmonicSpectrum target = WaveHarmonics(wave.samples);
+        double best = MeasureDistance(target, timbres.Spectrum(1)).logSpectralDb;
+        for (int n = 2; n <= fmchip::kBuiltinCount; ++n) {
+            best = std::min(best, MeasureDistance(target, timbres.Spectrum(n)).logSpectralDb);
+        }
+        const double first = timbres.Closest(wave.samples)[0].logSpectralDb;
+        for (BuiltinSums* sums : {&families[wave.family], &all}) {
+            ++sums->waves;
+            sums->first += first;
+            sums->best += best;
+            sums->withinOneDb += first <= best + 1.0 ? 1 : 0;
+        }
+    }
+    std::printf(
+        "Built-ins at A4 (0.5 s held, power average): log-spectral distance (dB) of the\n"
+        "first-listed built-in and of the best of all 15, and the share of waves whose\n"
+        "first-listed one is within 1 dB of the best.\n\n");
+    std::printf("| waves          |    n | first | best | within 1 dB |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const auto& [name, sums] : families) {
+        sums.Print(name);
+    }
+    all.Print("all");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "--voices") {
         return PrintVoices(std::stoi(args[1]));
+    }
+    if (args.size() == 1 && args[0] == "--builtin") {
+        return PrintBuiltinRanking();
     }
     std::string setName = "ours";
     if (args.size() >= 2 && args[0] == "--waves") {
@@ -87,7 +141,7 @@ int main(int argc, char** argv) {
     const std::vector<NamedWave> waves = WavesNamed(setName);
     if (waves.empty() || (!args.empty() && args.size() != 2)) {
         std::fprintf(stderr,
-                     "usage: tembrix_quality [--waves ours|musicians|musicians-0|musicians-1] "
+                     "usage: tembrix_quality --builtin | [--waves ours|musicians|musicians-0|musicians-1] "
                      "[TABLE WIDE]\n");
         return 2;
     }

@@ -67,7 +67,7 @@ void PrintHelp() {
               << "                 folder, or in " << ConfiguredDataDirectory() << ")\n"
               << "  --report FILE  also write an HTML page that shows and plays each voice\n"
               << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
-              << "  --note NOTE    the WAV files' note, C1 to C7 (default A4)\n"
+              << "  --note NOTE    the WAV files' and the built-ins' note, C1 to C7 (default A4)\n"
               << "  --fui DIR      also write each voice as a Furnace instrument vNN.fui into DIR\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
@@ -168,6 +168,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         const std::pair<std::string_view, bool> noteUsers[] = {
             {"--wav", !options.wavDir.empty()},
             {"--report", !options.report.empty()},
+            {"--builtin", options.run.modes.builtin},
         };
         std::string users;
         bool used = false;
@@ -353,6 +354,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         return kExitFailed;
     }
     VoiceConverter converter(table.view(), precise.get());
+    const report::ChipPitch pitch = report::NoteChipPitch(options.note);
+    converter.SetBuiltinPitch({pitch.fnumber, pitch.block, report::NoteName(options.note)});
     StreamShell shell(options.run, input);
     if (options.waveFiles.empty()) {
         converter.RunConversion(shell);

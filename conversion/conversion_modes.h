@@ -14,9 +14,12 @@ struct ConversionModes {
     bool wholeText = false;
     // The patch that sounds closest, from the wider patch set.
     bool precise = false;
+    // Beside each converted voice, the chip's built-in instruments that sound
+    // closest; with the whole text, a plan for the song's one custom voice.
+    bool builtin = false;
 
     bool operator==(const ConversionModes&) const = default;
-    bool any() const { return wholeText || precise; }
+    bool any() const { return wholeText || precise || builtin; }
 };
 
 // How each face offers a mode: every face walks this one list, so a new mode
@@ -31,6 +34,7 @@ struct ModeDescription {
 inline constexpr std::array kModeDescriptions = {
     ModeDescription{&ConversionModes::wholeText, "--whole-text", "ファイル全体から探す", "全体"},
     ModeDescription{&ConversionModes::precise, "--precise", "高精度で変換", "高精度"},
+    ModeDescription{&ConversionModes::builtin, "--builtin", "内蔵音色も探す", "内蔵"},
 };
 
 }  // namespace tembrix

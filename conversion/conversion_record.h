@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_matcher.h"
 #include "conversion_modes.h"
 #include "fm_patch_index.h"
 #include "fm_voice.h"
@@ -45,6 +46,21 @@ struct ConvertedVoice {
     bool halfFrequency = false;
     // Precise mode: how far the chosen patch's spectrum lies from the wave's.
     std::optional<SpectralDistance> preciseDistance;
+    // With the built-ins searched: the closest ones, closest first, and the
+    // log-spectral distance of this voice's own patch (as rendered for the
+    // table) on the same scale.
+    std::vector<BuiltinChoice> builtins;
+    std::optional<double> customDb;
+};
+
+// The song's voices on a chip with one custom voice at a time: the custom
+// voice goes to the wave whose custom voice gains most over its closest
+// built-in; every other wave plays its closest built-in.
+struct SongPlan {
+    // The wave given the custom voice, by its place in the run's voices;
+    // none when no custom voice comes closer than its closest built-in.
+    std::optional<std::size_t> custom;
+    bool operator==(const SongPlan&) const = default;
 };
 
 // Whole-text mode: a converted voice whose output number an earlier one of the
@@ -84,6 +100,10 @@ struct ConversionRecord {
     // The whole-text mode's text filled the buffer: whatever followed was
     // not read.
     bool textCut = false;
+    // The note the built-ins were heard at (built-in mode).
+    BuiltinPitch builtinPitch;
+    // Whole-text and built-in mode together.
+    std::optional<SongPlan> plan;
     std::string status;
     bool converted = false;
 };

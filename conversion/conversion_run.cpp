@@ -6,7 +6,9 @@
 #include "conversion_texts.h"
 #include "fm_voice_writer.h"
 #include "matcher.h"
+#include "patch_render.h"
 #include "side_by_side.h"
+#include "song_plan.h"
 #include "voice_parser.h"
 #include "whole_text_scanner.h"
 
@@ -236,24 +238,42 @@ std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
 std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
                                           const PrecisePatchSet* precise, std::int64_t& size) {
     const int count = voices_->count;
+    const bool builtin = lastRun_.modes.builtin;
+    if (builtin) {
+        if (!builtins_ || builtins_->pitch() != builtinPitch_) {
+            builtins_ = std::make_unique<BuiltinTimbres>(builtinPitch_);
+        }
+        lastRun_.builtinPitch = builtinPitch_;
+    }
     MatchVoices(halfFrequency, precise);
+    RecordVoices(precise != nullptr, nameSources);
     std::int64_t pos = 0;
     for (int v = 0; v < count; ++v) {
         const auto slot = static_cast<std::size_t>(v);
         const std::string& source = nameSources ? sources_[slot] : std::string();
+        const std::string after = BuiltinsLine(lastRun_.voices[slot], kJapaneseBuiltinTexts);
         if (precise != nullptr) {
             const PreciseMatch& match = preciseMatches_[slot];
             const std::string comment =
                 (source.empty() ? "" : " " + source) + PreciseComment(match.distance.logSpectralDb);
-            pos = WriteFmVoiceBlock(*text_, pos, outputNumbers_[slot], match.fields, comment);
+            pos =
+                WriteFmVoiceBlock(*text_, pos, outputNumbers_[slot], match.fields, comment, after);
         } else {
             const MatchResult& match = matches_[slot];
             pos = WriteFmVoiceBlock(*text_, pos, outputNumbers_[slot], match.index,
-                                    match.halfFrequency, source);
+                                    match.halfFrequency, source, after);
+        }
+    }
+    // A song's plan needs every voice of the song: the whole text.
+    if (builtin && nameSources && lastRun_.modes.wholeText) {
+        lastRun_.plan = PlanSong(lastRun_.voices);
+        const std::string plan =
+            SongPlanText(*lastRun_.plan, lastRun_.voices, kJapaneseBuiltinTexts);
+        for (char c : plan) {
+            text_->data()[pos++] = static_cast<std::uint8_t>(c);
         }
     }
     size = TerminateOutputText(*text_, pos);
-    RecordVoices(precise != nullptr, nameSources);
     return "";
 }
 
@@ -275,6 +295,12 @@ void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
             converted.fields = FmVoiceFields::FromIndex(matches_[v].index);
             converted.halfFrequency = matches_[v].halfFrequency != 0;
             converted.preciseDistance.reset();
+        }
+        converted.builtins.clear();
+        converted.customDb.reset();
+        if (lastRun_.modes.builtin) {
+            converted.builtins.assign(builtinChoices_[v].begin(), builtinChoices_[v].end());
+            converted.customDb = customDb_[v];
         }
         // A music text may define a voice twice, or spell its number twice
         // ("@s1", "@s01"): both blocks are written, and the user is told.
@@ -305,6 +331,11 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
     if (precise != nullptr) {
         preciseMatches_.resize(static_cast<std::size_t>(count));
     }
+    const bool builtin = lastRun_.modes.builtin;
+    if (builtin) {
+        builtinChoices_.resize(static_cast<std::size_t>(count));
+        customDb_.resize(static_cast<std::size_t>(count));
+    }
     // Voices are independent: each worker takes every n-th one. The results
     // land in their own slots, so the output is the same for any split.
     const int workers = std::clamp(count / kVoicesPerWorker, 1, ConcurrentTasks());
@@ -317,9 +348,28 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
                 matches_[slot] =
                     MatchWaveform(voices_->voices[slot].samples, halfFrequency, table_);
             }
+            if (builtin) {
+                MatchBuiltins(slot, precise != nullptr);
+            }
         }
     };
     RunSideBySide(workers, matchEvery);
+}
+
+void VoiceConverter::MatchBuiltins(std::size_t slot, bool precise) {
+    const auto& samples = voices_->voices[slot].samples;
+    builtinChoices_[slot] = builtins_->Closest(samples);
+    // The custom voice on the same scale: its patch's spectrum as rendered
+    // for the table (the precise set's records are made the same way).
+    if (precise) {
+        customDb_[slot] = preciseMatches_[slot].distance.logSpectralDb;
+    } else {
+        const MatchResult& match = matches_[slot];
+        const fmchip::RecordBins record = fmchip::RenderRecord(match.index);
+        customDb_[slot] = MeasureDistance(WaveHarmonics(samples),
+                                          RecordHarmonics(record, match.halfFrequency != 0))
+                              .logSpectralDb;
+    }
 }
 
 std::string VoiceConverter::WriteOutput(ConversionShell& shell, bool halfFrequency,
@@ -461,11 +511,16 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
             status += "\n" + FillIn(kChosenOffsetText,
                                     {{"{offset}", std::to_string(*lastRun_.chosenOffset)}});
         }
+        if (lastRun_.plan) {
+            status +=
+                "\n" + SongPlanSummary(*lastRun_.plan, lastRun_.voices, kJapaneseBuiltinTexts);
+        }
     } else {
         lastRun_.voices.clear();
         lastRun_.sharedNumbers.clear();
         lastRun_.definedNumbers.clear();
         lastRun_.chosenOffset.reset();
+        lastRun_.plan.reset();
     }
     // What was passed over follows the outcome, whatever it was.
     if (lastRun_.textCut) {

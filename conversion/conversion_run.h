@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builtin_matcher.h"
 #include "conversion_modes.h"
 #include "conversion_record.h"
 #include "fm_table.h"
@@ -115,6 +116,11 @@ class VoiceConverter {
     std::string ConvertFiles(ConversionShell& shell, const std::vector<std::string>& names,
                              const FileReader& readFile);
 
+    // The note at which the built-in mode hears the built-ins (A4 unless
+    // set); their renders are made at the first run that needs them and
+    // kept until the note changes.
+    void SetBuiltinPitch(const BuiltinPitch& pitch) { builtinPitch_ = pitch; }
+
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
     const ConversionRecord& lastRun() const { return lastRun_; }
@@ -133,6 +139,11 @@ class VoiceConverter {
     std::vector<PreciseMatch> preciseMatches_;
     ConversionRecord lastRun_;
     ConversionRecord lastConvertedRun_;
+    BuiltinPitch builtinPitch_;
+    std::unique_ptr<BuiltinTimbres> builtins_;
+    // Filled beside the matches in built-in mode.
+    std::vector<std::array<BuiltinChoice, kListedBuiltins>> builtinChoices_;
+    std::vector<double> customDb_;
 
     // Each voice's name ("@s16", "saw.fuw") and output number, for the
     // voices in voices_.
@@ -155,6 +166,8 @@ class VoiceConverter {
                             const PrecisePatchSet* precise);
     void RecordVoices(bool precise, bool wholeText);
     void MatchVoices(bool halfFrequency, const PrecisePatchSet* precise);
+    // The closest built-ins of voice slot and its own patch's distance.
+    void MatchBuiltins(std::size_t slot, bool precise);
 };
 
 }  // namespace tembrix

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "song_plan.h"
+
 namespace tembrix {
 namespace {
 
@@ -38,7 +40,8 @@ class BlockWriter {
 
 // The block into out, which has room for it.
 std::int64_t WriteBlock(std::uint8_t* out, std::int64_t pos, int outputNumber,
-                        const FmVoiceFields& fields, std::string_view comment) {
+                        const FmVoiceFields& fields, std::string_view comment,
+                        std::string_view afterBlock) {
     BlockWriter w(out, pos);
     const char name[] = {'@', 'v', static_cast<char>('0' + outputNumber / 10),
                          static_cast<char>('0' + outputNumber % 10)};
@@ -64,19 +67,23 @@ std::int64_t WriteBlock(std::uint8_t* out, std::int64_t pos, int outputNumber,
         w.Field(voice.carrier.*column.field);
     }
     w.ReplaceLast(' ');
-    w.Text("}\r\n\r\n");
+    w.Text("}\r\n");
+    w.Text(afterBlock);
+    w.Text("\r\n");
     return w.pos();
 }
 
 }  // namespace
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               const FmVoiceFields& fields, std::string_view comment) {
-    return WriteBlock(out.data(), pos, outputNumber, fields, comment);
+                               const FmVoiceFields& fields, std::string_view comment,
+                               std::string_view afterBlock) {
+    return WriteBlock(out.data(), pos, outputNumber, fields, comment, afterBlock);
 }
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               FmPatchIndex index, int halfFrequency, std::string_view sourceName) {
+                               FmPatchIndex index, int halfFrequency, std::string_view sourceName,
+                               std::string_view afterBlock) {
     std::string comment;
     if (!sourceName.empty()) {
         comment.append(" ").append(sourceName);
@@ -84,13 +91,18 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     if (halfFrequency) {
         comment.append(kHalfFrequencyWords);
     }
-    return WriteFmVoiceBlock(out, pos, outputNumber, FmVoiceFields::FromIndex(index), comment);
+    return WriteFmVoiceBlock(out, pos, outputNumber, FmVoiceFields::FromIndex(index), comment,
+                             afterBlock);
+}
+
+std::string TenthsText(double value) {
+    // Integer arithmetic: no locale's decimal comma, the same text everywhere.
+    const long long tenths = std::llround(std::max(0.0, value) * 10.0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 std::string PreciseComment(double logSpectralDb) {
-    // Integer arithmetic: no locale's decimal comma, the same text everywhere.
-    const long long tenths = std::llround(std::max(0.0, logSpectralDb) * 10.0);
-    return " precise " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " dB";
+    return " precise " + TenthsText(logSpectralDb) + " dB";
 }
 
 std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {
@@ -108,10 +120,12 @@ std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {
 
 std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource) {
     const std::string comment = NameLineComment(voice, nameSource);
-    // The comment is the one part of a block whose length varies.
-    std::string text(static_cast<std::size_t>(kPlainBlockBytes) + comment.size(), '\0');
+    const std::string builtins = BuiltinsLine(voice, kJapaneseBuiltinTexts);
+    // The comment and the built-ins are the parts of a block whose length varies.
+    std::string text(static_cast<std::size_t>(kPlainBlockBytes) + comment.size() + builtins.size(),
+                     '\0');
     const std::int64_t end = WriteBlock(reinterpret_cast<std::uint8_t*>(text.data()), 0,
-                                        voice.outputNumber, voice.fields, comment);
+                                        voice.outputNumber, voice.fields, comment, builtins);
     text.resize(static_cast<std::size_t>(end));
     return text;
 }

@@ -17,15 +17,21 @@ inline constexpr std::int64_t kHalfFrequencyBlockBytes = 170;
 // returns the position behind it. outputNumber must lie in 0..99. A source
 // name ("@s16") goes into the name line's comment, before the half-frequency
 // words; without one the blocks have the sizes above.
+// afterBlock (whole CR LF lines) goes between the closing line and the blank
+// line.
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
                                FmPatchIndex index, int halfFrequency,
-                               std::string_view sourceName = {});
+                               std::string_view sourceName = {}, std::string_view afterBlock = {});
 
 // The same block for any fields: both operators' MT and waveform columns are
 // written as given, and comment follows the name line's ";" (for instance
 // " precise 4.2 dB"; empty for none).
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               const FmVoiceFields& fields, std::string_view comment);
+                               const FmVoiceFields& fields, std::string_view comment,
+                               std::string_view afterBlock = {});
+
+// A distance with one decimal ("4.2"), the same text in every locale.
+std::string TenthsText(double value);
 
 // The name line's comment of a precisely matched voice: " precise", the
 // log-spectral distance to the wave to one decimal, and its unit (" dB").
@@ -36,8 +42,8 @@ std::string PreciseComment(double logSpectralDb);
 // half-frequency words.
 std::string NameLineComment(const ConvertedVoice& voice, bool nameSource);
 
-// The voice's definition as the run writes it (seven CR LF lines and the
-// blank line after them).
+// The voice's definition as the run writes it (seven CR LF lines, the
+// built-ins' line when it has one, and the blank line after them).
 std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource);
 
 // Ends the output with a NUL at pos; returns the text's size with the NUL.

@@ -219,6 +219,44 @@
   }
   document.getElementById("stop").addEventListener("click", stop);
 
+  // A built-in instrument's note as the chip model played it: signed bytes at
+  // the chip's rate, brought to the common loudness (never past full scale).
+  const builtinNotes = data.bi || {};
+  function builtinBuffer(ctx, number) {
+    const bytes = atob(builtinNotes[number]);
+    const buffer = ctx.createBuffer(1, bytes.length, CHIP_RATE);
+    const samples = buffer.getChannelData(0);
+    let energy = 0, peak = 0;
+    for (let i = 0; i < bytes.length; i++) {
+      const x = (bytes.charCodeAt(i) << 24) >> 24;
+      samples[i] = x;
+      energy += x * x;
+      peak = Math.max(peak, Math.abs(x));
+    }
+    const rms = Math.sqrt(energy / Math.max(1, bytes.length));
+    const scale = rms > 0 ? Math.min(RMS / rms, 0.9 / peak) : 0;
+    for (let i = 0; i < samples.length; i++) samples[i] *= scale;
+    return buffer;
+  }
+  function playBuiltin(button, number) {
+    stop();
+    if (!builtinNotes[number]) return;
+    if (!context) context = new AudioContext();
+    context.resume();
+    const source = context.createBufferSource();
+    source.buffer = builtinBuffer(context, number);
+    const gain = context.createGain();
+    const start = context.currentTime + 0.03;
+    const end = start + source.buffer.duration;
+    gain.gain.setValueAtTime(1, end - FADE);
+    gain.gain.linearRampToValueAtTime(0, end);
+    source.connect(gain).connect(context.destination);
+    source.start(start);
+    button.classList.add("playing");
+    playing = { oscillators: [{ osc: source, gain }], button,
+                timer: setTimeout(stop, (end - context.currentTime) * 1000 + 50) };
+  }
+
   // The voice's @v text to the clipboard. Where the browser refuses (no
   // permission, a page opened from a file in some browsers), the text is
   // selected instead, ready for Ctrl+C, and the button says so.
@@ -249,6 +287,8 @@
     drawBars(section.querySelector("svg.plot-bars"), v);
     section.querySelectorAll("button[data-play]").forEach((b) =>
       b.addEventListener("click", () => play(b, v, PLANS[b.dataset.play])));
+    section.querySelectorAll("button[data-builtin]").forEach((b) =>
+      b.addEventListener("click", () => playBuiltin(b, b.dataset.builtin)));
     const copy = section.querySelector("button.copy");
     copy.addEventListener("click", () => copyText(copy, section.querySelector("pre.fm-text")));
   });
@@ -352,6 +392,25 @@
       }
       out.push(`env${i + 1}=` + levels.join(","));
     }
+    // Each built-in's note as its button plays it, played through once
+    // offline: number, length in samples, RMS and peak.
+    const builtins = [];
+    for (const number of Object.keys(builtinNotes)) {
+      const probe = new OfflineAudioContext(1, 1, rate);
+      const buffer = builtinBuffer(probe, number);
+      const ctx = new OfflineAudioContext(1, buffer.length, CHIP_RATE);
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(ctx.destination);
+      source.start(0);
+      const x = (await ctx.startRendering()).getChannelData(0);
+      let energy = 0, peak = 0;
+      for (const s of x) { energy += s * s; peak = Math.max(peak, Math.abs(s)); }
+      builtins.push(`${number}:${x.length}:${Math.sqrt(energy / x.length).toFixed(4)}:` +
+                    peak.toFixed(4));
+    }
+    out.push("builtins=" + builtins.join(","));
+    out.push("buttons=" + document.querySelectorAll("button[data-builtin]").length);
     out.push("errors=" + errors.length);
     out.push("messages=" + errors.join(" | "));
     const pre = document.createElement("pre");

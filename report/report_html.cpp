@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 #include <version>
@@ -13,7 +15,9 @@
 #include "furnace_instrument.h"
 #include "report_assets.h"
 #include "report_texts.h"
+#include "song_plan.h"
 #include "voice_analysis.h"
+#include "wav_file.h"
 
 namespace tembrix::report {
 namespace {
@@ -133,6 +137,135 @@ std::string SectionId(std::size_t index) {
     return "v" + std::to_string(index + 1);
 }
 
+// text with "{note}" replaced by the note's name.
+std::string WithNote(std::string_view text, const std::string& note) {
+    std::string out(text);
+    if (const std::size_t at = out.find("{note}"); at != std::string::npos) {
+        out.replace(at, 6, note);
+    }
+    return out;
+}
+
+// A distance cell: the number and its band.
+std::string DistanceCells(double db, const ReportTexts& t) {
+    return "<td>" + Number(db, 2) + "</td><td>" + BandSpan(BandOf(db), t) + "</td>";
+}
+
+// The built-in's button: plays the held and released note.
+std::string BuiltinButton(int number, const std::string& note, const ReportTexts& t) {
+    return "<button data-builtin=\"" + std::to_string(number) + "\" title=\"" +
+           EscapeHtml(WithNote(t.builtinsTitle, note)) + "\">▶ " +
+           EscapeHtml(std::string(fmchip::BuiltinName(number))) + "</button>";
+}
+
+// A voice's closest built-ins, its own custom voice first for comparison.
+void AppendBuiltins(std::string& out, const ConvertedVoice& voice, const std::string& note,
+                    const ReportTexts& t) {
+    if (voice.builtins.empty() || !voice.customDb) {
+        return;
+    }
+    out += "<div class=\"builtins\"><div class=\"muted\">" +
+           EscapeHtml(WithNote(t.builtinsHeading, note)) +
+           "</div><div class=\"scroll\"><table><tr><td>" + std::string(t.customVoice) + " " +
+           OutputName(voice) + "</td>" + DistanceCells(*voice.customDb, t) +
+           "<td><button data-play=\"env\" title=\"" + std::string(t.heldNoteTitle) +
+           "\">▶ FM</button></td></tr>\n";
+    for (const BuiltinChoice& choice : voice.builtins) {
+        out += "<tr><td>@" + std::to_string(choice.number - 1) + " " +
+               EscapeHtml(std::string(fmchip::BuiltinName(choice.number))) + "</td>" +
+               DistanceCells(choice.logSpectralDb, t) + "<td>" +
+               BuiltinButton(choice.number, note, t) + "</td></tr>\n";
+    }
+    out += "</table></div></div>\n";
+}
+
+// The song's plan: what each wave plays, and why.
+void AppendPlan(std::string& out, const ConversionRecord& record, const ReportTexts& t) {
+    if (!record.plan) {
+        return;
+    }
+    out += "<section id=\"plan\"><h2>" + std::string(t.planHeading) +
+           "</h2><div class=\"scroll\"><table><tr><th>" + std::string(t.voiceColumn) + "</th><th>" +
+           std::string(t.planColumn) + "</th><th>" + std::string(t.distanceColumn) + "</th><th>" +
+           std::string(t.bandColumn) + "</th></tr>\n";
+    for (std::size_t i = 0; i < record.voices.size(); ++i) {
+        const ConvertedVoice& voice = record.voices[i];
+        if (voice.builtins.empty() || !voice.customDb) {
+            continue;
+        }
+        out +=
+            "<tr><td><a href=\"#" + SectionId(i) + "\">" + EscapeHtml(voice.source) + "</a></td>";
+        if (record.plan->custom == i) {
+            out += "<td><b>" + OutputName(voice) + " " + std::string(t.planCustom) + "</b></td>" +
+                   DistanceCells(*voice.customDb, t);
+        } else {
+            const BuiltinChoice& closest = voice.builtins.front();
+            out += "<td>@" + std::to_string(closest.number - 1) + " " +
+                   EscapeHtml(std::string(fmchip::BuiltinName(closest.number))) + "</td>" +
+                   DistanceCells(closest.logSpectralDb, t);
+        }
+        out += "</tr>\n";
+    }
+    out += "</table></div><p class=\"muted\">" +
+           EscapeHtml(SongPlanReason(*record.plan, record.voices, kJapaneseBuiltinTexts)) +
+           "</p></section>\n";
+}
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void AppendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        for (int shift = 18; shift >= 0; shift -= 6) {
+            out += kBase64Digits[(v >> shift) & 0x3F];
+        }
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0u);
+        out += kBase64Digits[(v >> 18) & 0x3F];
+        out += kBase64Digits[(v >> 12) & 0x3F];
+        out += two ? kBase64Digits[(v >> 6) & 0x3F] : '=';
+        out += '=';
+    }
+}
+
+// Every built-in that a voice lists, as its note's samples: signed bytes
+// scaled to the note's peak, in base64, keyed by the built-in's number. A
+// page carries at most the 15 notes, each about 46 KiB.
+void AppendBuiltinNotes(std::string& out, const ConversionRecord& record) {
+    std::array<bool, fmchip::kBuiltinCount + 1> listed{};
+    for (const ConvertedVoice& voice : record.voices) {
+        for (const BuiltinChoice& choice : voice.builtins) {
+            listed[static_cast<std::size_t>(choice.number)] = true;
+        }
+    }
+    bool first = true;
+    for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+        if (!listed[static_cast<std::size_t>(number)]) {
+            continue;
+        }
+        const std::vector<std::int16_t> levels =
+            RenderBuiltinNote(number, record.builtinPitch, kEnvelopeReleasedSamples);
+        int peak = 1;
+        for (std::int16_t d : levels) {
+            peak = std::max(peak, std::abs(static_cast<int>(d)));
+        }
+        std::vector<std::uint8_t> bytes(levels.size());
+        for (std::size_t n = 0; n < levels.size(); ++n) {
+            const long s = std::lround(127.0 * levels[n] / peak);
+            bytes[n] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s));
+        }
+        out += first ? "\"" : ",\"";
+        first = false;
+        AppendInt(out, number);
+        out += "\":\"";
+        AppendBase64(out, bytes);
+        out += '"';
+    }
+}
+
 void AppendIntArray(std::string& out, const int* values, std::size_t count) {
     out += '[';
     for (std::size_t i = 0; i < count; ++i) {
@@ -242,7 +375,8 @@ void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSou
 }
 
 void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoice& voice,
-                        const VoiceAnalysis& a, bool nameSource, const ReportTexts& t) {
+                        const VoiceAnalysis& a, bool nameSource, const std::string& note,
+                        const ReportTexts& t) {
     out += "<section class=\"voice\" id=\"" + SectionId(index) + "\" data-voice=\"" +
            std::to_string(index) + "\">\n<h2>" + EscapeHtml(voice.source) + " → " +
            OutputName(voice);
@@ -263,6 +397,7 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
     out += "</figcaption></figure><figure><svg class=\"plot-bars\" role=\"img\" aria-label=\"" +
            std::string(t.harmonicsLabel) + "\"></svg><figcaption>" + std::string(t.harmonics) +
            "</figcaption></figure></div>\n";
+    AppendBuiltins(out, voice, note, t);
     AppendFieldsTable(out, voice.fields, t);
     AppendVoiceText(out, voice, nameSource, t);
     out += "<pre>" + EscapeHtml(SourceLine(voice)) + "</pre>\n";
@@ -382,11 +517,13 @@ std::string ReportHtml(const ConversionRecord& record) {
            "</button><span class=\"legend\"><span class=\"k-wave\"></span>SCC<span "
            "class=\"k-fm\"></span>FM</span></div>\n";
     AppendLegend(out, t);
+    AppendPlan(out, record, t);
     AppendSummary(out, record, analyses, t);
     // The @v texts name their sources as the run's output did.
     const bool nameSources = record.modes.wholeText;
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
-        AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources, t);
+        AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources,
+                           record.builtinPitch.noteName, t);
     }
     // The level over the held and released note that every voice shares:
     // sample, level, sample, ...
@@ -409,7 +546,9 @@ std::string ReportHtml(const ConversionRecord& record) {
         }
         AppendVoiceData(out, record.voices[i], analyses[i]);
     }
-    out += "]}</script>\n<script>\n";
+    out += "],\"bi\":{";
+    AppendBuiltinNotes(out, record);
+    out += "}}</script>\n<script>\n";
     out += kReportJs;
     out += "</script>\n</body>\n</html>\n";
     return out;

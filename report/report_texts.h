@@ -47,6 +47,15 @@ struct ReportTexts {
     std::string_view heldNote;        // the button that plays the note held and released
     std::string_view heldNoteTitle;   // and what it plays
     std::string_view instrumentFile;  // beside the link to the voice's instrument file
+    // The built-in mode: a voice's closest built-ins ("{note}" stands for the
+    // note they are heard at), its own custom voice beside them, and the
+    // song's plan at the top.
+    std::string_view builtinsHeading;
+    std::string_view builtinsTitle;  // what a built-in's button plays
+    std::string_view customVoice;
+    std::string_view planHeading;
+    std::string_view planColumn;  // what a wave plays in the plan
+    std::string_view planCustom;  // the custom voice in the plan
 };
 
 inline constexpr ReportTexts kJapaneseReportTexts{
@@ -84,6 +93,12 @@ inline constexpr ReportTexts kJapaneseReportTexts{
     .heldNote = "FM (0.5 秒)",
     .heldNoteTitle = "0.5 秒押して離した音 (チップのエンベロープ)",
     .instrumentFile = "Furnace の楽器 (OPLL)",
+    .builtinsHeading = "近い内蔵音色 ({note})",
+    .builtinsTitle = "{note} で 0.5 秒押して離した音",
+    .customVoice = "カスタム音色",
+    .planHeading = "曲の割り当て (カスタム音色は同時に 1 つ)",
+    .planColumn = "割り当て",
+    .planCustom = "カスタム音色",
 };
 
 }  // namespace tembrix::report

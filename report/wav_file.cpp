@@ -163,12 +163,28 @@ std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequ
     return Finish(std::move(tone));
 }
 
+std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch) {
+    const std::vector<std::int16_t> levels =
+        RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
+    std::vector<double> tone(levels.size());
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        // A silent channel's steady ±1 is no sound.
+        const int d = levels[n];
+        tone[n] = d > 0 ? d - 1 : d + 1;
+    }
+    return Finish(std::move(tone));
+}
+
 std::string WaveFileName(std::size_t index, const ConvertedVoice& voice) {
     return IndexPrefix(index) + FileSafe(voice.source) + "-scc.wav";
 }
 
 std::string FmFileName(std::size_t index, const ConvertedVoice& voice) {
     return IndexPrefix(index) + "v" + std::to_string(voice.outputNumber) + "-fm.wav";
+}
+
+std::string BuiltinFileName(std::size_t index, const ConvertedVoice& voice) {
+    return IndexPrefix(index) + "v" + std::to_string(voice.outputNumber) + "-builtin.wav";
 }
 
 std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem::path& dir,
@@ -184,6 +200,12 @@ std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem
         if (why.empty()) {
             why = WriteFileBytes(dir / FmFileName(i, voice),
                                  WavFileBytes(RenderFmTone(voice, frequency), kWavSampleRate));
+        }
+        if (why.empty() && !voice.builtins.empty()) {
+            why = WriteFileBytes(
+                dir / BuiltinFileName(i, voice),
+                WavFileBytes(RenderBuiltinTone(voice.builtins.front().number, record.builtinPitch),
+                             kWavSampleRate));
         }
         if (!why.empty()) {
             return why;

@@ -35,14 +35,21 @@ std::vector<std::int16_t> RenderWaveTone(
 // settled, with its DC offset removed.
 std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequency);
 
-// The files' names for voice `index` of a run: "001-s16-scc.wav" and
-// "001-v31-fm.wav", with only letters, digits, '-' and '_' from the source.
+// A built-in's note (RenderBuiltinNote) as a one-second tone: held 0.5 s, released for the rest,
+// brought to the tones' common level.
+std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch);
+
+// The files' names for voice `index` of a run: "001-s16-scc.wav",
+// "001-v31-fm.wav" and, in built-in mode, "001-v31-builtin.wav", with only
+// letters, digits, '-' and '_' from the source.
 std::string WaveFileName(std::size_t index, const ConvertedVoice& voice);
 std::string FmFileName(std::size_t index, const ConvertedVoice& voice);
+std::string BuiltinFileName(std::size_t index, const ConvertedVoice& voice);
 
 // Writes both files of every voice into dir, which is created when missing
-// (its parent must exist). Returns "" on success, else a text naming the
-// file or folder and the reason.
+// (its parent must exist), and a voice's closest built-in as a third file
+// when the run found them (at the run's built-in note). Returns "" on
+// success, else a text naming the file or folder and the reason.
 std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem::path& dir,
                            double frequency);
 

@@ -256,8 +256,9 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
         {"--wav ''", "--wav needs a value (DIR)"},
         {"--fui=", "--fui needs a value (DIR)"},
         {"--note", "--note needs a value (NOTE)"},
-        {"--note C5", "--note C5: only with --wav or --report, which play the note"},
-        {"--note C5 --fui out", "--note C5: only with --wav or --report, which play the note"},
+        {"--note C5", "--note C5: only with --wav, --report or --builtin, which play the note"},
+        {"--note C5 --fui out",
+         "--note C5: only with --wav, --report or --builtin, which play the note"},
         {"--offset auto",
          "--offset auto: only with --whole-text, which knows the text's own @v "
          "numbers"},

@@ -43,7 +43,11 @@ const TEXTS = {
     unsupported: (what) =>
       `This browser cannot run Tembrix (it lacks ${what}). Please open the page in a current browser.`,
     loadFailed: "The conversion tables could not be loaded, so nothing can be converted.",
-    modes: { wholeText: "Search the whole file", precise: "Precise conversion" },
+    modes: {
+      wholeText: "Search the whole file",
+      precise: "Precise conversion",
+      builtin: "Search the built-in instruments too",
+    },
   },
 };
 const lang = /^ja\b/i.test(navigator.language || "") ? "ja" : "en";

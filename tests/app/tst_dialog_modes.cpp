@@ -77,6 +77,7 @@ class DialogModesTest : public QObject {
     void wholeTextRunThroughTheDialog();
     void offsetWordAuto_data();
     void offsetWordAuto();
+    void builtinRunThroughTheDialog();
     void modesFromArguments_data();
     void modesFromArguments();
     void applicationStartsWithTheModes();
@@ -123,6 +124,7 @@ void DialogModesTest::menuHasACheckableItemPerMode() {
         QVERIFY(!action->isChecked());
     }
     QCOMPARE(actions[0]->text(), QStringLiteral("ファイル全体から探す"));
+    QCOMPARE(actions[2]->text(), QStringLiteral("内蔵音色も探す"));
     // Room for actions on the last run below the modes.
     QVERIFY(actions[static_cast<qsizetype>(kModeDescriptions.size())]->isSeparator());
     QCOMPARE(dialog->ReadModes(), ConversionModes{});
@@ -140,8 +142,15 @@ void DialogModesTest::titleShowsTheModesThatAreOn() {
     actions[1]->trigger();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — 全体・高精度"));
     QCOMPARE(dialog->ReadModes(), (ConversionModes{true, true}));
-    actions[0]->trigger();
+    actions[2]->trigger();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — 全体・高精度・内蔵"));
+    QCOMPARE(dialog->ReadModes(), (ConversionModes{true, true, true}));
     actions[1]->trigger();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — 全体・内蔵"));
+    actions[0]->trigger();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — 内蔵"));
+    QCOMPARE(dialog->ReadModes(), (ConversionModes{.builtin = true}));
+    actions[2]->trigger();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix"));
     QCOMPARE(dialog->ReadModes(), ConversionModes{});
     // Set from outside, the items follow.
@@ -273,6 +282,37 @@ void DialogModesTest::offsetWordAuto() {
     QCOMPARE(clipboard.content->startsWith(firstLine.isEmpty() ? music : firstLine), true);
 }
 
+// Built-ins searched from the dialog: the message box and the clipboard hold
+// what the same run gives in the core, with the plan, at A4.
+void DialogModesTest::builtinRunThroughTheDialog() {
+    const QByteArray music = ReadMusic("morning_forest.mml");
+    QVERIFY(!music.isEmpty());
+    tembrix::testing::TextShell shell;
+    shell.clipboard = music.toStdString();
+    shell.modes = {.wholeText = true, .builtin = true};
+    tembrix::testing::PreparedTable table(tembrix::testing::MakeSyntheticRecords());
+    tembrix::VoiceConverter converter(table.table());
+    converter.RunConversion(shell);
+    QVERIFY(shell.clipboard->find("; 内蔵: ") != std::string::npos);
+
+    FakeClipboard clipboard;
+    clipboard.content = music;
+    auto dialog = OpenDialog(clipboard);
+    QVERIFY(dialog);
+    dialog->contextMenu()->actions().at(0)->trigger();
+    dialog->contextMenu()->actions().at(2)->trigger();
+    const MessageBoxCloser closer;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("convertButton")),
+                      Qt::LeftButton);
+    QCOMPARE(closer.seen().size(), 1);
+    QCOMPARE(closer.seen().front().text, QString::fromStdString(shell.messages.at(0)));
+    QVERIFY(
+        closer.seen().front().text.startsWith(QStringLiteral("3 波形変換しました\n割り当て: ")));
+    QCOMPARE(clipboard.content, std::optional(QByteArray::fromStdString(*shell.clipboard)));
+    QCOMPARE(dialog->lastRun().builtinPitch, tembrix::BuiltinPitch{});
+    QVERIFY(dialog->lastRun().plan.has_value());
+}
+
 void DialogModesTest::modesFromArguments_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<ConversionModes>("modes");
@@ -281,8 +321,11 @@ void DialogModesTest::modesFromArguments_data() {
                                 << ConversionModes{true, false};
     QTest::newRow("both") << QStringList{"Tembrix", "--precise", "--whole-text"}
                           << ConversionModes{true, true};
+    QTest::newRow("built-ins with the whole text")
+        << QStringList{"Tembrix", "--builtin", "--whole-text"}
+        << ConversionModes{.wholeText = true, .builtin = true};
     QTest::newRow("others pass by")
-        << QStringList{"Tembrix", "whole-text", "--whole", "-precise", "file.mml"}
+        << QStringList{"Tembrix", "whole-text", "--whole", "-precise", "--built-in", "file.mml"}
         << ConversionModes{};
     QTest::newRow("the program's own name is no option")
         << QStringList{"--whole-text"} << ConversionModes{};
@@ -317,6 +360,8 @@ void DialogModesTest::desktopEntryOffersTheModes() {
         QVERIFY2(lines.contains(QStringLiteral("Exec=Tembrix ") + FromView(mode.option)),
                  mode.option.data());
     }
+    // A song's voices with the built-ins and their plan, in one launch.
+    QVERIFY(lines.contains(QStringLiteral("Exec=Tembrix --whole-text --builtin")));
 }
 
 int main(int argc, char** argv) {

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -316,6 +318,54 @@ TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
     record.voices = {half, saw};
     ASSERT_EQ(WriteReport(record, dir_ / "half.html"), "");
     Check(dir_ / "half.html", record);
+}
+
+// Built-in mode: every voice plays as before, and each listed built-in's
+// note plays in full at the common loudness, never past full scale.
+TEST_F(BrowserReport, BuiltinNotesPlayAtTheCommonLoudness) {
+    const std::vector<Samples> waves = {
+        Shape([](double t) { return t < std::numbers::pi ? 127.0 : -128.0; }),
+        Shape([](double t) { return -128 + 255 * t / (2 * std::numbers::pi); }),
+    };
+    AllocationRegistry registry;
+    auto table = std::make_unique<SpectrumTable>();
+    ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, *table), "");
+    VoiceConverter converter(*table);
+    tembrix::testing::TextShell shell;
+    shell.clipboard = SourceText(waves);
+    shell.modes = {.wholeText = true, .builtin = true};
+    converter.RunConversion(shell);
+    const ConversionRecord& record = converter.lastRun();
+    ASSERT_EQ(record.voices.size(), waves.size());
+    ASSERT_EQ(WriteReport(record, dir_ / "builtins.html"), "");
+    Check(dir_ / "builtins.html", record);
+
+    const Findings f = Open(dir_ / "builtins.html");
+    EXPECT_EQ(Value(f, "buttons"), std::to_string(3 * waves.size()));
+    std::set<int> listed;
+    for (const ConvertedVoice& voice : record.voices) {
+        for (const BuiltinChoice& c : voice.builtins) {
+            listed.insert(c.number);
+        }
+    }
+    std::set<int> played;
+    std::istringstream notes(Value(f, "builtins"));
+    for (std::string note; std::getline(notes, note, ',');) {
+        int number = 0;
+        long length = 0;
+        double rms = 0.0;
+        double peak = 0.0;
+        ASSERT_EQ(std::sscanf(note.c_str(), "%d:%ld:%lf:%lf", &number, &length, &rms, &peak), 4)
+            << note;
+        played.insert(number);
+        EXPECT_EQ(length, kBuiltinHeldSamples + kEnvelopeReleasedSamples) << note;
+        EXPECT_GT(rms, 0.02) << note;
+        EXPECT_LE(rms, 0.1251) << note;
+        EXPECT_LE(peak, 0.9001) << note;
+        // One of the two limits is reached.
+        EXPECT_TRUE(rms > 0.124 || peak > 0.899) << note;
+    }
+    EXPECT_EQ(played, listed);
 }
 
 // Waves whose fitted FM curve overshoots the wave's range by far: a staircase

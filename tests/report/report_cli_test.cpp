@@ -168,7 +168,8 @@ TEST_F(ReportOptions, BadValuesAreBadUsage) {
         {"--wav ''", "tembrix-convert: --wav needs a value (DIR)\n"},
         {"--note", "tembrix-convert: --note needs a value (NOTE)\n"},
         {"--note A5",
-         "tembrix-convert: --note A5: only with --wav or --report, which play the note\n"},
+         "tembrix-convert: --note A5: only with --wav, --report or --builtin, which play the "
+         "note\n"},
     };
     for (const Case& c : cases) {
         const CommandOutcome o = Convert(c.args, kVoices);

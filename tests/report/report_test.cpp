@@ -23,9 +23,11 @@
 #include "opll_voice.h"
 #include "precise_matcher.h"
 #include "report_html.h"
+#include "song_plan.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "voice_analysis.h"
+#include "wav_file.h"
 
 namespace tembrix::report {
 namespace {
@@ -144,6 +146,101 @@ TEST(ReportPage, OneSectionPerVoiceAndASummaryWorstFirst) {
     }
 }
 
+// Bytes of a base64 text (the page's built-in notes).
+std::vector<std::uint8_t> FromBase64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const std::size_t d = digits.find(c);
+        if (d == std::string::npos) {
+            break;
+        }
+        bits = (bits << 6) | static_cast<unsigned>(d);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// Built-in mode: the plan at the top, each voice's built-ins beside its
+// custom voice with a button each, and the listed built-ins' notes, rendered
+// at the run's note, in the page's data; none of it without the mode.
+TEST(ReportPage, BuiltinModeShowsTheBuiltinsAndThePlan) {
+    ConversionRecord record;
+    record.converted = true;
+    record.modes = {.wholeText = true, .builtin = true};
+    record.builtinPitch = {345, 5, "C6"};
+    record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator()));
+    record.voices.push_back(Voice("@s2", Sine(1.0), QuietModulator()));
+    record.voices[0].builtins = {{12, 6.5}, {4, 6.6}, {2, 7.7}};
+    record.voices[0].customDb = 4.59;
+    record.voices[1].builtins = {{5, 3.4}, {4, 9.0}, {13, 9.5}};
+    record.voices[1].customDb = 5.5;
+    record.plan = PlanSong(record.voices);
+    ASSERT_EQ(record.plan->custom, std::optional<std::size_t>(0));
+    const std::string page = ReportHtml(record);
+
+    const std::size_t plan = page.find("<section id=\"plan\"><h2>曲の割り当て");
+    ASSERT_NE(plan, std::string::npos);
+    EXPECT_LT(plan, page.find("id=\"summary\""));
+    EXPECT_NE(page.find("<b>@v31 カスタム音色</b></td><td>4.59</td>", plan), std::string::npos);
+    EXPECT_NE(page.find("<td>@4 Clarinet</td><td>3.40</td>", plan), std::string::npos);
+    EXPECT_NE(
+        page.find(EscapeHtml(SongPlanReason(*record.plan, record.voices, kJapaneseBuiltinTexts))),
+        std::string::npos);
+
+    for (std::size_t v = 0; v < record.voices.size(); ++v) {
+        const std::size_t begin = page.find("id=\"v" + std::to_string(v + 1) + "\"");
+        const std::size_t end = page.find("</section>", begin);
+        const std::string section = page.substr(begin, end - begin);
+        EXPECT_NE(section.find("近い内蔵音色 (C6)"), std::string::npos);
+        EXPECT_NE(section.find("<td>カスタム音色 @v31</td>"), std::string::npos);
+        for (const BuiltinChoice& c : record.voices[v].builtins) {
+            EXPECT_EQ(Count(section, "data-builtin=\"" + std::to_string(c.number) + "\""), 1)
+                << c.number;
+        }
+        EXPECT_EQ(Count(section, "data-builtin="), 3);
+    }
+
+    // The notes of the five listed built-ins, scaled to their peaks.
+    const std::size_t data = page.find("\"bi\":{");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(Count(page.substr(data), "\":\""), 5);
+    const std::string key = "\"13\":\"";
+    const std::size_t at = page.find(key, data);
+    ASSERT_NE(at, std::string::npos);
+    const std::vector<std::uint8_t> bytes =
+        FromBase64(page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size()));
+    const std::vector<std::int16_t> note =
+        RenderBuiltinNote(13, record.builtinPitch, kEnvelopeReleasedSamples);
+    ASSERT_EQ(bytes.size(), note.size());
+    int peak = 1;
+    for (std::int16_t d : note) {
+        peak = std::max(peak, std::abs(static_cast<int>(d)));
+    }
+    for (std::size_t n = 0; n < note.size(); n += 97) {
+        EXPECT_EQ(static_cast<std::int8_t>(bytes[n]), std::lround(127.0 * note[n] / peak)) << n;
+    }
+
+    // The same voices without the mode.
+    record.modes.builtin = false;
+    record.plan.reset();
+    for (ConvertedVoice& voice : record.voices) {
+        voice.builtins.clear();
+        voice.customDb.reset();
+    }
+    const std::string plain = ReportHtml(record);
+    for (const char* absent : {"data-builtin=\"", "id=\"plan\"", "近い内蔵音色"}) {
+        EXPECT_EQ(plain.find(absent), std::string::npos) << absent;
+    }
+    EXPECT_NE(plain.find("\"bi\":{}}"), std::string::npos);
+}
+
 // Each voice's section offers its instrument file, the bytes inside the link.
 TEST(ReportPage, EachVoiceLinksItsInstrumentFile) {
     ConversionRecord record;
@@ -254,15 +351,36 @@ TEST(ReportPage, ShowsOneLanguage) {
     spiky[0] = 127;
     record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator(), true));
     record.voices.push_back(Voice("@s2", spiky, FmVoiceFields::FromIndex(0x2C5B)));
+    // With the built-ins and the plan too.
+    record.modes.builtin = true;
+    record.modes.wholeText = true;
+    record.voices[0].builtins = {{12, 6.5}, {4, 6.6}, {2, 7.7}};
+    record.voices[0].customDb = 4.5;
+    record.voices[1].builtins = {{15, 3.4}, {14, 9.0}, {13, 9.5}};
+    record.voices[1].customDb = 3.5;
+    record.plan = PlanSong(record.voices);
     std::string shown = ReportHtml(record);
+    // The data (the built-ins' notes: long runs for std::regex) goes first.
+    const std::size_t data = shown.find("<script id=\"tembrix-data\"");
+    ASSERT_NE(data, std::string::npos);
+    shown.erase(data, shown.find("</script>", data) + 9 - data);
     // Only the visible text: no script, style, data or markup; the voices'
     // own texts (source lines and @v texts) are in the music's language.
     shown = std::regex_replace(shown, std::regex(R"(<(script|style|pre)[^>]*>[\s\S]*?</\1>)"), " ");
     shown = std::regex_replace(shown, std::regex("<[^>]*>"), " ");
     // Names of programs, chips and file kinds are the same in every language.
-    const std::set<std::string> names = {"Tembrix", "SCC",     "FM",   "dB",   "TL", "FB",
-                                         "MT",      "DT",      "cos",  "Ctrl", "C",  "A",
-                                         "B",       "Furnace", "OPLL", "fui"};
+    std::set<std::string> names = {"Tembrix", "SCC",  "FM", "dB", "TL", "FB",      "MT",   "DT",
+                                   "cos",     "Ctrl", "C",  "A",  "B",  "Furnace", "OPLL", "fui"};
+    // So are the built-in instruments' names, as the music drivers' manuals
+    // give them.
+    const std::regex letters("[A-Za-z]+");
+    for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
+        const std::string name(fmchip::BuiltinName(n));
+        for (auto it = std::sregex_iterator(name.begin(), name.end(), letters);
+             it != std::sregex_iterator(); ++it) {
+            names.insert(it->str());
+        }
+    }
     std::set<std::string> english;
     const std::regex word("[A-Za-z]+");
     for (auto it = std::sregex_iterator(shown.begin(), shown.end(), word);

@@ -185,6 +185,41 @@ TEST(WavFile, TonesShareOneLoudness) {
     }
 }
 
+// The built-in's tone is the model's note, held 0.5 s and released, at the
+// common level: sample for sample in proportion to the rendered levels.
+TEST(WavFile, BuiltinToneIsTheModelsHeldAndReleasedNote) {
+    for (const int number : {1, 3, 13}) {
+        const BuiltinPitch pitch{290, 4, "A4"};
+        const std::vector<std::int16_t> tone = RenderBuiltinTone(number, pitch);
+        const std::vector<std::int16_t> levels =
+            RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
+        ASSERT_EQ(tone.size(), static_cast<std::size_t>(kToneSamples));
+        ASSERT_EQ(levels.size(), tone.size());
+        // Less the note's mean (the tones carry no offset), with the scale
+        // from one sample well inside the note, every sample away from the
+        // fades must follow.
+        std::vector<double> sound(levels.size());
+        double mean = 0.0;
+        for (std::size_t n = 0; n < levels.size(); ++n) {
+            sound[n] = levels[n] > 0 ? levels[n] - 1 : levels[n] + 1;
+            mean += sound[n];
+        }
+        mean /= static_cast<double>(levels.size());
+        double scale = 0.0;
+        for (std::size_t n = 2000; n < 4000 && scale == 0.0; ++n) {
+            if (std::abs(sound[n] - mean) > 40) {
+                scale = tone[n] / (sound[n] - mean);
+            }
+        }
+        ASSERT_GT(scale, 0.0) << number;
+        for (std::size_t n = kFadeSamples; n + kFadeSamples < tone.size(); n += 7) {
+            const double expected = scale * (sound[n] - mean);
+            EXPECT_NEAR(tone[n], expected, 2.0 + 0.02 * std::abs(expected))
+                << number << " at " << n;
+        }
+    }
+}
+
 TEST(WavFile, WritesTwoFilesPerVoiceOrSaysWhyNot) {
     char pattern[] = "/tmp/tembrix-wav-XXXXXX";
     const fs::path dir = ::mkdtemp(pattern);
@@ -213,6 +248,24 @@ TEST(WavFile, WritesTwoFilesPerVoiceOrSaysWhyNot) {
                                                "002-v23-fm.wav"}));
     EXPECT_EQ(testing::ReadWholeFile(out / "001-s7-scc.wav"),
               WavFileBytes(RenderWaveTone(record.voices[0].samples, 440.0), kWavSampleRate));
+
+    // With the built-ins: the closest one as a third file, at the run's note.
+    record.builtinPitch = {172, 3, "E3"};
+    record.voices[0].builtins = {{7, 4.1}, {1, 4.8}, {10, 5.2}};
+    record.voices[1].builtins = {{13, 4.1}, {1, 4.8}, {10, 5.2}};
+    EXPECT_EQ(BuiltinFileName(0, record.voices[0]), "001-v22-builtin.wav");
+    const fs::path withBuiltins = dir / "builtins";
+    ASSERT_EQ(WriteVoiceWavs(record, withBuiltins, 440.0), "");
+    names.clear();
+    for (const auto& entry : fs::directory_iterator(withBuiltins)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"001-s7-scc.wav", "001-v22-builtin.wav",
+                                               "001-v22-fm.wav", "002-sx-scc.wav",
+                                               "002-v23-builtin.wav", "002-v23-fm.wav"}));
+    EXPECT_EQ(testing::ReadWholeFile(withBuiltins / "002-v23-builtin.wav"),
+              WavFileBytes(RenderBuiltinTone(13, record.builtinPitch), kWavSampleRate));
 
     const fs::path deep = dir / "missing" / "wavs";
     EXPECT_EQ(WriteVoiceWavs(record, deep, 440.0), deep.string() + ": No such file or directory");

@@ -72,6 +72,7 @@ function argsOf(options) {
   if (options.half) args.push("--half");
   if (options.wholeText) args.push("--whole-text");
   if (options.precise) args.push("--precise");
+  if (options.builtin) args.push("--builtin");
   return args;
 }
 
@@ -118,7 +119,7 @@ async function testPage(browser, site, folders) {
   })`);
   check("the page shows 変換, the offset 15 and the modes in the dialog's words",
         controls.convert === "変換" && controls.offset === "15" &&
-        controls.modes.join("|") === "ファイル全体から探す|高精度で変換",
+        controls.modes.join("|") === "ファイル全体から探す|高精度で変換|内蔵音色も探す",
         JSON.stringify(controls));
 
   // Typed and pressed as a user does, once plainly and once with a typed
@@ -129,6 +130,9 @@ async function testPage(browser, site, folders) {
     { name: "offset 20, half, whole text, precise",
       clicks: ["#half", "#mode-wholeText", "#mode-precise"], offset: "20",
       options: { offset: "20", half: true, wholeText: true, precise: true } },
+    { name: "whole text, built-ins",
+      clicks: ["#mode-wholeText", "#mode-builtin"], offset: null,
+      options: { wholeText: true, builtin: true } },
   ];
   for (const run of runs) {
     await browser.eval(`document.getElementById("input").value = ""`);

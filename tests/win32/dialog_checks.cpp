@@ -523,6 +523,7 @@ void CheckDialogRuns(const std::string& tableFile) {
     MemoryShell reference(kVoices);
     MemoryShell wholeText(music, {.wholeText = true});
     MemoryShell precise(kVoices, {.precise = true});
+    MemoryShell builtin(music, {.wholeText = true, .builtin = true});
     MemoryShell dropped("");
     const std::wstring dropPath = WriteDropWave();
     {
@@ -534,6 +535,7 @@ void CheckDialogRuns(const std::string& tableFile) {
         converter.RunConversion(reference);
         converter.RunConversion(wholeText);
         converter.RunConversion(precise);
+        converter.RunConversion(builtin);
         WaveFileSet files;
         files.waves.push_back({"波形.WA", {}});
         for (int i = 0; i < 32; ++i) {
@@ -635,6 +637,24 @@ void CheckDialogRuns(const std::string& tableFile) {
         Expect(precise.output != reference.output, "precise mode chooses other voices here");
         ::PostMessageW(window, WM_SYSCOMMAND, kPreciseCommand, 0);
         Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }), "precise off again");
+        // The built-ins, with the whole text: the song's plan too.
+        constexpr UINT kBuiltinCommand = kPreciseCommand + 0x10;
+        ::GetMenuStringW(system, kBuiltinCommand, item, 64, MF_BYCOMMAND);
+        ExpectEq<std::wstring>(item, L"内蔵音色も探す", "built-in menu item");
+        ::PostMessageW(window, WM_SYSCOMMAND, kWholeTextCommand, 0);
+        ::PostMessageW(window, WM_SYSCOMMAND, kBuiltinCommand, 0);
+        Expect(WaitFor([&] { return WindowText(window) == L"Tembrix — 全体・内蔵"; }),
+               "title names the built-in mode");
+        PutText(Widen(music));
+        Press(window, IDC_CONVERT);
+        ExpectEq(TakeMessage(window).second, Widen(builtin.status), "status with built-ins");
+        ExpectEq(ClipboardText(), Widen(builtin.output), "clipboard with built-ins");
+        Expect(builtin.output.find("; 内蔵: ") != std::string::npos &&
+                   builtin.status.find("\n割り当て: ") != std::string::npos,
+               "the built-ins and the plan are written");
+        ::PostMessageW(window, WM_SYSCOMMAND, kWholeTextCommand, 0);
+        ::PostMessageW(window, WM_SYSCOMMAND, kBuiltinCommand, 0);
+        Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }), "built-ins off again");
 
         // A wave file dropped onto the window: converted as a copy would be.
         DropFile(window, dropPath);
@@ -705,8 +725,10 @@ void CheckReportItem(const std::string& tableFile) {
     wchar_t save[64] = {};
     ::GetMenuStringW(menu, kSaveForFurnaceCommand, save, 64, MF_BYCOMMAND);
     ExpectEq<std::wstring>(save, L"Furnace 用に保存…", "context menu: Furnace item");
-    ExpectEq(::GetMenuItemCount(menu), 5,
-             "context menu: two modes, a separator, the report, the Furnace instruments");
+    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 3,
+             "context menu: the modes, a separator, the report, the Furnace instruments");
+    ::GetMenuStringW(menu, 2, item, 64, MF_BYPOSITION);
+    ExpectEq<std::wstring>(item, L"内蔵音色も探す", "context menu: the built-in item");
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
                    "context menu: the mode that is on is checked");
     ::DestroyMenu(menu);
@@ -829,13 +851,16 @@ void CheckReportItem(const std::string& tableFile) {
 }
 
 void CheckModes() {
-    const wchar_t* args[] = {L"--whole-text", L"--unknown", L"--precise"};
+    const wchar_t* args[] = {L"--whole-text", L"--unknown", L"--precise", L"--builtin"};
     const ConversionModes both = ModesFromArguments(3, args);
-    Expect(both.wholeText && both.precise, "modes from the command line");
+    Expect(both.wholeText && both.precise && !both.builtin, "modes from the command line");
+    Expect(ModesFromArguments(4, args).builtin, "built-ins from the command line");
     Expect(!ModesFromArguments(1, args + 1).any(), "other arguments turn nothing on");
     ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {}), L"Tembrix", "title without modes");
     ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {true, false}), L"Tembrix — 全体",
                            "title with whole text");
+    ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {.wholeText = true, .builtin = true}),
+                           L"Tembrix — 全体・内蔵", "title with whole text and built-ins");
 }
 
 }  // namespace

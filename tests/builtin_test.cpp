@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "builtin_matcher.h"
+#include "conversion_run.h"
+#include "fm_voice_writer.h"
+#include "matcher.h"
+#include "patch_render.h"
+#include "song_plan.h"
+#include "synthetic_table.h"
+#include "synthetic_table_suite.h"
+#include "text_shell.h"
+
+namespace tembrix {
+namespace {
+
+using Samples = std::array<std::int8_t, SccVoice::kSampleCount>;
+
+Samples Sine() {
+    Samples s{};
+    for (std::size_t n = 0; n < s.size(); ++n) {
+        s[n] = static_cast<std::int8_t>(std::lround(127 * std::sin(2 * std::numbers::pi * n / 32)));
+    }
+    return s;
+}
+
+Samples Saw() {
+    Samples s{};
+    for (std::size_t n = 0; n < s.size(); ++n) {
+        s[n] = static_cast<std::int8_t>(static_cast<int>(n) * 8 - 128);
+    }
+    return s;
+}
+
+Samples Square() {
+    Samples s{};
+    for (std::size_t n = 0; n < s.size(); ++n) {
+        s[n] = static_cast<std::int8_t>(n < 16 ? 127 : -128);
+    }
+    return s;
+}
+
+// The 15 renders are the costly part: made once for every test here.
+class Builtins : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { timbres_ = new BuiltinTimbres(BuiltinPitch{}); }
+    static void TearDownTestSuite() {
+        delete timbres_;
+        timbres_ = nullptr;
+    }
+    static inline BuiltinTimbres* timbres_ = nullptr;
+};
+
+TEST(RepeatPeriod, IsTheCommonPeriodOfBothOperators) {
+    // A4 keyed as drivers key it: a ×1 operator's period is 2^19 / (290 · 16).
+    const double note = 524288.0 / (290 * 16);
+    struct Case {
+        const char* what;
+        std::uint8_t modulator;  // register 00 (MT in the low bits)
+        std::uint8_t carrier;    // register 01
+        double periods;          // in note periods
+    };
+    const Case cases[] = {
+        {"×1 under ×1", 0x21, 0x61, 1.0},
+        {"×3 under ×1", 0x13, 0x01, 1.0},
+        {"×½ carrier under ×1 (Synthesizer Bass)", 0x61, 0x50, 2.0},
+        {"×½ under ×½", 0x00, 0x00, 2.0},
+        {"×3 under ×3", 0x03, 0x03, 1.0 / 3.0},
+        {"×3 under ×2", 0x03, 0x02, 1.0},
+        {"code 11 is ×10, under ×5", 0x0B, 0x05, 1.0 / 5.0},
+    };
+    for (const Case& c : cases) {
+        fmchip::PatchBytes patch{};
+        patch[0] = c.modulator;
+        patch[1] = c.carrier;
+        EXPECT_NEAR(RepeatPeriodSamples(patch, 290, 4), c.periods * note, 1e-9) << c.what;
+    }
+    EXPECT_NEAR(RepeatPeriodSamples(fmchip::BuiltinPatch(13), 290, 4), 2 * note, 1e-9);
+    EXPECT_EQ(RepeatPeriodSamples(fmchip::PatchBytes{}, 0, 4), 0.0);
+}
+
+TEST(HeldNoteHarmonics, MeasuresHarmonicsOfAPeriodBetweenSamples) {
+    // Harmonics 1 and 3 at 2:1 and a quiet 20th, on a period that is no whole
+    // number of samples, growing over the note as an attack does.
+    const double period = 112.99;
+    std::vector<std::int16_t> levels(kBuiltinHeldSamples);
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        const double t = 2 * std::numbers::pi * static_cast<double>(n) / period;
+        const double grow = std::min(1.0, static_cast<double>(n) / 4000.0);
+        const double x =
+            grow * (160 * std::sin(t) + 80 * std::sin(3 * t + 1.0) + 2 * std::sin(20 * t));
+        const long r = std::lround(x);
+        // DAC levels: a step of 1 above the sound's magnitude.
+        levels[n] = static_cast<std::int16_t>(r >= 0 ? r + 1 : r - 1);
+    }
+    const HarmonicSpectrum s = HeldNoteHarmonics(levels, period);
+    const std::array<double, HarmonicSpectrum::kHarmonics> db = NormalisedLevelsDb(s);
+    EXPECT_NEAR(db[0] - db[2], 20 * std::log10(2.0), 0.2);
+    EXPECT_NEAR(db[0] - db[19], 20 * std::log10(80.0), 1.0);
+    for (int h : {2, 4, 5, 8, 16, 30}) {
+        EXPECT_LT(db[static_cast<std::size_t>(h - 1)], -38.0) << "harmonic " << h;
+    }
+    EXPECT_LT(s.energyAbove, 1e-4 * s.magnitude[0] * s.magnitude[0]);
+}
+
+TEST_F(Builtins, PlainWavesFindTheirBuiltins) {
+    struct Case {
+        const char* what;
+        Samples samples;
+        int first;                // built-in number, 1–15
+        std::array<int, 2> next;  // the other two, in either order
+    };
+    // A square's odd harmonics are the clarinet's; a saw's full row of
+    // falling harmonics the synthesizer's and the brass'; a sine's lone
+    // harmonic the nearly pure vibraphone and flute.
+    const Case cases[] = {
+        {"square", Square(), 5, {2, 4}},
+        {"saw", Saw(), 10, {7, 1}},
+        {"sine", Sine(), 12, {4, 2}},
+    };
+    for (const Case& c : cases) {
+        const auto closest = timbres_->Closest(c.samples);
+        EXPECT_EQ(closest[0].number, c.first) << c.what;
+        for (int n : c.next) {
+            EXPECT_TRUE(closest[1].number == n || closest[2].number == n)
+                << c.what << ": built-in " << n << " among the three";
+        }
+        // Each distance is the log-spectral one between the wave and that
+        // built-in's spectrum.
+        for (const BuiltinChoice& choice : closest) {
+            EXPECT_DOUBLE_EQ(
+                choice.logSpectralDb,
+                MeasureDistance(WaveHarmonics(c.samples), timbres_->Spectrum(choice.number))
+                    .logSpectralDb)
+                << c.what;
+        }
+    }
+    // The square's clarinet is clearly closest: a strong lead, not a tie.
+    const auto square = timbres_->Closest(Square());
+    EXPECT_LT(square[0].logSpectralDb + 5.0, square[1].logSpectralDb);
+}
+
+TEST(BuiltinRanking, TiesGoToTheLowerInstrument) {
+    HarmonicSpectrum plain;
+    plain.magnitude[0] = 1.0;
+    HarmonicSpectrum rich = plain;
+    for (std::size_t h = 1; h < 8; ++h) {
+        rich.magnitude[h] = 1.0 / static_cast<double>(h + 1);
+    }
+    struct Case {
+        const char* what;
+        std::vector<int> plainOnes;  // built-ins given the plain spectrum, the rest rich
+        std::array<int, kListedBuiltins> expected;
+    };
+    const Case cases[] = {
+        {"all alike", {}, {1, 2, 3}},
+        {"two alike at the top", {9, 5}, {5, 9, 1}},
+        {"the last ones", {15, 14, 13, 12}, {12, 13, 14}},
+    };
+    for (const Case& c : cases) {
+        std::array<HarmonicSpectrum, fmchip::kBuiltinCount> spectra;
+        spectra.fill(rich);
+        for (int n : c.plainOnes) {
+            spectra[static_cast<std::size_t>(n - 1)] = plain;
+        }
+        const BuiltinTimbres timbres(BuiltinPitch{}, spectra);
+        // A sine: the plain spectrum is its own.
+        const auto closest = timbres.Closest(Sine());
+        for (std::size_t r = 0; r < closest.size(); ++r) {
+            EXPECT_EQ(closest[r].number, c.expected[r]) << c.what << ", place " << r;
+        }
+    }
+}
+
+TEST(BuiltinTexts, WriteTheInstrumentAsTheMusicLanguageSelectsIt) {
+    EXPECT_EQ(BuiltinChoiceText({7, 4.14}), "@6 Trumpet 4.1 dB");
+    EXPECT_EQ(BuiltinChoiceText({1, 4.75}), "@0 Violin 4.8 dB");
+    EXPECT_EQ(BuiltinChoiceText({15, 12.0}), "@14 Electric Guitar 12.0 dB");
+    ConvertedVoice voice;
+    EXPECT_EQ(BuiltinsLine(voice, kJapaneseBuiltinTexts), "");
+    voice.builtins = {{7, 4.14}, {1, 4.75}, {10, 5.2}};
+    EXPECT_EQ(BuiltinsLine(voice, kJapaneseBuiltinTexts),
+              "; 内蔵: @6 Trumpet 4.1 dB, @0 Violin 4.8 dB, @9 Synthesizer 5.2 dB\r\n");
+}
+
+// A voice for the plan: its closest built-in and its custom voice's distance.
+ConvertedVoice PlanVoice(const std::string& source, int outputNumber, int builtin, double builtinDb,
+                         double customDb) {
+    ConvertedVoice v;
+    v.source = source;
+    v.outputNumber = outputNumber;
+    v.builtins = {{builtin, builtinDb}, {1, builtinDb + 1.0}, {2, builtinDb + 2.0}};
+    v.customDb = customDb;
+    return v;
+}
+
+TEST(SongPlan, GivesTheCustomVoiceToTheLargestGain) {
+    struct Case {
+        const char* what;
+        std::vector<ConvertedVoice> voices;
+        std::optional<std::size_t> custom;
+    };
+    const Case cases[] = {
+        {"largest gain, not closest custom voice",
+         {PlanVoice("@s0", 15, 12, 6.5, 1.0), PlanVoice("@s1", 16, 5, 3.4, 3.0),
+          PlanVoice("@s2", 17, 10, 9.0, 2.0)},
+         2},
+        {"a tie goes to the earlier wave",
+         {PlanVoice("@s0", 15, 12, 5.0, 1.0), PlanVoice("@s1", 16, 5, 6.0, 2.0)},
+         0},
+        {"no custom voice beats its built-in",
+         {PlanVoice("@s0", 15, 12, 3.0, 3.0), PlanVoice("@s1", 16, 5, 2.0, 4.5)},
+         std::nullopt},
+        {"one wave", {PlanVoice("@s7", 22, 7, 4.0, 3.9)}, 0},
+        {"no waves", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlanSong(c.voices).custom, c.custom) << c.what;
+    }
+}
+
+TEST(SongPlan, SaysWhichVoicePlaysWhatAndWhy) {
+    const std::vector<ConvertedVoice> voices = {
+        PlanVoice("@s3", 18, 7, 4.14, 3.0),
+        PlanVoice("@s1", 16, 1, 6.3, 2.0),
+        PlanVoice("@s2", 17, 10, 5.2, 4.0),
+    };
+    const SongPlan plan = PlanSong(voices);
+    EXPECT_EQ(SongPlanText(plan, voices, kJapaneseBuiltinTexts),
+              "; 曲の割り当て (カスタム音色は同時に 1 つ):\r\n"
+              "; @s3 → @6 Trumpet 4.1 dB\r\n"
+              "; @s1 → @v16 custom 2.0 dB\r\n"
+              "; @s2 → @9 Synthesizer 5.2 dB\r\n"
+              "; 理由: @s1 は最も近い内蔵音色 (@0 Violin 6.3 dB) よりカスタム音色が 4.3 dB "
+              "近く、その差がいちばん大きい波形です\r\n");
+    EXPECT_EQ(SongPlanSummary(plan, voices, kJapaneseBuiltinTexts),
+              "割り当て: カスタム音色 @v16 は @s1、ほか 2 波形は内蔵音色");
+
+    const std::vector<ConvertedVoice> served = {PlanVoice("@s0", 5, 12, 3.0, 3.5)};
+    const SongPlan none = PlanSong(served);
+    EXPECT_EQ(SongPlanText(none, served, kJapaneseBuiltinTexts),
+              "; 曲の割り当て (カスタム音色は同時に 1 つ):\r\n"
+              "; @s0 → @11 Vibraphone 3.0 dB\r\n"
+              "; 理由: どの波形も、最も近い内蔵音色がカスタム音色と同じかより近いので、"
+              "カスタム音色は使いません\r\n");
+    EXPECT_EQ(SongPlanSummary(none, served, kJapaneseBuiltinTexts),
+              "割り当て: すべて内蔵音色 (カスタム音色より近いか同じ)");
+}
+
+std::string ReadMusic(const std::string& name) {
+    std::ifstream file(std::string(TEMBRIX_MUSIC_DIR "/") + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// text without its lines that start with prefix.
+std::string WithoutLines(const std::string& text, const std::string& prefix) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+        if (text.compare(at, prefix.size(), prefix) != 0) {
+            out.append(text, at, next - at);
+        }
+        at = next;
+    }
+    return out;
+}
+
+class BuiltinRun : public testing::SyntheticTableSuite {
+  protected:
+    struct Outcome {
+        std::string output;
+        std::string status;
+    };
+    Outcome Convert(const std::string& text, ConversionModes modes, bool half = false) {
+        testing::TextShell shell;
+        shell.clipboard = text;
+        shell.modes = modes;
+        shell.half = half;
+        converter_.RunConversion(shell);
+        EXPECT_EQ(shell.messages.size(), 1u);
+        return {shell.clipboard.value_or(""), shell.messages.empty() ? "" : shell.messages[0]};
+    }
+
+    VoiceConverter converter_{prepared_->table()};
+};
+
+TEST_F(BuiltinRun, AddsOneLinePerVoiceAndChangesNothingElse) {
+    const std::string music = ReadMusic("morning_forest.mml");
+    const std::string voices =
+        "@s1 = { 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F "
+        "80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 80 }\r\n"
+        "@s2 = { 80 88 90 98 A0 A8 B0 B8 C0 C8 D0 D8 E0 E8 F0 F8 "
+        "00 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 }\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool wholeText;
+        bool half;
+        std::size_t voices;
+    };
+    const Case cases[] = {
+        {"default", voices, false, false, 2},
+        {"half frequency", voices, false, true, 2},
+        {"whole text", music, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome plain = Convert(c.text, {.wholeText = c.wholeText}, c.half);
+        ASSERT_FALSE(plain.output.empty());
+        EXPECT_EQ(plain.output.find("内蔵"), std::string::npos);
+        const Outcome builtin =
+            Convert(c.text, {.wholeText = c.wholeText, .builtin = true}, c.half);
+        const ConversionRecord& run = converter_.lastRun();
+        ASSERT_EQ(run.voices.size(), c.voices);
+
+        // Each block's closing line is followed by its built-ins, then the
+        // blank line; nothing else of the blocks changes.
+        std::size_t lines = 0;
+        for (const ConvertedVoice& voice : run.voices) {
+            const std::string line = BuiltinsLine(voice, kJapaneseBuiltinTexts);
+            ASSERT_EQ(voice.builtins.size(), 3u);
+            EXPECT_NE(builtin.output.find(" }\r\n" + line + "\r\n"), std::string::npos);
+            lines += line.empty() ? 0 : 1;
+        }
+        EXPECT_EQ(lines, c.voices);
+        std::string blocks = WithoutLines(builtin.output, "; 内蔵: ");
+        if (c.wholeText) {
+            // The plan follows the last block; without the mode there is none.
+            const std::size_t plan = blocks.find("; 曲の割り当て");
+            ASSERT_NE(plan, std::string::npos);
+            blocks.erase(plan);
+        } else {
+            EXPECT_FALSE(run.plan.has_value());
+        }
+        EXPECT_EQ(blocks, plain.output);
+        EXPECT_TRUE(builtin.status.starts_with(plain.status.substr(0, plain.status.find('\n'))));
+    }
+}
+
+TEST_F(BuiltinRun, RecordsTheClosestBuiltinsAndTheCustomVoicesDistance) {
+    Convert(ReadMusic("morning_forest.mml"), {.wholeText = true, .builtin = true});
+    const ConversionRecord& run = converter_.lastRun();
+    ASSERT_EQ(run.voices.size(), 3u);
+    EXPECT_EQ(run.builtinPitch, BuiltinPitch{});
+    const BuiltinTimbres timbres{BuiltinPitch{}};
+    for (const ConvertedVoice& voice : run.voices) {
+        SCOPED_TRACE(voice.source);
+        const auto closest = timbres.Closest(voice.samples);
+        EXPECT_EQ(voice.builtins, std::vector<BuiltinChoice>(closest.begin(), closest.end()));
+        // The custom voice as the quality tools judge it: its patch rendered.
+        const MatchResult match = MatchWaveform(voice.samples, false, prepared_->table());
+        const SpectralDistance own = MeasureDistance(
+            WaveHarmonics(voice.samples),
+            RecordHarmonics(fmchip::RenderRecord(match.index), match.halfFrequency != 0));
+        ASSERT_TRUE(voice.customDb.has_value());
+        EXPECT_DOUBLE_EQ(*voice.customDb, own.logSpectralDb);
+    }
+    // The sine, the square and the saw of the song: the square's clarinet.
+    EXPECT_EQ(run.voices[1].builtins[0].number, 5);
+}
+
+TEST_F(BuiltinRun, PlansTheSongOfAWholeText) {
+    const Outcome out =
+        Convert(ReadMusic("morning_forest.mml"), {.wholeText = true, .builtin = true});
+    const ConversionRecord& run = converter_.lastRun();
+    ASSERT_TRUE(run.plan.has_value());
+    // The rule, worked out from the record: the largest gain of the custom
+    // voice over the closest built-in.
+    std::optional<std::size_t> expected;
+    double best = 0.0;
+    for (std::size_t v = 0; v < run.voices.size(); ++v) {
+        const double gain = run.voices[v].builtins[0].logSpectralDb - *run.voices[v].customDb;
+        if (gain > best) {
+            best = gain;
+            expected = v;
+        }
+    }
+    EXPECT_EQ(run.plan->custom, expected);
+    ASSERT_TRUE(expected.has_value());
+
+    const std::string plan = out.output.substr(out.output.find("\r\n\r\n; 曲の割り当て") + 4);
+    EXPECT_EQ(plan, SongPlanText(*run.plan, run.voices, kJapaneseBuiltinTexts));
+    // One custom line, a built-in for every other wave.
+    std::size_t custom = 0;
+    std::size_t builtins = 0;
+    for (const ConvertedVoice& voice : run.voices) {
+        custom += plan.find("; " + voice.source + " → @v") != std::string::npos ? 1 : 0;
+        builtins += plan.find("; " + voice.source + " → " + BuiltinChoiceText(voice.builtins[0])) !=
+                            std::string::npos
+                        ? 1
+                        : 0;
+    }
+    EXPECT_EQ(custom, 1u);
+    EXPECT_EQ(builtins, run.voices.size() - 1);
+    // The summary follows the count; the text's own @v15 is reported after it.
+    EXPECT_EQ(out.status.rfind("3 波形変換しました\n" +
+                                   SongPlanSummary(*run.plan, run.voices, kJapaneseBuiltinTexts) +
+                                   "\nテキストに既にある @v と重なる出力番号 1 件:",
+                               0),
+              0u);
+}
+
+}  // namespace
+}  // namespace tembrix
