@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
     }
     const std::vector<NamedWave> waves = WavesNamed(setName);
     if (waves.empty() || (!args.empty() && args.size() != 2)) {
-        std::fprintf(stderr,
-                     "usage: tembrix_quality --builtin | [--waves ours|musicians|musicians-0|musicians-1] "
-                     "[TABLE WIDE]\n");
+        std::fprintf(
+            stderr,
+            "usage: tembrix_quality --builtin | [--waves ours|musicians|musicians-0|musicians-1] "
+            "[TABLE WIDE]\n");
         return 2;
     }
     const std::string tableFile = args.size() == 2 ? args[0] : TEMBRIX_GENERATED_TABLE;
