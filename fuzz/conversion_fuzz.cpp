@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "fm_voice_writer.h"
 #include "fuzz_check.h"
 #include "synthetic_table.h"
@@ -41,7 +42,7 @@ namespace {
 using namespace tembrix;
 
 constexpr std::array<const char*, 8> kOffsetTexts = {
-    "15", "0", "-3", "abc", "99999999999", " +80", "-2147483648", "7x",
+    "15", "0", "-3", "auto", "99999999999", " +80", "-2147483648", "7x",
 };
 
 bool IsOutputByte(unsigned char b) {
@@ -379,20 +380,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever the text's encoding, the message is UTF-8.
     FUZZ_CHECK(IsUtf8(message), "the message is not UTF-8");
     const ConversionRecord& record = converter.lastRun();
-    if (clipboardHasText) {
+    // A precise run without its set is refused before the text is read.
+    const bool refused = &converter == &fixture->withoutPrecise;
+    if (clipboardHasText && !refused) {
         FUZZ_CHECK(EndsWith(message, skippedText), "the skipped definitions are not reported");
         message.resize(message.size() - skippedText.size());
         FUZZ_CHECK(record.skipped == fixture->skipped, "the run skipped other definitions");
-        // Voices that share an output number are named before them.
+        // Voices that share an output number are named before them, then the
+        // voices whose number the text defines with @v (whole text only).
         const std::size_t shared = message.find("\n出力番号が重なる定義 ");
         FUZZ_CHECK((shared != std::string::npos) == !record.sharedNumbers.empty(),
                    "shared numbers reported: %zu", record.sharedNumbers.size());
-        message.resize(std::min(shared, message.size()));
+        const std::size_t defined = message.find("\n" + std::string(kDefinedNumbersHeading) + " ");
+        FUZZ_CHECK((defined != std::string::npos) == !record.definedNumbers.empty(),
+                   "defined numbers reported: %zu", record.definedNumbers.size());
+        FUZZ_CHECK(wholeText || record.definedNumbers.empty(), "@v numbers in the default mode");
+        message.resize(std::min({shared, defined, message.size()}));
         const std::string cut = std::string("\n") + kTextCutText;
         // A NUL ends the text before the limit.
         FUZZ_CHECK(record.textCut == (wholeText && length == TextBuffer::kSize), "the text cut");
         FUZZ_CHECK(EndsWith(message, cut) == record.textCut, "the cut reported");
         message.resize(message.size() - (record.textCut ? cut.size() : 0));
+        // The offset that the word auto chose, in whole-text mode only.
+        const bool autoOffset = wholeText && shell.offsetText == kAutoOffsetWord;
+        FUZZ_CHECK(!record.chosenOffset || (autoOffset && *record.chosenOffset >= 15),
+                   "an offset chosen");
+        if (record.chosenOffset) {
+            const std::string chosen =
+                "\n" +
+                FillIn(kChosenOffsetText, {{"{offset}", std::to_string(*record.chosenOffset)}});
+            FUZZ_CHECK(EndsWith(message, chosen), "the chosen offset reported: %s",
+                       message.c_str());
+            message.resize(message.size() - chosen.size());
+        }
     }
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
     if (shell.writes == 1) {
@@ -402,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(converter.lastRun().modes == shell.modes, "the run's modes");
 
-    if (&converter == &fixture->withoutPrecise) {
+    if (refused) {
         FUZZ_CHECK(message == kPreciseSetUnavailableText, "%s", message.c_str());
         FUZZ_CHECK(shell.writes == 0, "a refused precise run must not write");
         return 0;
@@ -420,7 +440,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (shell.writes == 0) {
         // Stopped at a voice: its header or its output number.
-        if (message == kNoVoiceNumberText) {
+        if (message == kNoFreeOffsetText) {
+            FUZZ_CHECK(wholeText && shell.offsetText == kAutoOffsetWord, "no free offset");
+        } else if (message == kNoVoiceNumberText) {
             bool someHeaderWithoutS = false;
             for (int v = 0; v < count; ++v) {
                 someHeaderWithoutS |=
@@ -447,7 +469,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // In whole-text mode every voice whose output number an earlier one
         // has is named, with that earlier one.
         std::size_t repeated = 0;
-        const std::int32_t offset = ParseOffsetText(FoldFullWidthNumber(shell.offsetText));
+        const std::int32_t offset = run.chosenOffset
+                                        ? *run.chosenOffset
+                                        : ParseOffsetText(FoldFullWidthNumber(shell.offsetText));
         for (std::size_t v = 0; v < run.voices.size(); ++v) {
             if (wholeText) {
                 FUZZ_CHECK(run.voices[v].source == sources[v], "voice %zu's source", v);
