@@ -19,8 +19,24 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag) {
     return app.add_flag(name, flag)->disable_flag_override();
 }
 
-std::string Parse(CLI::App& app, const std::vector<std::string>& args,
+std::string Parse(CLI::App& app, const std::vector<std::string>& given,
                   const std::vector<ValueName>& values) {
+    // "--offset=" gives an empty value, as it always has; CLI11 would take the
+    // next argument instead.
+    std::vector<std::string> args;
+    for (const std::string& arg : given) {
+        const bool emptyValue =
+            arg.ends_with('=') &&
+            std::any_of(values.begin(), values.end(), [&](const ValueName& v) {
+                return arg.size() == v.option.size() + 1 && arg.starts_with(v.option);
+            });
+        if (emptyValue) {
+            args.push_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.push_back(arg);
+        }
+    }
     // CLI11 takes whatever follows an option that needs a value, another
     // option too ("--report --wav out" would name the page "--wav"): an
     // option there means the value is missing.

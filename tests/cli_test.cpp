@@ -74,6 +74,7 @@ TEST_F(CommandLine, ConvertsLikeTheDialog) {
         {"-", "15", false},
         {"--offset -1 --half", "-1", true},
         {"--offset=abc stdin", "abc", false},
+        {"--offset= --half", "", true},  // an empty offset, as an empty box
         {"--table fm_table1.dat --half --offset 80", "80", true},
     };
     for (const Case& c : cases) {

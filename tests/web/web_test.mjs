@@ -193,13 +193,20 @@ async function testInterface(browser, site, folders) {
     nativeConvertAsync(c.bytes ? Buffer.from(c.bytes) : c.text, argsOf(c.options), folders.ok));
   let mismatches = 0;
   const modes = new Set();
+  // The page shows the dialog's message. In the default mode the command line
+  // adds its own advice after it, on lines of its own: what the default mode
+  // passed over (the text beyond 1 MiB, voices beyond 256) and the hint
+  // toward --whole-text.
+  const cliAdvice = /^(テキストは 1 MiB で打ち切りました[^\n]*\n)?(変換しなかった定義 [\s\S]*|tembrix-convert: the text defines [^\n]*\n)?$/;
+  const sameMessage = (message, stderr, options) => stderr.startsWith(`${message}\n`) &&
+    (options.wholeText ? stderr === `${message}\n` : cliAdvice.test(stderr.slice(message.length + 1)));
   const outcomes = { ok: 0, failed: 0 };
   cases.forEach((c, i) => {
     const native = natives[i];
     const [ok, text, message, converted] = results[i];
     const voices = (native.stdout.match(/^@v/gm) || []).length;
     const same = ok === (native.status === 0) && text === native.stdout &&
-                 `${message}\n` === native.stderr && converted === voices;
+                 sameMessage(message, native.stderr, c.options) && converted === voices;
     modes.add(JSON.stringify(argsOf({ ...c.options, offset: undefined })));
     outcomes[ok ? "ok" : "failed"]++;
     if (!same && mismatches++ < 3) {
