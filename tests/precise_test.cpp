@@ -18,6 +18,7 @@
 #include "patch_render.h"
 #include "precise_matcher.h"
 #include "precise_quality.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "wave_set.h"
@@ -238,15 +239,14 @@ TEST(PreciseRun, RefusesWithoutItsPatchSetAndLeavesTheClipboard) {
 class PreciseCommandLine : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tembrix-precise-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
+        dir_ = scratch_.path();
         fs::copy_file(TEMBRIX_GENERATED_TABLE, dir_ / "fm_table1.dat");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     testing::CommandOutcome Convert(const std::string& args, const std::string& input) {
         return testing::RunInDirectory(dir_, "'" TEMBRIX_CONVERT "' " + args, input);
     }
+    testing::ScratchDir scratch_{"tembrix-precise"};
     fs::path dir_;
 };
 

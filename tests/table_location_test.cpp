@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fm_table.h"
+#include "scratch_dir.h"
 #include "table_location.h"
 
 namespace tembrix {
@@ -19,26 +20,21 @@ namespace fs = std::filesystem;
 class TableLocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::path(::testing::TempDir()) /
-                ("tembrix-location-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        root_ = scratch_.path();
         for (const char* folder : {"prefix/bin", "prefix/share/tembrix", "work", "configured"}) {
             fs::create_directories(root_ / folder);
         }
         previous_ = fs::current_path();
         fs::current_path(root_ / "work");
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
     TableLocations Where() const {
         return {root_ / "prefix/bin", "../share/tembrix", root_ / "configured"};
     }
     static void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
+    testing::ScratchDir scratch_{"tembrix-location"};
     fs::path root_;
     fs::path previous_;
 };

@@ -25,6 +25,7 @@
 #include "fm_voice_writer.h"
 #include "furnace_instrument.h"
 #include "report_html.h"
+#include "scratch_dir.h"
 #include "text_shell.h"
 #include "voice_analysis.h"
 
@@ -70,13 +71,7 @@ class BrowserReport : public ::testing::Test {
         if (std::system("command -v chromium > /dev/null 2>&1") != 0) {
             GTEST_SKIP() << "chromium is not installed";
         }
-        char pattern[] = "/tmp/tembrix-browser-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) {
-            fs::remove_all(dir_);
-        }
+        dir_ = scratch_.path();
     }
 
     // The lines "key=value" that the page's self-test wrote, and whatever
@@ -286,6 +281,7 @@ class BrowserReport : public ::testing::Test {
         return json + "\"";
     }
 
+    testing::ScratchDir scratch_{"tembrix-browser"};
     fs::path dir_;
 };
 

@@ -9,6 +9,7 @@
 #include "conversion_run.h"
 #include "note.h"
 #include "report_html.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "wav_file.h"
@@ -29,14 +30,12 @@ const std::string kVoices =
 class ReportOptions : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tembrix-report-cli-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
+        dir_ = scratch_.path();
         testing::WriteFile((dir_ / "fm_table1.dat").string(),
                            testing::ToFileBytes(testing::MakeSyntheticRecords()));
         plain_ = Convert("", kVoices);
         ASSERT_EQ(plain_.status, 0);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     CommandOutcome Convert(const std::string& args, const std::string& input) {
         return testing::RunInDirectory(dir_, "'" TEMBRIX_CONVERT "' " + args, input);
@@ -53,6 +52,7 @@ class ReportOptions : public ::testing::Test {
         return converter.lastRun();
     }
 
+    testing::ScratchDir scratch_{"tembrix-report-cli"};
     fs::path dir_;
     CommandOutcome plain_;
 };

@@ -23,6 +23,7 @@
 #include "opll_voice.h"
 #include "precise_matcher.h"
 #include "report_html.h"
+#include "scratch_dir.h"
 #include "song_plan.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
@@ -646,8 +647,8 @@ TEST(WaveFitting, SilentVoiceGivesTheWavesMean) {
 }
 
 TEST(WriteReport, FailureNamesTheFileAndLeavesNothing) {
-    char pattern[] = "/tmp/tembrix-report-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    const testing::ScratchDir scratch("tembrix-report");
+    const fs::path& dir = scratch.path();
     ConversionRecord record;
     record.voices.push_back(Voice("@s1", Sine(0.0), QuietModulator()));
 
@@ -680,15 +681,14 @@ TEST(WriteReport, FailureNamesTheFileAndLeavesNothing) {
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
     EXPECT_FALSE(fs::exists(locked / "r.html"));
-    fs::remove_all(dir);
 }
 
 // Every file is written fresh and renamed over the old one: a reader that
 // opened the old file keeps it whole, a planted link is replaced rather than
 // followed, and no temporary file stays behind.
 TEST(WriteFileBytes, WritesAFreshFileNeverThroughALink) {
-    char pattern[] = "/tmp/tembrix-fresh-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    const testing::ScratchDir scratch("tembrix-fresh");
+    const fs::path& dir = scratch.path();
     const fs::path victim = dir / "victim";
     testing::WriteFile(victim.string(), {'o', 'l', 'd'});
 
@@ -721,7 +721,6 @@ TEST(WriteFileBytes, WritesAFreshFileNeverThroughALink) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file", "folder", "link", "victim"}));
-    fs::remove_all(dir);
 }
 
 TEST(Notes, NamesAndFrequencies) {

@@ -14,6 +14,7 @@
 #include "expected_levels.h"
 #include "harmonic_distance.h"
 #include "note.h"
+#include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "voice_analysis.h"
 #include "wav_check.h"
@@ -221,8 +222,8 @@ TEST(WavFile, BuiltinToneIsTheModelsHeldAndReleasedNote) {
 }
 
 TEST(WavFile, WritesTwoFilesPerVoiceOrSaysWhyNot) {
-    char pattern[] = "/tmp/tembrix-wav-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    const testing::ScratchDir scratch("tembrix-wav");
+    const fs::path& dir = scratch.path();
     ConversionRecord record;
     for (int v = 0; v < 2; ++v) {
         ConvertedVoice voice;
@@ -272,7 +273,6 @@ TEST(WavFile, WritesTwoFilesPerVoiceOrSaysWhyNot) {
     testing::WriteFile((dir / "file").string(), {});
     EXPECT_EQ(WriteVoiceWavs(record, dir / "file", 440.0),
               (dir / "file").string() + ": File exists");
-    fs::remove_all(dir);
 }
 
 }  // namespace
