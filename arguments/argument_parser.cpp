@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "argument_texts.h"
-#include "conversion_texts.h"
+#include "fill_in.h"
 
 namespace tembrix::arguments {
 

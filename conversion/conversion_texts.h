@@ -1,9 +1,8 @@
 #pragma once
 
-#include <initializer_list>
-#include <string>
 #include <string_view>
-#include <utility>
+
+#include "fill_in.h"
 
 // The words of the status lines that tell about output numbers and the
 // automatic offset, for every face that shows a run's status. One place, so
@@ -28,18 +27,5 @@ inline constexpr std::string_view kChosenOffsetText =
 inline constexpr std::string_view kNoFreeOffsetText =
     "重ならないオフセットがありません: 15 以上のどのオフセットでも、出力番号が 0〜99 "
     "を超えるか、テキストに既にある @v と重なります";
-
-// pattern with each "{name}" replaced by its value.
-inline std::string FillIn(std::string_view pattern,
-                          std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    std::string text(pattern);
-    for (const auto& [name, value] : values) {
-        for (std::size_t at = text.find(name); at != std::string::npos;
-             at = text.find(name, at + value.size())) {
-            text.replace(at, name.size(), value);
-        }
-    }
-    return text;
-}
 
 }  // namespace tembrix

@@ -116,10 +116,9 @@ TEMBRIX_FLATTEN void SearchBlockPortable(const SpectrumTable& table, int base, S
 }
 
 SearchBlockFunction SearchBlockFor(MatcherPath path) {
-    if (path == MatcherPath::kAvx2 && Avx2SearchBlock().search != nullptr) {
-        return Avx2SearchBlock().search;
-    }
-    return SearchBlockPortable;
+    const SearchBlockFunction avx2 =
+        path == MatcherPath::kAvx2 ? Avx2SearchBlock().search : nullptr;
+    return avx2 != nullptr ? avx2 : SearchBlockPortable;
 }
 
 }  // namespace
