@@ -20,7 +20,8 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag) {
 }
 
 std::string Parse(CLI::App& app, const std::vector<std::string>& given,
-                  const std::vector<ValueName>& values) {
+                  const std::vector<ValueName>& values, Language language) {
+    const ArgumentTexts& texts = ArgumentTextsFor(language);
     // "--offset=" gives an empty value, as it always has; CLI11 would take the
     // next argument instead.
     std::vector<std::string> args;
@@ -44,7 +45,7 @@ std::string Parse(CLI::App& app, const std::vector<std::string>& given,
         const auto named = std::find_if(values.begin(), values.end(),
                                         [&](const ValueName& v) { return v.option == args[i]; });
         if (named != values.end() && args[i + 1].starts_with("--")) {
-            return FillIn(kNeedsValueText,
+            return FillIn(texts.needsValue,
                           {{"{option}", args[i]}, {"{value}", std::string(named->value)}});
         }
     }
@@ -59,19 +60,20 @@ std::string Parse(CLI::App& app, const std::vector<std::string>& given,
         // "--offset: 1 required TEXT missing", "half was given a disallowed
         // flag override": the option first, with or without its dashes.
         if (what.find("flag override") != std::string::npos) {
-            return FillIn(kTakesNoValueText, {{"{option}", "--" + what.substr(0, what.find(' '))}});
+            return FillIn(texts.takesNoValue,
+                          {{"{option}", "--" + what.substr(0, what.find(' '))}});
         }
         const std::string option = what.substr(0, what.find(':'));
         const auto named = std::find_if(values.begin(), values.end(),
                                         [&](const ValueName& v) { return v.option == option; });
         if (named != values.end() && what.find("missing") != std::string::npos) {
-            return FillIn(kNeedsValueText,
+            return FillIn(texts.needsValue,
                           {{"{option}", option}, {"{value}", std::string(named->value)}});
         }
         return what;
     }
     if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
-        return FillIn(kNoSuchOptionText,
+        return FillIn(texts.noSuchOption,
                       {{"{argument}", unknown.front().substr(0, unknown.front().find('='))}});
     }
     return "";

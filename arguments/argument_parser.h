@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "language.h"
+
 // The command-line programs' arguments, parsed by CLI11 and its complaints
 // put in our words: each usage error names the argument and the problem.
 namespace tembrix::arguments {
@@ -25,9 +27,9 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag);
 
 // Parses args (without the program's name) with app, set up by PrepareApp.
 // Returns "" when every argument was taken, else the first problem: an
-// unknown option, a missing value, a value given to a flag, or what CLI11
-// says.
+// unknown option, a missing value, a value given to a flag (in language), or
+// what CLI11 says.
 std::string Parse(CLI::App& app, const std::vector<std::string>& args,
-                  const std::vector<ValueName>& values);
+                  const std::vector<ValueName>& values, Language language);
 
 }  // namespace tembrix::arguments

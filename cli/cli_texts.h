@@ -2,38 +2,76 @@
 
 #include <string_view>
 
-// What tembrix-convert says on standard error beyond a run's status, in one
-// place, so that another language is one more set. "{name}" stands for a
-// value filled in where the text is used.
+#include "language.h"
+
+// What tembrix-convert says on standard error beyond a run's status, one set
+// per language. "{name}" stands for a value filled in where the text is used.
 namespace tembrix::cli {
 
 inline constexpr std::string_view kProgramPrefix = "tembrix-convert: ";
 
-// Usage errors: each names the argument and what is wrong with it.
-inline constexpr std::string_view kNotANoteText =
-    "--note {note}: not a note from C1 to C7 (such as A4, C#5, Eb3)";
-inline constexpr std::string_view kNoteWithoutUserText =
-    "--note {note}: only with {users}, which play the note";
-inline constexpr std::string_view kAutoOffsetNeedsWholeText =
-    "--offset auto: only with --whole-text, which knows the text's own @v numbers";
-inline constexpr std::string_view kTextAndWavesText =
-    "give one music text or wave files (.fuw .dmw .WA .WS), not both";
-inline constexpr std::string_view kOneTextOnlyText =
-    "{argument}: one music text at a time (or any number of wave files)";
-// The word between the last two of a list of options ("--wav or --report").
-inline constexpr std::string_view kOrWord = " or ";
+struct CliTexts {
+    // Usage errors: each names the argument and what is wrong with it.
+    std::string_view notANote;
+    std::string_view noteWithoutUser;  // "{users}": the options that play the note
+    std::string_view autoOffsetNeedsWholeText;
+    std::string_view textAndWaves;
+    std::string_view oneTextOnly;
+    // Between the options of a list, and between its last two ("--wav,
+    // --report or --builtin").
+    std::string_view listSeparator;
+    std::string_view orWord;
+    // The default mode found nothing at the start of the text, though the
+    // text holds voices further on.
+    std::string_view wholeTextHintOne;
+    std::string_view wholeTextHint;
+    // Files beside the voices that could not be written ("{why}").
+    std::string_view reportNotWritten;
+    std::string_view instrumentsNotWritten;
+    std::string_view wavsNotWritten;
+};
 
-// The default mode found nothing at the start of the text, though the text
-// holds voices further on.
-inline constexpr std::string_view kWholeTextHintOneText =
-    "the text defines a wavetable voice further on (on line {line}); --whole-text converts it";
-inline constexpr std::string_view kWholeTextHintText =
-    "the text defines {count} wavetable voices further on (the first on line {line}); "
-    "--whole-text converts them";
+inline constexpr CliTexts kEnglishCliTexts{
+    .notANote = "--note {note}: not a note from C1 to C7 (such as A4, C#5, Eb3)",
+    .noteWithoutUser = "--note {note}: only with {users}, which play the note",
+    .autoOffsetNeedsWholeText =
+        "--offset auto: only with --whole-text, which knows the text's own @v numbers",
+    .textAndWaves = "give one music text or wave files (.fuw .dmw .WA .WS), not both",
+    .oneTextOnly = "{argument}: one music text at a time (or any number of wave files)",
+    .listSeparator = ", ",
+    .orWord = " or ",
+    .wholeTextHintOne =
+        "the text defines a wavetable voice further on (on line {line}); --whole-text converts it",
+    .wholeTextHint =
+        "the text defines {count} wavetable voices further on (the first on line "
+        "{line}); --whole-text converts them",
+    .reportNotWritten = "report not written: {why}",
+    .instrumentsNotWritten = "instrument files not written: {why}",
+    .wavsNotWritten = "WAV files not written: {why}",
+};
 
-// Files beside the voices that could not be written.
-inline constexpr std::string_view kReportNotWrittenText = "report not written: ";
-inline constexpr std::string_view kInstrumentsNotWrittenText = "instrument files not written: ";
-inline constexpr std::string_view kWavsNotWrittenText = "WAV files not written: ";
+inline constexpr CliTexts kJapaneseCliTexts{
+    .notANote = "--note {note}: C1〜C7 の音名ではありません (A4、C#5、Eb3 など)",
+    .noteWithoutUser = "--note {note}: 音を鳴らす {users} と一緒にだけ使えます",
+    .autoOffsetNeedsWholeText =
+        "--offset auto: テキストの @v 番号を調べる --whole-text と一緒にだけ使えます",
+    .textAndWaves =
+        "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) のどちらかを指定して下さい",
+    .oneTextOnly = "{argument}: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)",
+    .listSeparator = "、",
+    .orWord = " か ",
+    .wholeTextHintOne =
+        "テキストの先のほう ({line} 行目) に波形音色の定義があります。--whole-text で変換できます",
+    .wholeTextHint =
+        "テキストの先のほうに波形音色の定義が {count} 個あります (最初は {line} "
+        "行目)。--whole-text で変換できます",
+    .reportNotWritten = "変換結果のページを書き込めませんでした: {why}",
+    .instrumentsNotWritten = "楽器ファイルを書き込めませんでした: {why}",
+    .wavsNotWritten = "WAV ファイルを書き込めませんでした: {why}",
+};
+
+constexpr const CliTexts& CliTextsFor(Language language) {
+    return language == Language::kEnglish ? kEnglishCliTexts : kJapaneseCliTexts;
+}
 
 }  // namespace tembrix::cli

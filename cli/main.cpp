@@ -15,8 +15,10 @@
 #include "conversion_texts.h"
 #include "furnace_files.h"
 #include "given_text_shell.h"
+#include "language.h"
 #include "loaded_table.h"
 #include "note.h"
+#include "precise_matcher.h"
 #include "process_io.h"
 #include "report_html.h"
 #include "table_location.h"
@@ -41,6 +43,7 @@ constexpr int kExitExtrasFailed = 4;
 constexpr int kExitFilesRefused = 5;
 
 struct Options {
+    Language language = Language::kJapanese;
     RunSettings run;
     std::string table;
     std::string input = "-";
@@ -91,18 +94,19 @@ std::string Problem(std::string_view text,
 
 // One music text, or any number of wave files; "" or the usage error.
 std::string ChooseInputs(const std::vector<std::string>& inputs, Options& options) {
+    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
     const auto waves = std::count_if(inputs.begin(), inputs.end(), [](const std::string& name) {
         return name != "-" && WaveFileKindOf(name).has_value();
     });
     if (waves > 0 && static_cast<std::size_t>(waves) < inputs.size()) {
-        return Problem(cli::kTextAndWavesText);
+        return Problem(texts.textAndWaves);
     }
     if (waves > 0) {
         options.waveFiles = inputs;
     } else if (inputs.size() == 1) {
         options.input = inputs.front();
     } else if (inputs.size() > 1) {
-        return Problem(cli::kOneTextOnlyText, {{"{argument}", inputs[1]}});
+        return Problem(texts.oneTextOnly, {{"{argument}", inputs[1]}});
     }
     return "";
 }
@@ -145,7 +149,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     std::vector<std::string> inputs;
     app.add_option("INPUT", inputs);
 
-    if (std::string problem = arguments::Parse(app, args, names); !problem.empty()) {
+    if (std::string problem = arguments::Parse(app, args, names, options.language);
+        !problem.empty()) {
         return std::string(cli::kProgramPrefix) + problem;
     }
     if (help || version) {
@@ -153,15 +158,16 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (given[i]->count() > 0 && !values[i].mayBeEmpty && values[i].target->empty()) {
-            return Problem(arguments::kNeedsValueText,
+            return Problem(arguments::ArgumentTextsFor(options.language).needsValue,
                            {{"{option}", std::string(values[i].name.option)},
                             {"{value}", std::string(values[i].name.value)}});
         }
     }
+    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
     if (!note.empty()) {
         const auto parsed = report::ParseNoteName(note);
         if (!parsed) {
-            return Problem(cli::kNotANoteText, {{"{note}", note}});
+            return Problem(texts.notANote, {{"{note}", note}});
         }
         options.note = *parsed;
         // The options that play the note: without one, --note would do nothing.
@@ -173,18 +179,18 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         std::string users;
         bool used = false;
         for (std::size_t i = 0; i < std::size(noteUsers); ++i) {
-            users += (i == 0                         ? ""
-                      : i + 1 < std::size(noteUsers) ? ", "
-                                                     : std::string(cli::kOrWord)) +
+            users += std::string(i == 0                         ? ""
+                                 : i + 1 < std::size(noteUsers) ? texts.listSeparator
+                                                                : texts.orWord) +
                      std::string(noteUsers[i].first);
             used = used || noteUsers[i].second;
         }
         if (!used) {
-            return Problem(cli::kNoteWithoutUserText, {{"{note}", note}, {"{users}", users}});
+            return Problem(texts.noteWithoutUser, {{"{users}", users}, {"{note}", note}});
         }
     }
     if (!options.run.modes.wholeText && IsAutoOffsetText(options.run.offsetText)) {
-        return Problem(cli::kAutoOffsetNeedsWholeText);
+        return Problem(texts.autoOffsetNeedsWholeText);
     }
     return ChooseInputs(inputs, options);
 }
@@ -222,11 +228,12 @@ std::filesystem::path PathFromUtf8(const std::string& name) {
 // The report and the WAV files of a run whose voices are already written;
 // false when any of them could not be written.
 bool WriteExtras(const Options& options, const ConversionRecord& run) {
+    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
     bool ok = true;
     if (!options.report.empty()) {
         if (const std::string why = report::WriteReport(run, PathFromUtf8(options.report));
             !why.empty()) {
-            std::cerr << cli::kProgramPrefix << cli::kReportNotWrittenText << why << "\n";
+            std::cerr << Problem(texts.reportNotWritten, {{"{why}", why}}) << "\n";
             ok = false;
         }
     }
@@ -234,7 +241,7 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         if (const std::string why =
                 report::WriteFurnaceInstruments(run, PathFromUtf8(options.fuiDir));
             !why.empty()) {
-            std::cerr << cli::kProgramPrefix << cli::kInstrumentsNotWrittenText << why << "\n";
+            std::cerr << Problem(texts.instrumentsNotWritten, {{"{why}", why}}) << "\n";
             ok = false;
         }
     }
@@ -243,7 +250,7 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         if (const std::string why =
                 report::WriteVoiceWavs(run, PathFromUtf8(options.wavDir), frequency);
             !why.empty()) {
-            std::cerr << cli::kProgramPrefix << cli::kWavsNotWrittenText << why << "\n";
+            std::cerr << Problem(texts.wavsNotWritten, {{"{why}", why}}) << "\n";
             ok = false;
         }
     }
@@ -256,14 +263,15 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
 // beyond a run's 256, and, when it found nothing, the voices further on.
 void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
                                       const ConversionRecord& run) {
+    const ConversionTexts& texts = ConversionTextsFor(run.language);
     // Text after a NUL is never read, so a NUL in the buffer cuts nothing.
     const auto buffer = static_cast<std::size_t>(TextBuffer::kSize);
     const bool cut = input.size() > buffer &&
                      std::find(input.begin(), input.begin() + buffer, 0) == input.begin() + buffer;
     const bool full = run.converted && run.voices.size() == VoiceList::kCapacity;
-    const bool none = !run.converted && run.status == kNoVoiceText;
+    const bool none = !run.converted && run.status == texts.noVoice;
     if (cut) {
-        WriteLine(stderr, kTextCutText);
+        WriteLine(stderr, std::string(texts.textCut));
     }
     if (!full && !none) {
         return;
@@ -277,7 +285,8 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
         std::erase_if(skipped, [](const SkippedDefinition& s) {
             return s.reason != SkipReason::kOverCapacity;
         });
-        if (const std::string dropped = SkippedDefinitionsText(skipped); !dropped.empty()) {
+        if (const std::string dropped = SkippedDefinitionsText(skipped, run.language);
+            !dropped.empty()) {
             WriteLine(stderr, dropped.substr(1));  // without the leading line break
         }
     } else if (voices->count > 0) {
@@ -285,7 +294,8 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
             return s.reason == SkipReason::kOverCapacity;
         });
         const std::int64_t count = voices->count + beyond;
-        WriteLine(stderr, Problem(count == 1 ? cli::kWholeTextHintOneText : cli::kWholeTextHintText,
+        const cli::CliTexts& cliTexts = cli::CliTextsFor(run.language);
+        WriteLine(stderr, Problem(count == 1 ? cliTexts.wholeTextHintOne : cliTexts.wholeTextHint,
                                   {{"{count}", std::to_string(count)},
                                    {"{line}", std::to_string(voices->voices[0].line)}}));
     }
@@ -300,6 +310,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     PrepareStandardStreams();
 
     Options options;
+    // As gettext would choose; the help text is English in every language.
+    options.language = ChooseLanguage(ReadLanguageSettings());
     bool help = false;
     bool version = false;
     if (const std::string problem =
@@ -325,21 +337,23 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
     if (options.run.modes.precise) {
-        precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file));
+        precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file),
+                                                       options.language);
         if (precise->Get() == nullptr) {
             // The table is named first, as the default mode names it (with
             // the places searched); the wide set follows when it failed too.
             if (!precise->tableWhy().empty()) {
-                WriteLine(stderr, TableWarningText(choice, precise->tableWhy()));
+                WriteLine(stderr, TableWarningText(choice, precise->tableWhy(), options.language));
             }
             if (!precise->wideWhy().empty()) {
-                WriteLine(stderr, kPreciseSetUnavailableText);
+                WriteLine(stderr,
+                          std::string(ConversionTextsFor(options.language).preciseSetUnavailable));
                 WriteLine(stderr, precise->wideWhy());
             }
             return kExitNoTable;
         }
-    } else if (const std::string why = table.Load(choice.file); !why.empty()) {
-        WriteLine(stderr, TableWarningText(choice, why));
+    } else if (const std::string why = table.Load(choice.file, options.language); !why.empty()) {
+        WriteLine(stderr, TableWarningText(choice, why, options.language));
         return kExitNoTable;
     }
 
@@ -348,12 +362,13 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     std::vector<std::uint8_t> input;
     WaveFileSet waves;
     if (!options.waveFiles.empty()) {
-        waves = ReadWaveFiles(options.waveFiles, ReadInput);
+        waves = ReadWaveFiles(options.waveFiles, ReadInput, options.language);
     } else if (const std::string why = ReadInput(options.input, input); !why.empty()) {
         WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
         return kExitFailed;
     }
     VoiceConverter converter(table.view(), precise.get());
+    converter.SetLanguage(options.language);
     const report::ChipPitch pitch = report::NoteChipPitch(options.note);
     converter.SetBuiltinPitch({pitch.fnumber, pitch.block, report::NoteName(options.note)});
     StreamShell shell(options.run, input);

@@ -11,6 +11,7 @@
 #include "fm_patch_index.h"
 #include "fm_voice.h"
 #include "harmonic_distance.h"
+#include "language.h"
 #include "voice_types.h"
 #include "whole_text_scanner.h"
 
@@ -106,6 +107,9 @@ struct ConversionRecord {
     std::optional<SongPlan> plan;
     std::string status;
     bool converted = false;
+    // The language of status and of whatever is made from the record (the
+    // report).
+    Language language = Language::kJapanese;
 };
 
 }  // namespace tembrix

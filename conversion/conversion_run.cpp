@@ -52,32 +52,39 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-std::string SharedOutputNumbersText(const std::vector<SharedOutputNumber>& shared) {
-    std::vector<std::string> lines;
-    for (const SharedOutputNumber& s : shared) {
-        const std::string number =
-            (s.outputNumber < 10 ? "0" : "") + std::to_string(s.outputNumber);
-        lines.push_back(std::to_string(s.line) + " 行目 " + s.source + ": " +
-                        std::to_string(s.earlierLine) + " 行目 " + s.earlierSource + " と同じ @v" +
-                        number + " になります");
-    }
-    return ListedLinesText("出力番号が重なる定義", lines);
-}
-
 std::string OutputNumberText(int number) {
     return (number < 10 ? "@v0" : "@v") + std::to_string(number);
 }
 
-std::string DefinedNumbersText(const std::vector<DefinedNumberClash>& clashes) {
+// The sources, written by the user, are filled in last, so that no braces
+// in them are taken for a place of the text.
+std::string SharedOutputNumbersText(const std::vector<SharedOutputNumber>& shared,
+                                    Language language) {
+    const ConversionTexts& t = ConversionTextsFor(language);
+    std::vector<std::string> lines;
+    lines.reserve(shared.size());
+    for (const SharedOutputNumber& s : shared) {
+        lines.push_back(
+            FillIn(t.sharedNumberLine, {{"{line}", std::to_string(s.line)},
+                                        {"{earlierLine}", std::to_string(s.earlierLine)},
+                                        {"{number}", OutputNumberText(s.outputNumber)},
+                                        {"{source}", s.source},
+                                        {"{earlierSource}", s.earlierSource}}));
+    }
+    return ListedLinesText(std::string(t.sharedNumbersHeading), lines, language);
+}
+
+std::string DefinedNumbersText(const std::vector<DefinedNumberClash>& clashes, Language language) {
+    const ConversionTexts& t = ConversionTextsFor(language);
     std::vector<std::string> lines;
     lines.reserve(clashes.size());
     for (const DefinedNumberClash& c : clashes) {
-        lines.push_back(FillIn(kDefinedNumberLine, {{"{line}", std::to_string(c.line)},
-                                                    {"{source}", c.source},
-                                                    {"{number}", OutputNumberText(c.outputNumber)},
-                                                    {"{defined}", std::to_string(c.definedLine)}}));
+        lines.push_back(FillIn(t.definedNumberLine, {{"{line}", std::to_string(c.line)},
+                                                     {"{number}", OutputNumberText(c.outputNumber)},
+                                                     {"{defined}", std::to_string(c.definedLine)},
+                                                     {"{source}", c.source}}));
     }
-    return ListedLinesText(std::string(kDefinedNumbersHeading), lines);
+    return ListedLinesText(std::string(t.definedNumbersHeading), lines, language);
 }
 
 // The voice number the digits give, large ones as kLargeNumber: the
@@ -90,14 +97,16 @@ int CappedVoiceNumber(std::string_view digits) {
     return number;
 }
 
-std::string OutputNumberOutOfRangeText(std::string_view source, std::int32_t outputNumber) {
-    return std::string(source) + " の出力番号 " + std::to_string(outputNumber) +
-           " は範囲外です (0〜99)";
+std::string OutputNumberOutOfRangeText(std::string_view source, std::int32_t outputNumber,
+                                       Language language) {
+    return FillIn(ConversionTextsFor(language).outputNumberOutOfRange,
+                  {{"{number}", std::to_string(outputNumber)}, {"{source}", std::string(source)}});
 }
 
 // The files that gave no wave, as the status message's last lines.
-std::string RefusedFilesText(const std::vector<std::string>& refusals) {
-    return ListedLinesText("読めなかったファイル", refusals);
+std::string RefusedFilesText(const std::vector<std::string>& refusals, Language language) {
+    return ListedLinesText(std::string(ConversionTextsFor(language).refusedFilesHeading), refusals,
+                           language);
 }
 
 }  // namespace
@@ -185,7 +194,7 @@ std::string VoiceConverter::NumberTextVoices(bool wholeText) {
         const SccVoice& voice = voices_->voices[slot];
         // The parser stores only headers that start with "@".
         if (voice.header[0] != '@' || voice.header[1] != 's') {
-            return kNoVoiceNumberText;
+            return std::string(ConversionTextsFor(language_).noVoiceNumber);
         }
         const std::string_view digits = VoiceNumberDigits(voice, wholeText);
         sources_[slot] = "@s" + std::string(digits);
@@ -193,7 +202,7 @@ std::string VoiceConverter::NumberTextVoices(bool wholeText) {
         // The name line has room for two digits only.
         if (outputNumbers_[slot] < kLowestOutputNumber ||
             outputNumbers_[slot] > kHighestOutputNumber) {
-            return OutputNumberOutOfRangeText(sources_[slot], outputNumbers_[slot]);
+            return OutputNumberOutOfRangeText(sources_[slot], outputNumbers_[slot], language_);
         }
     }
     return "";
@@ -213,7 +222,7 @@ std::string VoiceConverter::ChooseOffset(const std::vector<int>& voiceNumbers) {
             return "";
         }
     }
-    return std::string(kNoFreeOffsetText);
+    return std::string(ConversionTextsFor(language_).noFreeOffset);
 }
 
 std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
@@ -225,7 +234,7 @@ std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
         if (outputNumber < kLowestOutputNumber || outputNumber > kHighestOutputNumber ||
             w >= VoiceList::kCapacity) {
             voices_->count = 0;
-            return OutputNumberOutOfRangeText(waves[w].source, outputNumber);
+            return OutputNumberOutOfRangeText(waves[w].source, outputNumber, language_);
         }
         voices_->voices[w].samples = waves[w].samples;
         sources_[w] = waves[w].source;
@@ -239,6 +248,7 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
                                           const PrecisePatchSet* precise, std::int64_t& size) {
     const int count = voices_->count;
     const bool builtin = lastRun_.modes.builtin;
+    const BuiltinTexts& builtinTexts = BuiltinTextsFor(language_);
     if (builtin) {
         if (!builtins_ || builtins_->pitch() != builtinPitch_) {
             builtins_ = std::make_unique<BuiltinTimbres>(builtinPitch_);
@@ -251,7 +261,7 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
     for (int v = 0; v < count; ++v) {
         const auto slot = static_cast<std::size_t>(v);
         const std::string& source = nameSources ? sources_[slot] : std::string();
-        const std::string after = BuiltinsLine(lastRun_.voices[slot], kJapaneseBuiltinTexts);
+        const std::string after = BuiltinsLine(lastRun_.voices[slot], builtinTexts);
         if (precise != nullptr) {
             const PreciseMatch& match = preciseMatches_[slot];
             const std::string comment =
@@ -267,8 +277,7 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
     // A song's plan needs every voice of the song: the whole text.
     if (builtin && nameSources && lastRun_.modes.wholeText) {
         lastRun_.plan = PlanSong(lastRun_.voices);
-        const std::string plan =
-            SongPlanText(*lastRun_.plan, lastRun_.voices, kJapaneseBuiltinTexts);
+        const std::string plan = SongPlanText(*lastRun_.plan, lastRun_.voices, builtinTexts);
         for (char c : plan) {
             text_->data()[pos++] = static_cast<std::uint8_t>(c);
         }
@@ -377,7 +386,7 @@ std::string VoiceConverter::WriteOutput(ConversionShell& shell, bool halfFrequen
     std::int64_t size = 0;
     std::string status = ConvertVoices(halfFrequency, nameSources, precise, size);
     if (status.empty() && !shell.WriteClipboardText(*text_, size)) {
-        status = kClipboardWriteFailedText;
+        status = ConversionTextsFor(language_).clipboardWriteFailed;
     }
     return status;
 }
@@ -387,7 +396,7 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
                                              const PrecisePatchSet* precise) {
     const auto length = shell.ReadClipboardText(*text_);
     if (!length) {
-        return kClipboardReadFailedText;
+        return std::string(ConversionTextsFor(language_).clipboardReadFailed);
     }
     if (wholeText) {
         ScanWholeText(*text_, *length, *voices_, lastRun_.skipped);
@@ -397,7 +406,7 @@ std::string VoiceConverter::ConvertClipboard(ConversionShell& shell, bool halfFr
         ParseVoiceText(*text_, *length, *voices_);
     }
     if (voices_->count == 0) {
-        return kNoVoiceText;
+        return std::string(ConversionTextsFor(language_).noVoice);
     }
     if (autoOffset) {
         std::vector<int> numbers;
@@ -423,7 +432,7 @@ std::string VoiceConverter::ConvertWaves(ConversionShell& shell,
                                          bool autoOffset, const PrecisePatchSet* precise) {
     if (waves.empty()) {
         voices_->count = 0;
-        return kNoVoiceText;
+        return std::string(ConversionTextsFor(language_).noVoice);
     }
     if (autoOffset) {
         std::vector<int> numbers(std::min(waves.size(), std::size_t{kLargeNumber}));
@@ -458,10 +467,10 @@ std::string VoiceConverter::ConvertFiles(ConversionShell& shell,
         std::count_if(names.begin(), names.end(),
                       [](const std::string& name) { return WaveFileKindOf(name).has_value(); }));
     if (names.empty() || (waves != names.size() && names.size() > 1)) {
-        return kTextAndWavesDroppedText;
+        return std::string(ConversionTextsFor(language_).textAndWavesDropped);
     }
     if (waves == names.size()) {
-        RunConversion(shell, ReadWaveFiles(names, readFile));
+        RunConversion(shell, ReadWaveFiles(names, readFile, language_));
         return "";
     }
     std::vector<std::uint8_t> text;
@@ -478,7 +487,9 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     const std::string offsetText = shell.ReadOffsetText();
     offset_ = ParseOffsetText(FoldFullWidthNumber(offsetText));
     lastRun_ = ConversionRecord{};
+    lastRun_.language = language_;
     lastRun_.modes = shell.ReadModes();
+    const ConversionTexts& texts = ConversionTextsFor(language_);
     definedVoices_.clear();
     // The word is only taken in whole-text mode, where the text's own "@v"
     // numbers are known; the default mode reads it as atol does.
@@ -491,7 +502,7 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     if (lastRun_.modes.precise) {
         precise = precise_ != nullptr ? precise_->Get() : nullptr;
         if (precise == nullptr) {
-            status = kPreciseSetUnavailableText;
+            status = texts.preciseSetUnavailable;
             if (precise_ != nullptr && !precise_->why().empty()) {
                 status += "\n" + precise_->why();
             }
@@ -505,15 +516,16 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
                                         precise);
     }
     if (status.empty()) {
-        status = std::to_string(voices_->count) + kConvertedSuffix;
+        status = FillIn(voices_->count == 1 ? texts.convertedOne : texts.converted,
+                        {{"{count}", std::to_string(voices_->count)}});
         lastRun_.converted = true;
         if (lastRun_.chosenOffset) {
-            status += "\n" + FillIn(kChosenOffsetText,
+            status += "\n" + FillIn(texts.chosenOffset,
                                     {{"{offset}", std::to_string(*lastRun_.chosenOffset)}});
         }
         if (lastRun_.plan) {
             status +=
-                "\n" + SongPlanSummary(*lastRun_.plan, lastRun_.voices, kJapaneseBuiltinTexts);
+                "\n" + SongPlanSummary(*lastRun_.plan, lastRun_.voices, BuiltinTextsFor(language_));
         }
     } else {
         lastRun_.voices.clear();
@@ -525,15 +537,15 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     // What was passed over follows the outcome, whatever it was.
     if (lastRun_.textCut) {
         status += "\n";
-        status += kTextCutText;
+        status += texts.textCut;
     }
     if (lastRun_.converted) {
-        status += SharedOutputNumbersText(lastRun_.sharedNumbers);
-        status += DefinedNumbersText(lastRun_.definedNumbers);
+        status += SharedOutputNumbersText(lastRun_.sharedNumbers, language_);
+        status += DefinedNumbersText(lastRun_.definedNumbers, language_);
     }
-    status += SkippedDefinitionsText(lastRun_.skipped);
+    status += SkippedDefinitionsText(lastRun_.skipped, language_);
     if (files != nullptr) {
-        status += RefusedFilesText(files->refusals);
+        status += RefusedFilesText(files->refusals, language_);
     }
     lastRun_.status = status;
     if (lastRun_.converted) {

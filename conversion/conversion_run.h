@@ -14,23 +14,13 @@
 #include "conversion_modes.h"
 #include "conversion_record.h"
 #include "fm_table.h"
+#include "language.h"
 #include "precise_matcher.h"
 #include "voice_types.h"
 #include "wave_files.h"
 #include "whole_text_scanner.h"
 
 namespace tembrix {
-
-// Status texts of a run.
-inline constexpr char kClipboardReadFailedText[] = "クリップボードの取得に失敗しました";
-inline constexpr char kNoVoiceText[] = "データを取得できませんでした";
-inline constexpr char kNoVoiceNumberText[] = "音色番号を取得できませんでした";
-inline constexpr char kClipboardWriteFailedText[] = "貼り付けに失敗しました";
-inline constexpr char kConvertedSuffix[] = " 波形変換しました";
-// Whole-text mode, when the text filled the 1 MiB buffer.
-inline constexpr char kTextCutText[] = "テキストは 1 MiB で打ち切りました (その先は読んでいません)";
-inline constexpr char kTextAndWavesDroppedText[] =
-    "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい";
 
 // Reads the file called name into bytes; "" when read, else "NAME: reason".
 using FileReader = std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>;
@@ -120,6 +110,9 @@ class VoiceConverter {
     // set); their renders are made at the first run that needs them and
     // kept until the note changes.
     void SetBuiltinPitch(const BuiltinPitch& pitch) { builtinPitch_ = pitch; }
+    // The language of the status messages, the output's comments and the
+    // record (Japanese unless set).
+    void SetLanguage(Language language) { language_ = language; }
 
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
@@ -140,6 +133,7 @@ class VoiceConverter {
     ConversionRecord lastRun_;
     ConversionRecord lastConvertedRun_;
     BuiltinPitch builtinPitch_;
+    Language language_ = Language::kJapanese;
     std::unique_ptr<BuiltinTimbres> builtins_;
     // Filled beside the matches in built-in mode.
     std::vector<std::array<BuiltinChoice, kListedBuiltins>> builtinChoices_;

@@ -118,9 +118,9 @@ std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {
     return comment;
 }
 
-std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource) {
+std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource, Language language) {
     const std::string comment = NameLineComment(voice, nameSource);
-    const std::string builtins = BuiltinsLine(voice, kJapaneseBuiltinTexts);
+    const std::string builtins = BuiltinsLine(voice, BuiltinTextsFor(language));
     // The comment and the built-ins are the parts of a block whose length varies.
     std::string text(static_cast<std::size_t>(kPlainBlockBytes) + comment.size() + builtins.size(),
                      '\0');

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion_record.h"
+#include "language.h"
 #include "voice_types.h"
 
 namespace tembrix {
@@ -43,8 +44,9 @@ std::string PreciseComment(double logSpectralDb);
 std::string NameLineComment(const ConvertedVoice& voice, bool nameSource);
 
 // The voice's definition as the run writes it (seven CR LF lines, the
-// built-ins' line when it has one, and the blank line after them).
-std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource);
+// built-ins' line, in language, when it has one, and the blank line after them).
+std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource,
+                             Language language = Language::kJapanese);
 
 // Ends the output with a NUL at pos; returns the text's size with the NUL.
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos);

@@ -6,6 +6,7 @@
 
 #include "fm_table.h"
 #include "load_whole_file.h"
+#include "table_texts.h"
 
 namespace tembrix {
 namespace {
@@ -195,10 +196,10 @@ PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount
 }
 
 std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
-                                std::unique_ptr<PrecisePatchSet>& set) {
+                                std::unique_ptr<PrecisePatchSet>& set, Language language) {
     std::string tableWhy;
     std::string wideWhy;
-    LoadPrecisePatchSet(tableFile, wideFile, set, tableWhy, wideWhy);
+    LoadPrecisePatchSet(tableFile, wideFile, set, tableWhy, wideWhy, language);
     if (tableWhy.empty()) {
         return wideWhy;
     }
@@ -207,7 +208,8 @@ std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string&
 
 void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
                          std::unique_ptr<PrecisePatchSet>& set, std::string& tableWhy,
-                         std::string& wideWhy) {
+                         std::string& wideWhy, Language language) {
+    const TableTexts& texts = TableTextsFor(language);
     set.reset();
     tableWhy.clear();
     wideWhy.clear();
@@ -219,9 +221,10 @@ void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFi
     AllocationRegistry registry;
     std::uint8_t* tableBlock = nullptr;
     std::int32_t tableLength = 0;
-    tableWhy = LoadFileStart(tableFile, kTableFileBytes, registry, &tableBlock, &tableLength, 1);
+    tableWhy =
+        LoadFileStart(tableFile, kTableFileBytes, registry, &tableBlock, &tableLength, 1, language);
     if (tableWhy.empty() && tableLength < kTableFileBytes) {
-        tableWhy = kTableTooShortText;
+        tableWhy = texts.tableTooShort;
     }
     // The wide set is read even when the table failed, so that a missing
     // wide set is named too.
@@ -229,9 +232,9 @@ void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFi
     std::int32_t wideLength = 0;
     WidePatchView wide;
     std::string why = LoadFileStart(wideFile, WideSetFileBytes(kMaxWideFamilies) + 1, registry,
-                                    &wideBlock, &wideLength, 1);
+                                    &wideBlock, &wideLength, 1, language);
     if (why.empty()) {
-        why = DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide);
+        why = DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide, language);
     }
     if (!why.empty()) {
         wideWhy = NameFailure(wideFile, why);
@@ -242,27 +245,28 @@ void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFi
     auto built = std::make_unique<PrecisePatchSet>(
         std::span<const std::uint8_t>(tableBlock, static_cast<std::size_t>(tableLength)), wide);
     if (built->size() == 0) {
-        tableWhy = kTableWithoutCandidatesText;
+        tableWhy = texts.tableWithoutCandidates;
         return;
     }
     set = std::move(built);
 }
 
-PrecisePatchSource::PrecisePatchSource(std::string tableFile, std::string wideFile)
-    : tableFile_(std::move(tableFile)), wideFile_(std::move(wideFile)) {}
+PrecisePatchSource::PrecisePatchSource(std::string tableFile, std::string wideFile,
+                                       Language language)
+    : tableFile_(std::move(tableFile)), wideFile_(std::move(wideFile)), language_(language) {}
 
 PrecisePatchSource::PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set)
     : tried_(true), set_(std::move(set)) {
     if (set_ && set_->size() == 0) {
         set_.reset();
-        why_ = kTableWithoutCandidatesText;
+        why_ = kJapaneseTableTexts.tableWithoutCandidates;
     }
 }
 
 const PrecisePatchSet* PrecisePatchSource::Get() {
     if (!tried_) {
         tried_ = true;
-        LoadPrecisePatchSet(tableFile_, wideFile_, set_, tableWhy_, wideWhy_);
+        LoadPrecisePatchSet(tableFile_, wideFile_, set_, tableWhy_, wideWhy_, language_);
         why_ = tableWhy_.empty()
                    ? wideWhy_
                    : NameFailure(tableFile_, tableWhy_) + (wideWhy_.empty() ? "" : "\n" + wideWhy_);

@@ -10,6 +10,7 @@
 #include "conversion_record.h"
 #include "fm_table.h"
 #include "harmonic_distance.h"
+#include "language.h"
 #include "voice_types.h"
 #include "wide_patch_file.h"
 
@@ -88,22 +89,25 @@ PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount
 
 // Reads fm_table1.dat and fm_wide1.dat and builds the set. Returns "" on
 // success, otherwise which file failed and why, the table first; a set
-// without a single candidate is refused too.
+// without a single candidate is refused too. The reasons are in language.
 std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
-                                std::unique_ptr<PrecisePatchSet>& set);
+                                std::unique_ptr<PrecisePatchSet>& set,
+                                Language language = Language::kJapanese);
 
 // The same, with each file's failure apart: tableWhy as the table's loader
 // words it (as the default mode reports it), wideWhy named after its file;
 // "" for a file without fault.
 void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
                          std::unique_ptr<PrecisePatchSet>& set, std::string& tableWhy,
-                         std::string& wideWhy);
+                         std::string& wideWhy, Language language = Language::kJapanese);
 
 // The precise patch set, loaded the first time a run asks for it, so that
 // the default mode never waits for it; a failed load is not retried.
 class PrecisePatchSource {
   public:
-    PrecisePatchSource(std::string tableFile, std::string wideFile);
+    // Its reasons for failing are in language.
+    PrecisePatchSource(std::string tableFile, std::string wideFile,
+                       Language language = Language::kJapanese);
     // An already built set (tests, benchmarks).
     explicit PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set);
 
@@ -117,15 +121,12 @@ class PrecisePatchSource {
   private:
     std::string tableFile_;
     std::string wideFile_;
+    Language language_ = Language::kJapanese;
     bool tried_ = false;
     std::unique_ptr<PrecisePatchSet> set_;
     std::string why_;
     std::string tableWhy_;
     std::string wideWhy_;
 };
-
-// Status of a precise run without its patch set; the reason follows on the
-// next line.
-inline constexpr char kPreciseSetUnavailableText[] = "高精度変換のデータを読み込めませんでした";
 
 }  // namespace tembrix

@@ -8,7 +8,6 @@ namespace tembrix {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kArrow = " → ";
 
 // text with each "{name}" replaced by its value.
 std::string Fill(std::string_view text,
@@ -79,7 +78,7 @@ std::string SongPlanText(const SongPlan& plan, const std::vector<ConvertedVoice>
         if (!TakesPart(voice)) {
             continue;
         }
-        out += "; " + voice.source + std::string(kArrow);
+        out += "; " + voice.source + std::string(texts.arrow);
         if (plan.custom == v) {
             out += CustomName(voice) + " custom " + DecibelText(*voice.customDb);
         } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion_record.h"
+#include "language.h"
 
 // The built-in mode's words in the output and the status: the closest
 // built-ins after each voice, and the song's plan after the last one.
@@ -16,6 +17,7 @@ namespace tembrix {
 struct BuiltinTexts {
     std::string_view builtinsLead;  // "; 内蔵: " before the closest built-ins
     std::string_view planHeading;
+    std::string_view arrow;  // between a wave and what it plays in the plan
     // Why the custom voice went where it went: "{source}", "{builtin}" and
     // "{gain}" stand for the wave, its closest built-in and the gain in dB.
     // The output writes it as a comment after planReasonLead.
@@ -30,6 +32,7 @@ struct BuiltinTexts {
 inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
     .builtinsLead = "; 内蔵: ",
     .planHeading = "; 曲の割り当て (カスタム音色は同時に 1 つ):",
+    .arrow = " → ",
     .planReasonLead = "; 理由: ",
     .planReason =
         "{source} は最も近い内蔵音色 ({builtin}) よりカスタム音色が {gain} "
@@ -40,6 +43,26 @@ inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
     .summary = "割り当て: カスタム音色 {voice} は {source}、ほか {others} 波形は内蔵音色",
     .summaryNone = "割り当て: すべて内蔵音色 (カスタム音色より近いか同じ)",
 };
+
+// The English comments stay ASCII, as a music text's tools may expect.
+inline constexpr BuiltinTexts kEnglishBuiltinTexts{
+    .builtinsLead = "; built-ins: ",
+    .planHeading = "; song plan (one custom voice at a time):",
+    .arrow = " -> ",
+    .planReasonLead = "; why: ",
+    .planReason =
+        "{source} gains most from the custom voice: {gain} closer than its closest "
+        "built-in ({builtin})",
+    .planReasonNone =
+        "no wave comes closer with the custom voice than with its closest built-in, "
+        "so the custom voice is not used",
+    .summary = "Plan: custom voice {voice} for {source}, built-ins for the other {others} waves",
+    .summaryNone = "Plan: built-ins only (each as close as the custom voice or closer)",
+};
+
+constexpr const BuiltinTexts& BuiltinTextsFor(Language language) {
+    return language == Language::kEnglish ? kEnglishBuiltinTexts : kJapaneseBuiltinTexts;
+}
 
 // "4.1 dB": one decimal, the same text in every locale.
 std::string DecibelText(double db);

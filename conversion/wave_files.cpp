@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "conversion_texts.h"
+
 namespace tembrix {
 namespace {
 
@@ -101,7 +103,8 @@ class ByteReader {
 // Builds one file's outcome; every refusal starts with the file's name.
 class FileOutcome {
   public:
-    explicit FileOutcome(std::string_view name) : name_(FileNamePart(name)) {}
+    FileOutcome(std::string_view name, const ConversionTexts& texts)
+        : name_(FileNamePart(name)), texts_(texts) {}
 
     WaveFileContents Refuse(std::string_view why) const {
         WaveFileContents c;
@@ -109,18 +112,19 @@ class FileOutcome {
         return c;
     }
     WaveFileContents Short(std::size_t size) const {
-        return Refuse("ファイルが途中で終わっています (" + std::to_string(size) + " バイト)");
+        return Refuse(FillIn(texts_.fileEndsEarly, {{"{size}", std::to_string(size)}}));
     }
     WaveFileContents WrongWidth(std::int64_t width) const {
-        return Refuse("波形の幅が " + std::to_string(width) + " です (" + std::to_string(kWidth) +
-                      " のみ変換できます)");
+        return Refuse(FillIn(texts_.wrongWidth, {{"{width}", std::to_string(width)},
+                                                 {"{expected}", std::to_string(kWidth)}}));
     }
     WaveFileContents WrongMax(std::int64_t max) const {
-        return Refuse("値の最大 " + std::to_string(max) + " は読めません (1 以上)");
+        return Refuse(FillIn(texts_.wrongMax, {{"{max}", std::to_string(max)}}));
     }
     WaveFileContents OutOfRange(int step, std::int64_t value, std::int64_t max) const {
-        return Refuse(std::to_string(step + 1) + " 番目の値 " + std::to_string(value) + " が 0〜" +
-                      std::to_string(max) + " の外です");
+        return Refuse(FillIn(texts_.valueOutOfRange, {{"{step}", std::to_string(step + 1)},
+                                                      {"{value}", std::to_string(value)},
+                                                      {"{max}", std::to_string(max)}}));
     }
     WaveFileContents OneWave(const std::array<std::int8_t, kWidth>& samples) const {
         WaveFileContents c;
@@ -128,9 +132,11 @@ class FileOutcome {
         return c;
     }
     std::string_view name() const { return name_; }
+    const ConversionTexts& texts() const { return texts_; }
 
   private:
     std::string_view name_;
+    const ConversionTexts& texts_;
 };
 
 // width values on a 0…max scale, read by readValue, as samples.
@@ -168,13 +174,13 @@ WaveFileContents ReadFurnace(const FileOutcome& outcome, std::span<const std::ui
         return outcome.Short(bytes.size());
     }
     if (!std::equal(magic.begin(), magic.end(), kFurnaceMagic.begin())) {
-        return outcome.Refuse("Furnace の波形ファイルではありません (先頭が違います)");
+        return outcome.Refuse(outcome.texts().notFurnaceStart);
     }
     if (!in.U16(version) || !in.U16(reserved) || !in.Bytes(kFurnaceBlockId.size(), blockId)) {
         return outcome.Short(bytes.size());
     }
     if (!std::equal(blockId.begin(), blockId.end(), kFurnaceBlockId.begin())) {
-        return outcome.Refuse("Furnace の波形ファイルではありません (WAVE がありません)");
+        return outcome.Refuse(outcome.texts().notFurnaceWave);
     }
     if (!in.U32(blockSize) || !in.SkipText() || !in.I32(width) || !in.I32(min) || !in.I32(max)) {
         return outcome.Short(bytes.size());
@@ -210,8 +216,7 @@ WaveFileContents ReadDefleMask(const FileOutcome& outcome, std::span<const std::
         return outcome.Short(bytes.size());
     }
     if (mark != kDefleMaskWideMark) {
-        return outcome.Refuse(
-            "DefleMask の波形ファイルとして読めません (5 バイト目が FF ではありません)");
+        return outcome.Refuse(outcome.texts().notDefleMask);
     }
     if (!in.U8(version) || !in.U8(max)) {
         return outcome.Short(bytes.size());
@@ -227,8 +232,8 @@ WaveFileContents ReadTrilo(const FileOutcome& outcome, std::span<const std::uint
         return outcome.Short(bytes.size());
     }
     if (header[0] != 'W' || static_cast<char>(header[1]) != kindLetter || header[2] != 0) {
-        return outcome.Refuse(std::string("TriloTracker の波形ファイルではありません (先頭が W") +
-                              kindLetter + " ではありません)");
+        return outcome.Refuse(
+            FillIn(outcome.texts().notTrilo, {{"{letter}", std::string(1, kindLetter)}}));
     }
     WaveFileContents contents;
     for (int w = 0; w < waves; ++w) {
@@ -277,11 +282,12 @@ std::int8_t ScaleWaveValue(std::int64_t value, std::int64_t max) {
     return static_cast<std::int8_t>(level - 128);
 }
 
-WaveFileContents ReadWaveFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const FileOutcome outcome(name);
+WaveFileContents ReadWaveFile(std::string_view name, std::span<const std::uint8_t> bytes,
+                              Language language) {
+    const FileOutcome outcome(name, ConversionTextsFor(language));
     const auto kind = WaveFileKindOf(name);
     if (!kind) {
-        return outcome.Refuse("波形ファイルではありません (.fuw .dmw .WA .WS を読めます)");
+        return outcome.Refuse(outcome.texts().notWaveFile);
     }
     switch (*kind) {
         case WaveFileKind::kFurnace:
@@ -307,14 +313,15 @@ void WaveFileSet::Add(WaveFileContents contents) {
 
 WaveFileSet ReadWaveFiles(
     const std::vector<std::string>& names,
-    const std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>& readFile) {
+    const std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>& readFile,
+    Language language) {
     WaveFileSet files;
     std::vector<std::uint8_t> bytes;
     for (const std::string& name : names) {
         if (std::string why = readFile(name, bytes); !why.empty()) {
             files.refusals.push_back(std::move(why));
         } else {
-            files.Add(ReadWaveFile(name, bytes));
+            files.Add(ReadWaveFile(name, bytes, language));
         }
     }
     return files;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language.h"
 #include "voice_types.h"
 
 namespace tembrix {
@@ -42,8 +43,10 @@ struct WaveFileContents {
 
 // Reads the waves of the file called name (a path; its last part names the
 // waves) from its bytes. The kind comes from the extension; a file of no
-// known kind, a short or damaged one, or a wave not 32 steps wide is refused.
-WaveFileContents ReadWaveFile(std::string_view name, std::span<const std::uint8_t> bytes);
+// known kind, a short or damaged one, or a wave not 32 steps wide is refused,
+// with the reason in language.
+WaveFileContents ReadWaveFile(std::string_view name, std::span<const std::uint8_t> bytes,
+                              Language language = Language::kJapanese);
 
 // A wave's step on a 0…max scale as an SCC sample: value × 255 / max rounded
 // to the nearest whole number (halves up), less 128. 0 becomes −128, max
@@ -64,6 +67,7 @@ struct WaveFileSet {
 // read is refused like a damaged one.
 WaveFileSet ReadWaveFiles(
     const std::vector<std::string>& names,
-    const std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>& readFile);
+    const std::function<std::string(const std::string&, std::vector<std::uint8_t>&)>& readFile,
+    Language language = Language::kJapanese);
 
 }  // namespace tembrix

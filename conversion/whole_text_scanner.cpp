@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "conversion_texts.h"
+
 namespace tembrix {
 namespace {
 
@@ -273,26 +275,26 @@ class Scanner {
     int line_ = 1;
 };
 
-std::string ReasonText(const SkippedDefinition& s) {
+std::string ReasonText(const SkippedDefinition& s, const ConversionTexts& t) {
     switch (s.reason) {
         case SkipReason::kNoNumber:
-            return "音色番号がありません";
+            return std::string(t.noNumber);
         case SkipReason::kLongHeader:
-            return "音色番号が長すぎます";
+            return std::string(t.longHeader);
         case SkipReason::kNoOpeningBrace:
-            return "{ がありません";
+            return std::string(t.noOpeningBrace);
         case SkipReason::kNotHexPair:
-            return "16 進 2 桁でないデータ「" + s.detail + "」があります";
+            return FillIn(t.notHexPair, {{"{detail}", s.detail}});
         case SkipReason::kTooFewSamples:
-            return "波形データが " + s.detail + " 個しかありません (32 個必要)";
+            return FillIn(t.tooFewSamples, {{"{detail}", s.detail}});
         case SkipReason::kTooManySamples:
-            return "波形データが " + s.detail + " 個あります (32 個まで)";
+            return FillIn(t.tooManySamples, {{"{detail}", s.detail}});
         case SkipReason::kNoClosingBrace:
-            return "} がありません";
+            return std::string(t.noClosingBrace);
         case SkipReason::kOverCapacity:
-            return "一度に変換できる 256 波形を超えています";
+            return std::string(t.overCapacity);
         case SkipReason::kCutAtLimit:
-            return "テキストの 1 MiB の上限で途切れています (定義の誤りではありません)";
+            return std::string(t.cutAtLimit);
     }
     return {};
 }
@@ -304,8 +306,12 @@ void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voice
     Scanner(text, std::clamp<std::int64_t>(length, 0, TextBuffer::kSize), voices, skipped).Run();
 }
 
-std::string SkippedDefinitionText(const SkippedDefinition& skipped) {
-    return std::to_string(skipped.line) + " 行目 " + skipped.source + ": " + ReasonText(skipped);
+std::string SkippedDefinitionText(const SkippedDefinition& skipped, Language language) {
+    const ConversionTexts& t = ConversionTextsFor(language);
+    // What the text holds (the source, the offending pair) is filled in last.
+    return FillIn(t.skippedLine, {{"{line}", std::to_string(skipped.line)},
+                                  {"{source}", skipped.source},
+                                  {"{reason}", ReasonText(skipped, t)}});
 }
 
 std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::int64_t length) {
@@ -360,28 +366,33 @@ std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::
     return found;
 }
 
-std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines) {
+std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines,
+                            Language language) {
     if (lines.empty()) {
         return {};
     }
-    std::string text = "\n" + heading + " " + std::to_string(lines.size()) + " 件:";
+    const ConversionTexts& t = ConversionTextsFor(language);
+    std::string text = "\n" + FillIn(t.listHeading, {{"{count}", std::to_string(lines.size())},
+                                                     {"{heading}", heading}});
     const std::size_t shown = std::min(lines.size(), static_cast<std::size_t>(kShownSkipped));
     for (std::size_t i = 0; i < shown; ++i) {
         text += "\n" + lines[i];
     }
     if (lines.size() > shown) {
-        text += "\n…ほか " + std::to_string(lines.size() - shown) + " 件";
+        text += "\n" + FillIn(t.listMore, {{"{count}", std::to_string(lines.size() - shown)}});
     }
     return text;
 }
 
-std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped) {
+std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped,
+                                   Language language) {
     std::vector<std::string> lines;
     lines.reserve(skipped.size());
     for (const SkippedDefinition& s : skipped) {
-        lines.push_back(SkippedDefinitionText(s));
+        lines.push_back(SkippedDefinitionText(s, language));
     }
-    return ListedLinesText("変換しなかった定義", lines);
+    return ListedLinesText(std::string(ConversionTextsFor(language).skippedHeading), lines,
+                           language);
 }
 
 }  // namespace tembrix

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "language.h"
 #include "voice_types.h"
 
 namespace tembrix {
@@ -54,16 +55,18 @@ inline constexpr int kLargeNumber = 1000;
 // Every FM voice definition in the first `length` bytes of text, in order.
 std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::int64_t length);
 
-// The lines a status message adds for a list: the heading and the count, at
-// most kShownSkipped of the lines, then how many more there were. Empty for
-// none.
+// The lines a status message adds for a list, in language: the heading and
+// the count, at most kShownSkipped of the lines, then how many more there
+// were. Empty for none.
 inline constexpr int kShownSkipped = 5;
-std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines);
+std::string ListedLinesText(const std::string& heading, const std::vector<std::string>& lines,
+                            Language language);
 
 // ListedLinesText of the skipped definitions.
-std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped);
+std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped,
+                                   Language language);
 
 // One skipped definition as a line of text: where, which, and why.
-std::string SkippedDefinitionText(const SkippedDefinition& skipped);
+std::string SkippedDefinitionText(const SkippedDefinition& skipped, Language language);
 
 }  // namespace tembrix

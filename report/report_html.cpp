@@ -206,9 +206,10 @@ void AppendPlan(std::string& out, const ConversionRecord& record, const ReportTe
         }
         out += "</tr>\n";
     }
-    out += "</table></div><p class=\"muted\">" +
-           EscapeHtml(SongPlanReason(*record.plan, record.voices, kJapaneseBuiltinTexts)) +
-           "</p></section>\n";
+    out +=
+        "</table></div><p class=\"muted\">" +
+        EscapeHtml(SongPlanReason(*record.plan, record.voices, BuiltinTextsFor(record.language))) +
+        "</p></section>\n";
 }
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -360,8 +361,8 @@ void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice, const R
 
 // The voice's @v text as the run wrote it, with a button that copies it.
 void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSource,
-                     const ReportTexts& t) {
-    std::string text = FmVoiceBlockText(voice, nameSource);
+                     Language language, const ReportTexts& t) {
+    std::string text = FmVoiceBlockText(voice, nameSource, language);
     // Line feeds only, and no blank line at the end: the page shows lines.
     std::erase(text, '\r');
     while (!text.empty() && text.back() == '\n') {
@@ -375,8 +376,8 @@ void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSou
 }
 
 void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoice& voice,
-                        const VoiceAnalysis& a, bool nameSource, const std::string& note,
-                        const ReportTexts& t) {
+                        const VoiceAnalysis& a, bool nameSource, Language language,
+                        const std::string& note, const ReportTexts& t) {
     out += "<section class=\"voice\" id=\"" + SectionId(index) + "\" data-voice=\"" +
            std::to_string(index) + "\">\n<h2>" + EscapeHtml(voice.source) + " → " +
            OutputName(voice);
@@ -399,7 +400,7 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
            "</figcaption></figure></div>\n";
     AppendBuiltins(out, voice, note, t);
     AppendFieldsTable(out, voice.fields, t);
-    AppendVoiceText(out, voice, nameSource, t);
+    AppendVoiceText(out, voice, nameSource, language, t);
     out += "<pre>" + EscapeHtml(SourceLine(voice)) + "</pre>\n";
     out +=
         "<div class=\"play\"><button data-play=\"wave\">▶ SCC</button>"
@@ -488,7 +489,7 @@ std::string ReportHtml(const ConversionRecord& record) {
         analyses.push_back(AnalyseVoice(voice));
     }
 
-    const ReportTexts& t = kJapaneseReportTexts;
+    const ReportTexts& t = ReportTextsFor(record.language);
     std::string out;
     // About 4 KiB a voice, mostly the FM window.
     out.reserve(16384 + record.voices.size() * 4200);
@@ -504,11 +505,14 @@ std::string ReportHtml(const ConversionRecord& record) {
     std::string modes;
     for (const ModeDescription& mode : kModeDescriptions) {
         if (record.modes.*mode.flag) {
-            modes += (modes.empty() ? "" : "・") + EscapeHtml(mode.menuText);
+            const std::string_view word =
+                t.modesAsOptions ? mode.option.substr(mode.option.find_first_not_of('-'))
+                                 : mode.menuText;
+            modes += (modes.empty() ? "" : std::string(t.modeSeparator)) + EscapeHtml(word);
         }
     }
     if (!modes.empty()) {
-        out += "<p class=\"muted\">" + modes + "</p>\n";
+        out += "<p class=\"muted\">" + std::string(t.modesLead) + modes + "</p>\n";
     }
     out += "<div class=\"controls\"><label>" + std::string(t.note) +
            " <select id=\"note\"></select></label><span id=\"note-hz\" "
@@ -522,7 +526,7 @@ std::string ReportHtml(const ConversionRecord& record) {
     // The @v texts name their sources as the run's output did.
     const bool nameSources = record.modes.wholeText;
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
-        AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources,
+        AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources, record.language,
                            record.builtinPitch.noteName, t);
     }
     // The level over the held and released note that every voice shares:

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "language.h"
+
 // Every word the report page shows, one set per language, so that a page is
 // in one language throughout and another language is one more set. Names of
 // things that are the same in every language (SCC, FM, TL, dB, the voices'
@@ -56,6 +58,11 @@ struct ReportTexts {
     std::string_view planHeading;
     std::string_view planColumn;  // what a wave plays in the plan
     std::string_view planCustom;  // the custom voice in the plan
+    // The run's modes: the dialog's menu words joined by modeSeparator, or
+    // with modesAsOptions the command-line options' names without dashes.
+    std::string_view modesLead;
+    std::string_view modeSeparator;
+    bool modesAsOptions = false;
 };
 
 inline constexpr ReportTexts kJapaneseReportTexts{
@@ -99,6 +106,61 @@ inline constexpr ReportTexts kJapaneseReportTexts{
     .planHeading = "曲の割り当て (カスタム音色は同時に 1 つ)",
     .planColumn = "割り当て",
     .planCustom = "カスタム音色",
+    .modesLead = "",
+    .modeSeparator = "・",
+    .modesAsOptions = false,
 };
+
+inline constexpr ReportTexts kEnglishReportTexts{
+    .language = "en",
+    .title = "Tembrix conversion",
+    .note = "Note",
+    .stop = "■ Stop",
+    .legendHeading = "How close",
+    .legendExplanation =
+        "How far the FM voice's harmonics lie from the wave's (log-spectral "
+        "distance). The smaller, the closer the sound.",
+    .close = "close",
+    .fair = "fair",
+    .far = "far",
+    .closeRange = "below {low} dB",
+    .fairRange = "{low}–{high} dB",
+    .farRange = "{high} dB and more",
+    .summaryHeading = "All voices (farthest first)",
+    .voiceColumn = "Voice",
+    .resultColumn = "Result",
+    .distanceColumn = "Distance dB",
+    .cosineColumn = "100(1−cos)",
+    .bandColumn = "How close",
+    .halfFrequency = "half frequency",
+    .distance = "log-spectral distance",
+    .onePeriod = "One period",
+    .inverted = "(FM upside down)",
+    .harmonics = "Harmonics 1–32 (dB)",
+    .onePeriodLabel = "one period of the wave",
+    .harmonicsLabel = "harmonics",
+    .modulator = "Modulator",
+    .carrier = "Carrier",
+    .voiceText = "FM voice",
+    .copy = "Copy",
+    .copied = "Copied",
+    .notCopied = "Selected: press Ctrl+C to copy",
+    .heldNote = "FM (0.5 s)",
+    .heldNoteTitle = "the note held for 0.5 s and released (the chip's envelope)",
+    .instrumentFile = "Furnace instrument (OPLL)",
+    .builtinsHeading = "Closest built-ins ({note})",
+    .builtinsTitle = "{note} held for 0.5 s and released",
+    .customVoice = "custom voice",
+    .planHeading = "Song plan (one custom voice at a time)",
+    .planColumn = "Plays",
+    .planCustom = "custom voice",
+    .modesLead = "Modes: ",
+    .modeSeparator = ", ",
+    .modesAsOptions = true,
+};
+
+constexpr const ReportTexts& ReportTextsFor(Language language) {
+    return language == Language::kEnglish ? kEnglishReportTexts : kJapaneseReportTexts;
+}
 
 }  // namespace tembrix::report

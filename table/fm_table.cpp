@@ -8,6 +8,7 @@
 
 #include "load_whole_file.h"
 #include "read_only_file.h"
+#include "table_texts.h"
 
 namespace tembrix {
 namespace {
@@ -136,11 +137,12 @@ void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds) {
 }
 
 std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& registry,
-                              SpectrumTable& table) {
+                              SpectrumTable& table, Language language) {
+    const TableTexts& texts = TableTextsFor(language);
     table.values = nullptr;
     table.bounds = nullptr;
     ReadOnlyFile file;
-    if (std::string why = OpenForLoading(file, fileName); !why.empty()) {
+    if (std::string why = OpenForLoading(file, fileName, language); !why.empty()) {
         return why;
     }
     // The length as the loader sees it, cut to 32 bits.
@@ -150,27 +152,27 @@ std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& r
         // (texts, the block left in the registry) is the loader's.
         std::uint8_t* block = nullptr;
         std::int32_t loaded = 0;
-        const std::string result = LoadWholeOpenFile(file, registry, &block, &loaded, 0);
+        const std::string result = LoadWholeOpenFile(file, registry, &block, &loaded, 0, language);
         // The matcher reads every one of the 16384 records: a shorter file
         // would send it past the end of the block.
-        return result.empty() ? kTableTooShortText : result;
+        return result.empty() ? std::string(texts.tableTooShort) : result;
     }
     // Only the first kTableFileBytes are used; the rest is never read.
     auto* block = static_cast<std::uint8_t*>(registry.TrackedAlloc(kPreparedBlockBytes));
     if (block == nullptr) {
-        return kNoMemoryText;
+        return std::string(texts.noMemory);
     }
     if (!ReadAndPrepare(file, block, table)) {
         table.values = nullptr;
         table.bounds = nullptr;
-        return kReadErrorText;
+        return std::string(texts.readError);
     }
     if (HasOrdinaryCandidate(table)) {
         return "";
     }
     table.values = nullptr;
     table.bounds = nullptr;
-    return kTableWithoutCandidatesText;
+    return std::string(texts.tableWithoutCandidates);
 }
 
 }  // namespace tembrix

@@ -6,6 +6,7 @@
 
 #include "allocation_registry.h"
 #include "fm_patch_index.h"
+#include "language.h"
 
 namespace tembrix {
 
@@ -62,17 +63,13 @@ void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds);
 // out as a prepared block.
 void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table);
 
-// Refusals of a table that loaded but cannot serve the matcher.
-inline constexpr char kTableTooShortText[] = "ファイルのサイズが足りません";
-inline constexpr char kTableWithoutCandidatesText[] = "選択できる音色がありません";
-
 // The start-up sequence: load fileName, check it, prepare it. Returns "" on
-// success, otherwise the loader's text (LoadWholeFile) or one of the refusals
-// above; the table then stays unprepared (values null). A whole table is read
-// a slice at a time and prepared straight into one block of
+// success, otherwise the loader's text (LoadWholeFile) or a refusal
+// (TableTexts: tableTooShort, tableWithoutCandidates), in language; the table then stays unprepared
+// (values null). A whole table is read a slice at a time and prepared straight into one block of
 // kPreparedBlockBytes from the registry, so that only the final layout takes
 // fresh memory; any other file is loaded whole, as LoadWholeFile does.
 std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& registry,
-                              SpectrumTable& table);
+                              SpectrumTable& table, Language language = Language::kJapanese);
 
 }  // namespace tembrix

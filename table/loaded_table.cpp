@@ -8,8 +8,8 @@ LoadedTable::LoadedTable(AllocationRegistry& registry)
 // The block stays with the registry, which frees it when the program ends.
 LoadedTable::~LoadedTable() = default;
 
-std::string LoadedTable::Load(const std::string& fileName) {
-    return LoadSpectrumTable(fileName, registry_, *view_);
+std::string LoadedTable::Load(const std::string& fileName, Language language) {
+    return LoadSpectrumTable(fileName, registry_, *view_, language);
 }
 
 void LoadedTable::ReleaseAllBlocks() {

@@ -22,7 +22,7 @@ class LoadedTable {
 
     // Loads and prepares fileName (LoadSpectrumTable): "" on success, else
     // the reason, with the table left unloaded.
-    std::string Load(const std::string& fileName);
+    std::string Load(const std::string& fileName, Language language = Language::kJapanese);
 
     // Releases every block recorded in the registry, the table's among them;
     // the table is unloaded afterwards.

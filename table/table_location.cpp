@@ -2,8 +2,10 @@
 
 #include <system_error>
 
+#include "fill_in.h"
 #include "fm_table.h"
 #include "program_folder.h"
+#include "table_texts.h"
 
 namespace tembrix {
 
@@ -69,18 +71,19 @@ TableChoice ChooseTable(const TableLocations& where) {
     return {kTableFileName, std::move(searched), false};
 }
 
-std::string TableWarningText(const TableChoice& choice, const std::string& reason) {
-    std::string text = std::string(kTableFileName) + " ファイルを読み込めませんでした";
+std::string TableWarningText(const TableChoice& choice, const std::string& reason,
+                             Language language) {
+    const TableTexts& texts = TableTextsFor(language);
+    std::string text = FillIn(texts.notLoaded, {{"{file}", kTableFileName}});
     if (!reason.empty()) {
         text += "\n" + reason;
     }
     if (!choice.found) {
-        text += "\nLooked for it in:";
+        text += "\n" + std::string(texts.lookedIn);
         for (const std::string& place : choice.searched) {
             text += "\n  " + place;
         }
-        text += "\nMake it with tembrix-make-table, which writes " + std::string(kTableFileName) +
-                " into the current directory, or with tembrix-make-table FILE.";
+        text += "\n" + FillIn(texts.makeIt, {{"{file}", kTableFileName}});
     }
     return text;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "language.h"
+
 namespace tembrix {
 
 // Where the programs look for the table when none is named, in this order:
@@ -48,10 +50,11 @@ struct TableChoice {
 
 TableChoice ChooseTable(const TableLocations& where);
 
-// The warning when the table cannot be loaded. Its first line is always the
-// same; reason (the loader's text, may be empty) follows it; when no table
-// was found, every place searched and how to make the table follow.
-std::string TableWarningText(const TableChoice& choice, const std::string& reason = "");
+// The warning when the table cannot be loaded, in language. Its first line is
+// always the same; reason (the loader's text, may be empty) follows it; when
+// no table was found, every place searched and how to make the table follow.
+std::string TableWarningText(const TableChoice& choice, const std::string& reason = "",
+                             Language language = Language::kJapanese);
 
 // A path as UTF-8 text, the form the loader and the messages take.
 std::string PathText(const std::filesystem::path& path);

@@ -5,15 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "table_texts.h"
+
 namespace tembrix {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kMagic = {'T', 'B', 'X', 'W', 'I', 'D', 'E', '1'};
 constexpr int kHighestMultipleCode = 15;
-
-constexpr char kSizeText[] = "ファイルのサイズが合いません";
-constexpr char kFormatText[] = "ファイルの形式が違います";
-constexpr char kValuesText[] = "ファイルの内容が不正です";
 
 std::uint32_t Fnv1a(std::span<const std::uint8_t> bytes) {
     std::uint32_t hash = 2166136261u;
@@ -92,23 +90,25 @@ std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set) {
     return out;
 }
 
-std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchView& view) {
+std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchView& view,
+                               Language language) {
+    const TableTexts& texts = TableTextsFor(language);
     view = WidePatchView{};
     if (image.size() < kWideHeaderBytes) {
-        return kSizeText;
+        return std::string(texts.wideSize);
     }
     if (!std::equal(kMagic.begin(), kMagic.end(), image.begin()) || Read16(&image[10]) != 0) {
-        return kFormatText;
+        return std::string(texts.wideFormat);
     }
     const int familyCount = static_cast<int>(Read16(&image[8]));
     if (familyCount < 1 || familyCount > kMaxWideFamilies) {
-        return kFormatText;
+        return std::string(texts.wideFormat);
     }
     if (static_cast<std::int64_t>(image.size()) != WideSetFileBytes(familyCount)) {
-        return kSizeText;
+        return std::string(texts.wideSize);
     }
     if (Fnv1a(image.subspan(kWideHeaderBytes)) != Read32(&image[12])) {
-        return kWideSetDamagedText;
+        return std::string(texts.wideDamaged);
     }
 
     WidePatchView read;
@@ -116,12 +116,12 @@ std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchVie
     for (int f = 0; f < familyCount; ++f, at += kWideFamilyBytes) {
         const std::uint8_t* p = &image[at];
         if (!ValidFamily(p)) {
-            return kValuesText;
+            return std::string(texts.wideValues);
         }
         const WideFamily family{p[0], p[1], p[2] != 0};
         // The same patches twice would only slow the search down.
         if (std::find(read.families.begin(), read.families.end(), family) != read.families.end()) {
-            return kValuesText;
+            return std::string(texts.wideValues);
         }
         read.families.push_back(family);
     }
@@ -131,7 +131,7 @@ std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchVie
     for (std::size_t r = 0; r < records; ++r) {
         const std::uint8_t flag = read.excluded[r];
         if (flag > 1 || (flag == 0 && !ValidUsableRecord(read, static_cast<int>(r)))) {
-            return kValuesText;
+            return std::string(texts.wideValues);
         }
     }
     view = std::move(read);

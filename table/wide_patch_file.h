@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "language.h"
+
 // fm_wide1.dat: FM patches beyond fm_table1.dat, whose carrier is not the
 // fixed one. Families of 1024 records; within a family, record r holds the
 // modulator's TL = r mod 64, FB = (r / 64) mod 8 and half-sine = r / 512,
@@ -75,10 +77,9 @@ std::string WideSetFileBeside(const std::string& tableFile);
 std::vector<std::uint8_t> EncodeWidePatchSet(const WidePatchSet& set);
 
 // Checks every part of a file image and points view into it. Returns "" when
-// the image is sound, otherwise what is wrong with it (view is then empty).
-std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchView& view);
-
-// Refusals of a file that was read but is not a sound wide patch set.
-inline constexpr char kWideSetDamagedText[] = "ファイルが壊れています";
+// the image is sound, otherwise what is wrong with it in language (TableTexts'
+// wide refusals; view is then empty).
+std::string DecodeWidePatchSet(std::span<const std::uint8_t> image, WidePatchView& view,
+                               Language language = Language::kJapanese);
 
 }  // namespace tembrix
