@@ -12,6 +12,7 @@
 //              otherwise the text runs one byte past the 1 MiB buffer, line
 //              ends ahead of it, so that the cut falls on its last byte (rare:
 //              a megabyte's run is slow)
+// An input of odd length runs in English, one of even length in Japanese.
 //
 // The same bytes are then read as a wave file of each kind, and the waves that
 // any of the readers accepts are converted in a run of their own with the same
@@ -236,9 +237,26 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+// The start of a listed-lines heading, up to its count.
+std::string ListPrefix(const ConversionTexts& t, std::string_view heading) {
+    const std::string filled = FillIn(t.listHeading, {{"{heading}", std::string(heading)}});
+    return "\n" + filled.substr(0, filled.find("{count}"));
+}
+
+// The status of a run stopped by an output number outside 0 to 99.
+bool IsOutOfRangeText(const std::string& message, const ConversionTexts& t) {
+    const std::string_view text = t.outputNumberOutOfRange;
+    return EndsWith(message,
+                    text.substr(text.find("{number}") + std::string_view("{number}").size()));
+}
+
+std::string ConvertedText(int count, const ConversionTexts& t) {
+    return FillIn(count == 1 ? t.convertedOne : t.converted, {{"{count}", std::to_string(count)}});
+}
+
 // The bytes as a file of every kind: each reader refuses with the file's name
 // or gives its kind's number of named waves, never both.
-WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes) {
+WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes, Language language) {
     struct Kind {
         const char* name;
         std::size_t waves;
@@ -247,7 +265,7 @@ WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes) {
         {"f.fuw", 1}, {"dir/f.DMW", 1}, {"f.wa", 1}, {"f.WS", 32}, {"f.txt", 0}};
     WaveFileSet files;
     for (const Kind& kind : kKinds) {
-        WaveFileContents contents = ReadWaveFile(kind.name, bytes);
+        WaveFileContents contents = ReadWaveFile(kind.name, bytes, language);
         const std::string name(std::string_view(kind.name).substr(kind.name[0] == 'd' ? 4 : 0));
         if (contents.refusal.empty()) {
             FUZZ_CHECK(contents.waves.size() == kind.waves, "%s: %zu waves", kind.name,
@@ -269,7 +287,8 @@ WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes) {
 }
 
 // A run of the waves the readers took, with the text run's options.
-void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const WaveFileSet& files) {
+void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const WaveFileSet& files,
+                  const ConversionTexts& t) {
     testing::TextShell shell;
     shell.half = options.half;
     shell.offsetText = options.offsetText;
@@ -277,19 +296,20 @@ void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const Wav
     shell.modes.precise = options.modes.precise;
     fixture.converter.RunConversion(shell, files);
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
-    std::string refused =
-        "\n読めなかったファイル " + std::to_string(files.refusals.size()) + " 件:";
+    const std::string refused =
+        "\n" + FillIn(t.listHeading, {{"{count}", std::to_string(files.refusals.size())},
+                                      {"{heading}", std::string(t.refusedFilesHeading)}});
     std::string message = shell.messages.front();
     const std::size_t tail = message.find(refused);
     FUZZ_CHECK(tail != std::string::npos, "the refused files are not named: %s", message.c_str());
     message.resize(tail);
     FUZZ_CHECK(shell.writes <= 1, "%d hand-overs", shell.writes);
     if (files.waves.empty()) {
-        FUZZ_CHECK(message == kNoVoiceText && shell.writes == 0, "%s", message.c_str());
+        FUZZ_CHECK(message == t.noVoice && shell.writes == 0, "%s", message.c_str());
         return;
     }
     if (shell.writes == 0) {
-        FUZZ_CHECK(EndsWith(message, " は範囲外です (0〜99)"), "%s", message.c_str());
+        FUZZ_CHECK(IsOutOfRangeText(message, t), "%s", message.c_str());
         return;
     }
     std::vector<std::string> sources;
@@ -299,8 +319,8 @@ void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const Wav
     const int blocks = CountBlocks(shell.handedOver, shell.half, shell.modes.precise, &sources);
     FUZZ_CHECK(static_cast<std::size_t>(blocks) == files.waves.size(), "%d blocks for %zu waves",
                blocks, files.waves.size());
-    FUZZ_CHECK(message == (shell.acceptWrite ? std::to_string(blocks) + kConvertedSuffix
-                                             : std::string(kClipboardWriteFailedText)),
+    FUZZ_CHECK(message == (shell.acceptWrite ? ConvertedText(blocks, t)
+                                             : std::string(t.clipboardWriteFailed)),
                "%s", message.c_str());
 }
 
@@ -318,6 +338,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool precise = (options & 4) != 0;
     const int offsetChoice = (options >> 3) & 7;
     const int event = options >> 6;
+    const Language language = size % 2 == 1 ? Language::kEnglish : Language::kJapanese;
+    const ConversionTexts& t = ConversionTextsFor(language);
+    fixture->converter.SetLanguage(language);
+    fixture->withoutPrecise.SetLanguage(language);
     const bool clipboardHasText = event != 1;
     const bool cutAtLimit = event == 3 && !precise;
     std::vector<std::uint8_t> padded;
@@ -337,7 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.modes.precise = precise;
     VoiceConverter& converter =
         event == 3 && precise ? fixture->withoutPrecise : fixture->converter;
-    ConvertWaves(*fixture, shell, ReadAsEveryKind(text));
+    ConvertWaves(*fixture, shell, ReadAsEveryKind(text, language), t);
 
     // What the parser makes of the text, independently of the run.
     const std::int64_t length = fixture->parsed->Load(text);
@@ -365,7 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "definition %zu cut", i);
     }
     // Whatever the outcome, the passed-over definitions follow it.
-    const std::string skippedText = SkippedDefinitionsText(fixture->skipped);
+    const std::string skippedText = SkippedDefinitionsText(fixture->skipped, language);
     FUZZ_CHECK(wholeText || skippedText.empty(), "the default mode skips nothing");
     FUZZ_CHECK(count >= 0 && count <= VoiceList::kCapacity, "%d voices", count);
     for (int v = 0; v < count; ++v) {
@@ -388,15 +412,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(record.skipped == fixture->skipped, "the run skipped other definitions");
         // Voices that share an output number are named before them, then the
         // voices whose number the text defines with @v (whole text only).
-        const std::size_t shared = message.find("\n出力番号が重なる定義 ");
+        const std::size_t shared = message.find(ListPrefix(t, t.sharedNumbersHeading));
         FUZZ_CHECK((shared != std::string::npos) == !record.sharedNumbers.empty(),
                    "shared numbers reported: %zu", record.sharedNumbers.size());
-        const std::size_t defined = message.find("\n" + std::string(kDefinedNumbersHeading) + " ");
+        const std::size_t defined = message.find(ListPrefix(t, t.definedNumbersHeading));
         FUZZ_CHECK((defined != std::string::npos) == !record.definedNumbers.empty(),
                    "defined numbers reported: %zu", record.definedNumbers.size());
         FUZZ_CHECK(wholeText || record.definedNumbers.empty(), "@v numbers in the default mode");
         message.resize(std::min({shared, defined, message.size()}));
-        const std::string cut = std::string("\n") + kTextCutText;
+        const std::string cut = "\n" + std::string(t.textCut);
         // A NUL ends the text before the limit.
         FUZZ_CHECK(record.textCut == (wholeText && length == TextBuffer::kSize), "the text cut");
         FUZZ_CHECK(EndsWith(message, cut) == record.textCut, "the cut reported");
@@ -407,8 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "an offset chosen");
         if (record.chosenOffset) {
             const std::string chosen =
-                "\n" +
-                FillIn(kChosenOffsetText, {{"{offset}", std::to_string(*record.chosenOffset)}});
+                "\n" + FillIn(t.chosenOffset, {{"{offset}", std::to_string(*record.chosenOffset)}});
             FUZZ_CHECK(EndsWith(message, chosen), "the chosen offset reported: %s",
                        message.c_str());
             message.resize(message.size() - chosen.size());
@@ -423,26 +446,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(converter.lastRun().modes == shell.modes, "the run's modes");
 
     if (refused) {
-        FUZZ_CHECK(message == kPreciseSetUnavailableText, "%s", message.c_str());
+        FUZZ_CHECK(message == t.preciseSetUnavailable, "%s", message.c_str());
         FUZZ_CHECK(shell.writes == 0, "a refused precise run must not write");
         return 0;
     }
 
     if (!clipboardHasText) {
-        FUZZ_CHECK(message == kClipboardReadFailedText, "%s", message.c_str());
+        FUZZ_CHECK(message == t.clipboardReadFailed, "%s", message.c_str());
         FUZZ_CHECK(shell.writes == 0, "a failed read must not write");
         return 0;
     }
     if (count == 0) {
-        FUZZ_CHECK(message == kNoVoiceText, "%s", message.c_str());
+        FUZZ_CHECK(message == t.noVoice, "%s", message.c_str());
         FUZZ_CHECK(shell.writes == 0, "no voice, yet output");
         return 0;
     }
     if (shell.writes == 0) {
         // Stopped at a voice: its header or its output number.
-        if (message == kNoFreeOffsetText) {
+        if (message == t.noFreeOffset) {
             FUZZ_CHECK(wholeText && shell.offsetText == kAutoOffsetWord, "no free offset");
-        } else if (message == kNoVoiceNumberText) {
+        } else if (message == t.noVoiceNumber) {
             bool someHeaderWithoutS = false;
             for (int v = 0; v < count; ++v) {
                 someHeaderWithoutS |=
@@ -450,8 +473,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             FUZZ_CHECK(someHeaderWithoutS, "no header lacks its s");
         } else {
-            FUZZ_CHECK(message.rfind("@s", 0) == 0 && EndsWith(message, " は範囲外です (0〜99)"),
-                       "%s", message.c_str());
+            FUZZ_CHECK(message.rfind("@s", 0) == 0 && IsOutOfRangeText(message, t), "%s",
+                       message.c_str());
         }
         return 0;
     }
@@ -499,9 +522,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (shell.acceptWrite) {
-        FUZZ_CHECK(message == std::to_string(count) + kConvertedSuffix, "%s", message.c_str());
+        FUZZ_CHECK(message == ConvertedText(count, t), "%s", message.c_str());
     } else {
-        FUZZ_CHECK(message == kClipboardWriteFailedText, "%s", message.c_str());
+        FUZZ_CHECK(message == t.clipboardWriteFailed, "%s", message.c_str());
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fm_table.h"
@@ -103,7 +104,8 @@ void CheckLoad(const Input& in, const std::string& path) {
     const std::string result = LoadWholeFile(path, registry, &block, &length, in.extraBytes);
     FUZZ_CHECK(length == static_cast<std::int32_t>(in.length), "length %d", length);
     if (in.length + static_cast<std::size_t>(in.extraBytes) == 0) {
-        FUZZ_CHECK(result == kNoMemoryText && block == nullptr, "%s", result.c_str());
+        FUZZ_CHECK(result == kJapaneseTableTexts.noMemory && block == nullptr, "%s",
+                   result.c_str());
         return;
     }
     FUZZ_CHECK(result.empty() && block != nullptr, "%s", result.c_str());
@@ -183,13 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string result = LoadSpectrumTable(file.path(), registry, table);
     const bool whole = in.length >= static_cast<std::size_t>(kTableFileBytes);
     if (in.length == 0) {
-        FUZZ_CHECK(result == kNoMemoryText, "%s", result.c_str());
+        FUZZ_CHECK(result == kJapaneseTableTexts.noMemory, "%s", result.c_str());
     } else if (!whole) {
-        FUZZ_CHECK(result == kTableTooShortText, "%s", result.c_str());
+        FUZZ_CHECK(result == kJapaneseTableTexts.tableTooShort, "%s", result.c_str());
     } else {
         const bool candidate = HasCandidate(in.file);
-        FUZZ_CHECK(result == (candidate ? "" : kTableWithoutCandidatesText), "%s (candidate: %d)",
-                   result.c_str(), candidate);
+        FUZZ_CHECK(
+            result == (candidate ? std::string_view() : kJapaneseTableTexts.tableWithoutCandidates),
+            "%s (candidate: %d)", result.c_str(), candidate);
     }
     FUZZ_CHECK((table.values != nullptr) == result.empty(), "prepared yet refused, or not");
     if (result.empty()) {

@@ -17,10 +17,12 @@
 
 #include "argument_parser.h"
 #include "file_output.h"
+#include "fill_in.h"
 #include "fm_voice_reader.h"
 #include "note.h"
 #include "opll_voice.h"
 #include "process_io.h"
+#include "render_texts.h"
 #include "wav_file.h"
 
 namespace tembrix::render {
@@ -81,10 +83,10 @@ struct Choices {
 // An option whose value is a whole number from lowest to highest, stored in
 // field; chosen, when given, records that the option was used.
 Option WholeNumberOption(std::string_view name, std::string_view value, std::string_view help,
-                         int lowest, int highest, const std::string& what,
+                         int lowest, int highest, std::string_view notTaken,
                          int RenderOptions::*field, bool* chosen = nullptr) {
-    const std::string reason =
-        "not " + what + " from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    const std::string reason = FillIn(
+        notTaken, {{"{lowest}", std::to_string(lowest)}, {"{highest}", std::to_string(highest)}});
     return {name, value, help, [=](std::string_view v, RenderOptions& o) -> std::string {
                 const auto number = WholeNumber(v, lowest, highest);
                 if (!number) {
@@ -99,24 +101,25 @@ Option WholeNumberOption(std::string_view name, std::string_view value, std::str
 }
 
 // An option whose value is seconds, stored in field as samples.
-Option SecondsOption(std::string_view name, std::string_view help, int RenderOptions::*field) {
+Option SecondsOption(std::string_view name, std::string_view help, int RenderOptions::*field,
+                     std::string_view notTaken) {
     return {name, "SECONDS", help, [=](std::string_view v, RenderOptions& o) -> std::string {
                 const auto seconds = Seconds(v);
                 if (!seconds) {
-                    return "not a number of seconds from 0 to 600";
+                    return std::string(notTaken);
                 }
                 o.*field = SamplesForSeconds(*seconds);
                 return "";
             }};
 }
 
-std::vector<Option> Options(Choices& chosen) {
+std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
     return {
         {"--note", "NOTE", "the note, C1 to B7 with # or b (default A4)",
-         [&chosen](std::string_view v, RenderOptions& o) -> std::string {
+         [&chosen, &texts](std::string_view v, RenderOptions& o) -> std::string {
              const auto note = report::ParseNoteName(v, kLowestNote, kHighestNote);
              if (!note) {
-                 return "not a note from C1 to B7 (such as A4, C#5, Eb3)";
+                 return std::string(texts.notANote);
              }
              const report::ChipPitch pitch = report::NoteChipPitch(*note);
              o.fnumber = pitch.fnumber;
@@ -125,15 +128,15 @@ std::vector<Option> Options(Choices& chosen) {
              return "";
          }},
         WholeNumberOption("--fnum", "F", "the F-number, 0 to 511, instead of a note (with --block)",
-                          0, 511, "an F-number", &RenderOptions::fnumber, &chosen.fnumber),
-        WholeNumberOption("--block", "B", "the block, 0 to 7 (with --fnum)", 0, 7, "a block",
+                          0, 511, texts.notAnFnumber, &RenderOptions::fnumber, &chosen.fnumber),
+        WholeNumberOption("--block", "B", "the block, 0 to 7 (with --fnum)", 0, 7, texts.notABlock,
                           &RenderOptions::block, &chosen.block),
         WholeNumberOption("--volume", "V", "the channel's volume, 0 (loudest) to 15 (default 0)", 0,
-                          15, "a volume", &RenderOptions::volume),
+                          15, texts.notAVolume, &RenderOptions::volume),
         SecondsOption("--hold", "how long the key is held (default 0.5)",
-                      &RenderOptions::heldSamples),
+                      &RenderOptions::heldSamples, texts.notSeconds),
         SecondsOption("--release", "how long the sound goes on after key-off (default 0.2)",
-                      &RenderOptions::releasedSamples),
+                      &RenderOptions::releasedSamples, texts.notSeconds),
         {"--sustain", "", "set the channel's sustain bit (a slow release)",
          [](std::string_view, RenderOptions& o) -> std::string {
              o.sustain = true;
@@ -145,7 +148,7 @@ std::vector<Option> Options(Choices& chosen) {
              return "";
          }},
         WholeNumberOption("--builtin", "N", "a built-in instrument, 1 to 15, instead of FILE", 1,
-                          fmchip::kBuiltinCount, "a built-in instrument", &RenderOptions::builtin),
+                          fmchip::kBuiltinCount, texts.notABuiltin, &RenderOptions::builtin),
     };
 }
 
@@ -183,10 +186,10 @@ ParsedArguments UsageError(const std::string& what) {
 }
 
 // Reads the whole input; "" or the reason it could not be read.
-std::string ReadInput(const std::string& name, std::string& text) {
+std::string ReadInput(const std::string& name, std::string& text, const RenderTexts& texts) {
     const bool standard = name == "-";
     std::FILE* file = standard ? stdin : OpenFile(name, "rb");
-    const std::string shown = standard ? "standard input" : name;
+    const std::string shown = standard ? std::string(texts.standardInput) : name;
     if (file == nullptr) {
         return shown + ": " + std::strerror(errno);
     }
@@ -237,12 +240,13 @@ std::string BuiltinWavName(int number) {
     return std::string("builtin-") + (number < 10 ? "0" : "") + std::to_string(number) + ".wav";
 }
 
-ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
+ParsedArguments ParseRenderArguments(const std::vector<std::string>& args, Language language) {
+    const RenderTexts& texts = RenderTextsFor(language);
     ParsedArguments parsed;
     parsed.options.heldSamples = SamplesForSeconds(kDefaultHold);
     parsed.options.releasedSamples = SamplesForSeconds(kDefaultRelease);
     Choices chosen;
-    const std::vector<Option> options = Options(chosen);
+    const std::vector<Option> options = Options(chosen, texts);
 
     CLI::App app;
     arguments::PrepareApp(app);
@@ -267,7 +271,8 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
     }
     std::vector<std::string> inputs;
     app.add_option("FILE", inputs);
-    if (const std::string problem = arguments::Parse(app, args, names); !problem.empty()) {
+    if (const std::string problem = arguments::Parse(app, args, names, language);
+        !problem.empty()) {
         return UsageError(problem);
     }
     if (help) {
@@ -281,7 +286,7 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
         return parsed;
     }
     if (inputs.size() > 1) {
-        return UsageError(inputs[1] + ": only one input file");
+        return UsageError(FillIn(texts.onlyOneInput, {{"{argument}", inputs[1]}}));
     }
     const bool haveInput = !inputs.empty();
     if (haveInput) {
@@ -298,19 +303,20 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args) {
         }
     }
     if (chosen.fnumber != chosen.block) {
-        return UsageError("--fnum and --block go together");
+        return UsageError(std::string(texts.fnumWithBlock));
     }
     if (chosen.note && chosen.fnumber) {
-        return UsageError("--note or --fnum and --block, not both");
+        return UsageError(std::string(texts.noteOrFnum));
     }
     if (parsed.options.builtin != 0 && haveInput) {
-        return UsageError("--builtin or an input file, not both");
+        return UsageError(std::string(texts.builtinOrInput));
     }
     return parsed;
 }
 
-int RunRender(const std::vector<std::string>& args) {
-    const ParsedArguments parsed = ParseRenderArguments(args);
+int RunRender(const std::vector<std::string>& args, Language language) {
+    const RenderTexts& texts = RenderTextsFor(language);
+    const ParsedArguments parsed = ParseRenderArguments(args, language);
     if (parsed.exitStatus) {
         if (*parsed.exitStatus == kExitRendered) {
             std::cout << parsed.message << std::flush;
@@ -337,11 +343,12 @@ int RunRender(const std::vector<std::string>& args) {
         jobs.push_back({BuiltinWavName(options.builtin), note});
     } else {
         std::string text;
-        if (const std::string why = ReadInput(options.input, text); !why.empty()) {
+        if (const std::string why = ReadInput(options.input, text, texts); !why.empty()) {
             WriteLine(stderr, kProgram + why);
             return kExitMalformed;
         }
-        const std::string shown = options.input == "-" ? "standard input" : options.input;
+        const std::string shown =
+            options.input == "-" ? std::string(texts.standardInput) : options.input;
         const FmVoiceText voices = ReadFmVoices(text);
         for (const FmVoiceProblem& problem : voices.problems) {
             WriteLine(stderr, kProgram + shown + ":" + std::to_string(problem.line) + ": @v" +
@@ -349,7 +356,7 @@ int RunRender(const std::vector<std::string>& args) {
             status = kExitMalformed;
         }
         if (voices.voices.empty() && voices.problems.empty()) {
-            WriteLine(stderr, kProgram + shown + ": no FM voice definition (@vN = { ... })");
+            WriteLine(stderr, kProgram + FillIn(texts.noDefinition, {{"{input}", shown}}));
             return kExitMalformed;
         }
         std::vector<std::string> seen;
@@ -374,7 +381,7 @@ int RunRender(const std::vector<std::string>& args) {
         if (const std::string why =
                 report::WriteFileBytes(file, report::WavFileBytes(pcm, report::kWavSampleRate));
             !why.empty()) {
-            WriteLine(stderr, kProgram + "WAV file not written: " + std::string(why));
+            WriteLine(stderr, kProgram + FillIn(texts.wavNotWritten, {{"{why}", why}}));
             return kExitNotWritten;
         }
         std::cout << file.string() << "\n";

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "language.h"
+
 // tembrix-render: FM voices (`@vN = { … }`) or built-in instruments as the
 // chip plays them, one WAV file each.
 namespace tembrix::render {
@@ -39,7 +41,9 @@ struct ParsedArguments {
     std::string message;            // for standard output with 0, else standard error
 };
 
-ParsedArguments ParseRenderArguments(const std::vector<std::string>& args);
+// Usage errors are in language; the help is English in every language.
+ParsedArguments ParseRenderArguments(const std::vector<std::string>& args,
+                                     Language language = Language::kEnglish);
 
 // round(seconds × 3,579,545 / 72): the samples of that time at the chip's rate.
 int SamplesForSeconds(double seconds);
@@ -53,7 +57,7 @@ std::string BuiltinWavName(int number);
 
 // The whole command; args excludes the program name. Reads the input, writes
 // the files, names each written file on standard output and each problem on
-// standard error, and returns the exit status.
-int RunRender(const std::vector<std::string>& args);
+// standard error (in language), and returns the exit status.
+int RunRender(const std::vector<std::string>& args, Language language = Language::kEnglish);
 
 }  // namespace tembrix::render

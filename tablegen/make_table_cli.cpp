@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "argument_parser.h"
+#include "fill_in.h"
+#include "make_table_texts.h"
 #include "patch_render.h"
 #include "table_file.h"
 #include "wide_set.h"
@@ -17,6 +19,7 @@ constexpr char kUsage[] = "usage: tembrix-make-table [OUTPUT] | --record R | --h
 constexpr int kBinsPerLine = 16;
 
 struct Options {
+    Language language = Language::kEnglish;
     std::string output = kTableFileName;
     std::optional<int> record;
     bool wide = false;
@@ -43,30 +46,31 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     const CLI::Option* recordGiven = app.add_option("--record", record)->take_last();
     std::vector<std::string> outputs;
     app.add_option("OUTPUT", outputs);
-    if (std::string problem = arguments::Parse(app, args, {{"--record", "R"}}); !problem.empty()) {
+    if (std::string problem = arguments::Parse(app, args, {{"--record", "R"}}, options.language);
+        !problem.empty()) {
         return problem;
     }
+    const MakeTableTexts& texts = MakeTableTextsFor(options.language);
     if (recordGiven->count() > 0) {
         options.record = ParseRecord(record);
         if (!options.record) {
-            return "record must be a number from 0 to " + std::to_string(kPatchCount - 1) +
-                   ", not '" + record + "'";
+            return FillIn(texts.badRecord,
+                          {{"{highest}", std::to_string(kPatchCount - 1)}, {"{record}", record}});
         }
     }
     if (outputs.size() > 1) {
-        return "more than one OUTPUT";
+        return std::string(texts.moreThanOneOutput);
     }
     const bool haveOutput = !outputs.empty();
     if (haveOutput) {
         options.output = outputs.front();
     }
     if (options.record && haveOutput) {
-        return "--record prints to standard output and takes no OUTPUT";
+        return std::string(texts.recordTakesNoOutput);
     }
     if (options.wide && options.record && *options.record >= kWideRecordCount) {
-        return "with --wide, record must be a number from 0 to " +
-               std::to_string(kWideRecordCount - 1) + ", not '" + std::to_string(*options.record) +
-               "'";
+        return FillIn(texts.badWideRecord, {{"{highest}", std::to_string(kWideRecordCount - 1)},
+                                            {"{record}", std::to_string(*options.record)}});
     }
     if (options.wide && !haveOutput) {
         options.output = kDefaultWideSetFile;
@@ -121,8 +125,10 @@ void PrintWideRecord(int record, std::ostream& out) {
 
 }  // namespace
 
-int RunMakeTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunMakeTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 Language language) {
     Options options;
+    options.language = language;
     const std::string problem = ParseArguments(args, options);
     if (!problem.empty()) {
         err << kProgram << ": " << problem << "\n" << kUsage << "\n";
@@ -140,8 +146,8 @@ int RunMakeTable(const std::vector<std::string>& args, std::ostream& out, std::o
         }
         return kExitDone;
     }
-    const std::string failure =
-        options.wide ? WriteWideSetFile(options.output) : WriteTableFile(options.output);
+    const std::string failure = options.wide ? WriteWideSetFile(options.output, language)
+                                             : WriteTableFile(options.output, language);
     if (!failure.empty()) {
         err << kProgram << ": " << failure << "\n";
         return kExitWriteFailed;

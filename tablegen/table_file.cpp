@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fill_in.h"
+#include "make_table_texts.h"
 #include "patch_render.h"
 #include "replace_file.h"
 #include "wide_set.h"
@@ -22,19 +24,25 @@ std::vector<std::uint8_t> BuildTableBytes() {
 }
 
 std::string WriteBuiltFile(const std::string& path,
-                           const std::function<std::vector<std::uint8_t>()>& build) {
+                           const std::function<std::vector<std::uint8_t>()>& build,
+                           Language language) {
     const std::vector<std::uint8_t> bytes = build();
     const int error = WriteFreshFile(std::filesystem::path(std::u8string(path.begin(), path.end())),
                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    return error == 0 ? "" : "cannot write " + path + ": " + std::strerror(error);
+    if (error == 0) {
+        return "";
+    }
+    return FillIn(MakeTableTextsFor(language).cannotWrite,
+                  {{"{why}", std::strerror(error)}, {"{file}", path}});
 }
 
-std::string WriteTableFile(const std::string& path) {
-    return WriteBuiltFile(path, BuildTableBytes);
+std::string WriteTableFile(const std::string& path, Language language) {
+    return WriteBuiltFile(path, BuildTableBytes, language);
 }
 
-std::string WriteWideSetFile(const std::string& path) {
-    return WriteBuiltFile(path, [] { return EncodeWidePatchSet(BuildWideSet()); });
+std::string WriteWideSetFile(const std::string& path, Language language) {
+    return WriteBuiltFile(
+        path, [] { return EncodeWidePatchSet(BuildWideSet()); }, language);
 }
 
 }  // namespace tembrix::tablegen

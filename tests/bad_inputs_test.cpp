@@ -15,6 +15,7 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "voice_text.h"
@@ -297,7 +298,7 @@ TEST_F(BadInputs, LongTextsAreReadUpToTheBufferSize) {
         {"2,000,000 bytes",
          "--offset 0",
          twoMillion,
-         converted(m - 1) + "\n" + std::string(kTextCutText),
+         converted(m - 1) + "\n" + std::string(kJapaneseConversionTexts.textCut),
          {{"--offset 0", FirstVoices(beyond, m - 1)}}},
         {"2,000,000 bytes with a NUL",
          "--offset 0",

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "command_run.h"
 #include "conversion_run.h"
@@ -35,9 +37,10 @@ class CommandLine : public ::testing::Test {
         delete scratch_;
     }
 
-    static CommandOutcome Convert(const std::string& args, const std::string& input = "") {
+    static CommandOutcome Convert(const std::string& args, const std::string& input = "",
+                                  std::string_view environment = testing::kJapaneseEnvironment) {
         return testing::RunInDirectory(
-            *dir_, testing::ConverterCommand(TEMBRIX_CONVERT) + " " + args, input);
+            *dir_, testing::ConverterCommand(TEMBRIX_CONVERT) + " " + args, input, environment);
     }
 
     // What the same run gives in this process: the expected standard output.
@@ -96,7 +99,8 @@ TEST_F(CommandLine, ReadsTheInputLikeTheClipboard) {
     // Only the first 1,048,576 bytes are read, and the cut is told.
     o = Convert("", std::string(1048576, ' ') + kVoices);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "データを取得できませんでした\n" + std::string(kTextCutText) + "\n");
+    EXPECT_EQ(o.err, "データを取得できませんでした\n" +
+                         std::string(kJapaneseConversionTexts.textCut) + "\n");
 }
 
 // What the default mode passes over is told on standard error; standard
@@ -109,7 +113,7 @@ TEST_F(CommandLine, WarnsOfWhatTheDefaultModePassedOver) {
         }
         return text;
     };
-    const std::string cut = "\n" + std::string(kTextCutText) + "\n";
+    const std::string cut = "\n" + std::string(kJapaneseConversionTexts.textCut) + "\n";
     struct Case {
         const char* name;
         std::string text;
@@ -157,7 +161,7 @@ TEST_F(CommandLine, ReportsClashesAndChoosesAFreeOffset) {
         {"--whole-text '" + dir + "packed_voices.mml'", 0, "4 波形変換しました\n",
          "@v15 = { ; @s00\r\n"},
         {"--whole-text --offset auto '" + dir + "no_free_offset.mml'", 1,
-         std::string(kNoFreeOffsetText) + "\n", ""},
+         std::string(kJapaneseConversionTexts.noFreeOffset) + "\n", ""},
     };
     for (const Case& c : cases) {
         const CommandOutcome o = Convert(c.args);
@@ -241,40 +245,106 @@ const std::string kUsage =
 TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
     struct Case {
         std::string args;
-        std::string problem;  // the first line, after the program's name
+        // The first line, after the program's name, in English and Japanese.
+        std::string problem;
+        std::string japanese;
     };
     const Case cases[] = {
-        {"--bogus", "--bogus: no such option"},
-        {"--bogus=3 --half", "--bogus: no such option"},
-        {"-x", "-x: no such option"},
-        {"--half=1", "--half takes no value"},
-        {"--whole-text=yes", "--whole-text takes no value"},
-        {"--offset", "--offset needs a value (TEXT)"},
-        {"--report --wav out", "--report needs a value (FILE)"},
-        {"--table", "--table needs a value (FILE)"},
-        {"--report", "--report needs a value (FILE)"},
-        {"--report=", "--report needs a value (FILE)"},
-        {"--wav ''", "--wav needs a value (DIR)"},
-        {"--fui=", "--fui needs a value (DIR)"},
-        {"--note", "--note needs a value (NOTE)"},
-        {"--note C5", "--note C5: only with --wav, --report or --builtin, which play the note"},
+        {"--bogus", "--bogus: no such option", "--bogus: そのようなオプションはありません"},
+        {"--bogus=3 --half", "--bogus: no such option",
+         "--bogus: そのようなオプションはありません"},
+        {"-x", "-x: no such option", "-x: そのようなオプションはありません"},
+        {"--half=1", "--half takes no value", "--half には値を付けられません"},
+        {"--whole-text=yes", "--whole-text takes no value", "--whole-text には値を付けられません"},
+        {"--offset", "--offset needs a value (TEXT)", "--offset には値 (TEXT) が必要です"},
+        {"--report --wav out", "--report needs a value (FILE)",
+         "--report には値 (FILE) が必要です"},
+        {"--table", "--table needs a value (FILE)", "--table には値 (FILE) が必要です"},
+        {"--report", "--report needs a value (FILE)", "--report には値 (FILE) が必要です"},
+        {"--report=", "--report needs a value (FILE)", "--report には値 (FILE) が必要です"},
+        {"--wav ''", "--wav needs a value (DIR)", "--wav には値 (DIR) が必要です"},
+        {"--fui=", "--fui needs a value (DIR)", "--fui には値 (DIR) が必要です"},
+        {"--note", "--note needs a value (NOTE)", "--note には値 (NOTE) が必要です"},
+        {"--note C5", "--note C5: only with --wav, --report or --builtin, which play the note",
+         "--note C5: 音を鳴らす --wav、--report か --builtin と一緒にだけ使えます"},
         {"--note C5 --fui out",
-         "--note C5: only with --wav, --report or --builtin, which play the note"},
+         "--note C5: only with --wav, --report or --builtin, which play the note",
+         "--note C5: 音を鳴らす --wav、--report か --builtin と一緒にだけ使えます"},
         {"--offset auto",
          "--offset auto: only with --whole-text, which knows the text's own @v "
-         "numbers"},
+         "numbers",
+         "--offset auto: テキストの @v 番号を調べる --whole-text と一緒にだけ使えます"},
         {"--offset ' AUTO' --precise",
          "--offset auto: only with --whole-text, which knows the "
-         "text's own @v numbers"},
-        {"a b", "b: one music text at a time (or any number of wave files)"},
+         "text's own @v numbers",
+         "--offset auto: テキストの @v 番号を調べる --whole-text と一緒にだけ使えます"},
+        {"a b", "b: one music text at a time (or any number of wave files)",
+         "b: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)"},
     };
     for (const Case& c : cases) {
-        const CommandOutcome o = Convert(c.args, kVoices);
-        EXPECT_EQ(o.status, 2) << c.args;
-        EXPECT_EQ(o.err, "tembrix-convert: " + c.problem + "\n" + kUsage) << c.args;
-        EXPECT_EQ(o.out, "") << c.args;
+        for (const auto& [environment, problem] :
+             {std::pair{testing::kEnglishEnvironment, c.problem},
+              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+            const CommandOutcome o = Convert(c.args, kVoices, environment);
+            EXPECT_EQ(o.status, 2) << c.args;
+            EXPECT_EQ(o.err, "tembrix-convert: " + problem + "\n" + kUsage)
+                << c.args << " in " << environment;
+            EXPECT_EQ(o.out, "") << c.args;
+        }
     }
     EXPECT_FALSE(fs::exists(*dir_ / "out"));
+}
+
+// The messages are in the user's language as gettext would choose it, and
+// standard output is the same bytes in every language. A Windows program
+// speaks the interface's language, which Wine takes from the locale: English
+// for C.
+TEST_F(CommandLine, SpeaksTheUsersLanguage) {
+    struct Environment {
+        const char* variables;
+        Language language;
+    };
+    const Language c = testing::TestingWindowsPrograms() ? Language::kEnglish : Language::kJapanese;
+    const Environment environments[] = {
+        {"env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C", c},
+        {"env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=POSIX", c},
+        {"env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8", Language::kJapanese},
+        {"env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8", Language::kEnglish},
+    };
+    struct Case {
+        std::string args;
+        std::string input;
+        int status;
+        std::string japanese;  // standard error
+        std::string english;
+    };
+    const Case cases[] = {
+        {"", kVoices, 0, "2 波形変換しました\n", "2 waves converted\n"},
+        {"", "no voices here\n", 1, "データを取得できませんでした\n", "No wavetable voice found\n"},
+        {"", "\r\n\r\n" + kVoices.substr(0, kVoices.find('\n') + 1), 1,
+         "データを取得できませんでした\ntembrix-convert: テキストの先のほう (3 行目) "
+         "に波形音色の定義があります。--whole-text で変換できます\n",
+         "No wavetable voice found\ntembrix-convert: the text defines a wavetable voice "
+         "further on (on line 3); --whole-text converts it\n"},
+        {"--bogus", "", 2, "tembrix-convert: --bogus: そのようなオプションはありません\n" + kUsage,
+         "tembrix-convert: --bogus: no such option\n" + kUsage},
+        {"--table missing.dat", kVoices, 3,
+         "fm_table1.dat ファイルを読み込めませんでした\nmissing.datファイルが見つかりません\n",
+         "Could not load fm_table1.dat\nmissing.dat: file not found\n"},
+    };
+    const std::string output = Convert("", kVoices).out;
+    ASSERT_FALSE(output.empty());
+    for (const Case& k : cases) {
+        for (const Environment& e : environments) {
+            const CommandOutcome o = testing::RunInDirectory(
+                *dir_, testing::ConverterCommand(TEMBRIX_CONVERT) + " " + k.args, k.input,
+                e.variables);
+            EXPECT_EQ(o.status, k.status) << k.args << " in " << e.variables;
+            EXPECT_EQ(o.err, e.language == Language::kEnglish ? k.english : k.japanese)
+                << k.args << " in " << e.variables;
+            EXPECT_EQ(o.out, k.status == 0 ? output : "") << k.args << " in " << e.variables;
+        }
+    }
 }
 
 TEST_F(CommandLine, AnswersHelpAndVersion) {
@@ -320,7 +390,7 @@ TEST_F(CommandLine, FindsTheTableFromItsOwnFolderOrSaysWhereItLooked) {
     o = testing::RunInDirectory(work, command + " --precise", kVoices);
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, tableWarning + kPreciseSetUnavailableText +
+    EXPECT_EQ(o.err, tableWarning + std::string(kJapaneseConversionTexts.preciseSetUnavailable) +
                          "\nfm_wide1.datファイルが見つかりません\n");
     fs::copy_file(TEMBRIX_GENERATED_WIDE_SET, work / "fm_wide1.dat");
     o = testing::RunInDirectory(work, command + " --precise", kVoices);

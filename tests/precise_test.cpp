@@ -12,6 +12,7 @@
 
 #include "command_run.h"
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "fm_voice_writer.h"
 #include "opll_channel.h"
 #include "opll_operator.h"
@@ -219,7 +220,9 @@ TEST(PreciseRun, RefusesWithoutItsPatchSetAndLeavesTheClipboard) {
         EXPECT_EQ(shell.writes, 0);
         EXPECT_EQ(*shell.clipboard, Voices(2));
         ASSERT_EQ(shell.messages.size(), 1u);
-        EXPECT_EQ(shell.messages[0].rfind(kPreciseSetUnavailableText, 0), 0u);
+        EXPECT_EQ(
+            shell.messages[0].rfind(std::string(kJapaneseConversionTexts.preciseSetUnavailable), 0),
+            0u);
         EXPECT_FALSE(converter->lastRun().converted);
         if (converter == &withMissing) {
             EXPECT_NE(shell.messages[0].find("fm_wide1.datファイルが見つかりません"),
@@ -318,7 +321,9 @@ TEST_F(PreciseCommandLine, MissingOrDamagedWideSetRefusesOnlyPreciseMode) {
         const auto refused = Convert("--precise", input);
         EXPECT_EQ(refused.status, 3);
         EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err.rfind(std::string(kPreciseSetUnavailableText) + "\n", 0), 0u);
+        EXPECT_EQ(refused.err.rfind(
+                      std::string(kJapaneseConversionTexts.preciseSetUnavailable) + "\n", 0),
+                  0u);
         EXPECT_NE(refused.err.find(c.reason), std::string::npos) << refused.err;
 
         const auto plain = Convert("", input);

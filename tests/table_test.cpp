@@ -15,6 +15,7 @@
 #include "loaded_table.h"
 #include "scratch_dir.h"
 #include "synthetic_table.h"
+#include "table_texts.h"
 
 namespace tembrix {
 namespace {
@@ -106,7 +107,7 @@ TEST(LoadFileStart, ReadsNoMoreThanAskedFor) {
     std::uint8_t* block = nullptr;
     std::int32_t length = -1;
     EXPECT_EQ(LoadFileStart(dir.File("none"), 8, registry, &block, &length, 1),
-              dir.File("none") + kFileNotFoundSuffix);
+              dir.File("none") + "ファイルが見つかりません");
 }
 
 TEST(LoadWholeFile, ReportsEachFailureInItsOwnWords) {
@@ -266,9 +267,14 @@ TEST(LoadSpectrumTable, AcceptsAWholeTableAndRefusesWhatTheMatcherCannotUse) {
         {"whole", bytes, ""},
         {"longer", longer, ""},
         {"empty", {}, "メモリを確保できませんでした"},
-        {"one byte short", {bytes.begin(), bytes.end() - 1}, kTableTooShortText},
-        {"one record short", {bytes.begin(), bytes.end() - 256}, kTableTooShortText},
-        {"all flagged", ToFileBytes(allFlagged), kTableWithoutCandidatesText},
+        {"one byte short",
+         {bytes.begin(), bytes.end() - 1},
+         std::string(kJapaneseTableTexts.tableTooShort)},
+        {"one record short",
+         {bytes.begin(), bytes.end() - 256},
+         std::string(kJapaneseTableTexts.tableTooShort)},
+        {"all flagged", ToFileBytes(allFlagged),
+         std::string(kJapaneseTableTexts.tableWithoutCandidates)},
         {"one candidate", ToFileBytes(oneCandidate), ""},
     };
     for (const Case& c : cases) {
@@ -347,7 +353,7 @@ TEST(LoadedTable, OwnsTheViewAndReleasesEveryBlockWithIt) {
 
     // A failed load keeps its block recorded, unreleased, and loads nothing.
     WriteFile(name, {1, 2, 3});
-    EXPECT_EQ(table.Load(name), kTableTooShortText);
+    EXPECT_EQ(table.Load(name), std::string(kJapaneseTableTexts.tableTooShort));
     EXPECT_FALSE(table.loaded());
     EXPECT_EQ(registry.count(), 1);
 }

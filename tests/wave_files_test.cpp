@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion_run.h"
+#include "conversion_texts.h"
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
@@ -373,9 +374,9 @@ TEST_F(WaveRun, ConvertsDroppedFilesOrSaysWhyNot) {
         {{"saw.fuw", "lead.WA"}, "", "2 波形変換しました"},
         {{"song.mml"}, "", "1 波形変換しました"},
         {{"gone.mml"}, "gone.mml: No such file or directory", ""},
-        {{"song.mml", "saw.fuw"}, kTextAndWavesDroppedText, ""},
-        {{"song.mml", "song.mml"}, kTextAndWavesDroppedText, ""},
-        {{}, kTextAndWavesDroppedText, ""},
+        {{"song.mml", "saw.fuw"}, std::string(kJapaneseConversionTexts.textAndWavesDropped), ""},
+        {{"song.mml", "song.mml"}, std::string(kJapaneseConversionTexts.textAndWavesDropped), ""},
+        {{}, std::string(kJapaneseConversionTexts.textAndWavesDropped), ""},
     };
     for (const Case& c : cases) {
         testing::TextShell shell;

@@ -346,7 +346,7 @@ TEST_F(WholeText, SaysWhereTheTextWasCut) {
         ASSERT_EQ(text.size(), size);
         std::string expected = "1 波形変換しました";
         if (c.full) {
-            expected += std::string("\n") + kTextCutText;
+            expected += std::string("\n") + std::string(kJapaneseConversionTexts.textCut);
             text += "} more text that was never read";
         }
         if (*c.skippedText != '\0') {
@@ -423,9 +423,9 @@ TEST_F(WholeText, ChoosesAnOffsetThatClashesWithNothing) {
          "3 波形変換しました\nテキストに既にある @v と重なる出力番号 1 件:"
          "\n11 行目 @s01: @v15 は 16 行目で定義済みです",
          "@v14 = { ; @s00\r\n"},
-        {"none left", full, "AUTO", true, std::string(kNoFreeOffsetText), ""},
+        {"none left", full, "AUTO", true, std::string(kJapaneseConversionTexts.noFreeOffset), ""},
         {"none left for a number beyond 84", "@s85 = {" + kPairs + " }\n", "auto", true,
-         std::string(kNoFreeOffsetText), ""},
+         std::string(kJapaneseConversionTexts.noFreeOffset), ""},
         // The default mode reads the word as atol does: offset 0.
         {"the default mode", "@s3 = {" + kPairs + " }\r\n", "auto", false, "1 波形変換しました",
          "@v03 = { ;\r\n"},

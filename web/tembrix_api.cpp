@@ -9,6 +9,7 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "given_text_shell.h"
+#include "language.h"
 #include "loaded_table.h"
 #include "precise_matcher.h"
 #include "report_html.h"
@@ -117,7 +118,7 @@ const char* tembrix_mode_label(int mode) {
 }
 
 int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
-                    const char* offset_text, int half, uint32_t mode_mask) {
+                    const char* offset_text, int half, uint32_t mode_mask, int english) {
     session->output.clear();
     session->report.clear();
     session->converted = 0;
@@ -134,6 +135,8 @@ int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
         }
     }
     KeptResultShell shell(settings, std::span<const std::uint8_t>(text, length));
+    session->converter.SetLanguage(english != 0 ? tembrix::Language::kEnglish
+                                                : tembrix::Language::kJapanese);
     session->converter.RunConversion(shell);
     const tembrix::ConversionRecord& run = session->converter.lastRun();
     session->status = shell.status;

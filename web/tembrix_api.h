@@ -33,9 +33,10 @@ const char* tembrix_mode_option(int mode);
 const char* tembrix_mode_label(int mode);
 
 // One conversion of `length` bytes of text, as tembrix-convert makes it from
-// the same input and options. Returns 1 when it converted, else 0.
+// the same input and options; its message, comments and report in English
+// when english is not 0, else in Japanese. Returns 1 when it converted, else 0.
 int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
-                    const char* offset_text, int half, uint32_t mode_mask);
+                    const char* offset_text, int half, uint32_t mode_mask, int english);
 
 // The last conversion's FM voice text ("" when it failed), its status message
 // and the number of voices it converted.

@@ -204,6 +204,7 @@ class Tembrix {
     let offset = "15";
     let half = false;
     let mask = 0;
+    let english = false;
     for (const [key, value] of Object.entries(options)) {
       if (key === "offset") {
         if (typeof value !== "string" && typeof value !== "number") {
@@ -217,11 +218,12 @@ class Tembrix {
         if (key === "half") half = value;
         else if (value) mask |= 1 << this._modes.get(key);
       } else if (key === "lang") {
-        // The English messages come with the program's translation; until
-        // then every language gets the Japanese ones.
+        // The message, the output's comments and the report in this
+        // language; Japanese unless asked.
         if (value !== "ja" && value !== "en") {
           throw new TypeError('convert: option "lang" must be "ja" or "en"');
         }
+        english = value === "en";
       } else {
         throw new TypeError(`convert: unknown option "${key}"`);
       }
@@ -230,7 +232,8 @@ class Tembrix {
     const at = core._malloc(input.length + 1);
     core.HEAPU8.set(input, at);
     const offsetAt = putString(core, offset);
-    const ok = core._tembrix_convert(this._session, at, input.length, offsetAt, half ? 1 : 0, mask);
+    const ok = core._tembrix_convert(
+      this._session, at, input.length, offsetAt, half ? 1 : 0, mask, english ? 1 : 0);
     core._free(offsetAt);
     core._free(at);
     return {

@@ -100,7 +100,8 @@ class RenderCommand : public ::testing::Test {
     CommandOutcome Render(const std::string& args, const std::string& input = "") {
         return testing::RunInDirectory(
             dir_.path(),
-            testing::ProgramCommand(TEMBRIX_RENDER, "TEMBRIX_RENDER_COMMAND") + " " + args, input);
+            testing::ProgramCommand(TEMBRIX_RENDER, "TEMBRIX_RENDER_COMMAND") + " " + args, input,
+            testing::kEnglishEnvironment);
     }
     void WriteInput(const std::string& name, const std::string& text) {
         std::ofstream(dir_.path() / name, std::ios::binary) << text;

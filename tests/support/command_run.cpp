@@ -15,6 +15,16 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return s.str();
 }
 
+bool TestingWindowsPrograms() {
+    for (const char* variable : {"TEMBRIX_CONVERT_COMMAND", "TEMBRIX_RENDER_COMMAND"}) {
+        const char* other = std::getenv(variable);
+        if (other != nullptr && *other != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ConverterCommand(const char* builtPath) {
     return ProgramCommand(builtPath, "TEMBRIX_CONVERT_COMMAND");
 }
@@ -25,10 +35,10 @@ std::string ProgramCommand(const char* builtPath, const char* variable) {
 }
 
 CommandOutcome RunInDirectory(const std::filesystem::path& dir, const std::string& command,
-                              const std::string& input) {
+                              const std::string& input, std::string_view environment) {
     std::ofstream(dir / "stdin", std::ios::binary | std::ios::trunc) << input;
-    const std::string line =
-        "cd '" + dir.string() + "' && " + command + " < stdin > stdout 2> stderr";
+    const std::string line = "cd '" + dir.string() + "' && " + std::string(environment) + " " +
+                             command + " < stdin > stdout 2> stderr";
     const int raw = std::system(line.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "stdout"),
             ReadWholeFile(dir / "stderr")};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tembrix::testing {
 
@@ -13,10 +14,27 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs a shell command in dir with `input` as its standard input, through
-// the files stdin, stdout and stderr in dir.
+// The environments a program under test runs in, by the language it is to
+// speak: every variable that gettext consults is set or unset, so that the
+// tests' own environment does not count. The language is named by
+// LC_MESSAGES over a C.UTF-8 LANG, which Wine reads too (its interface
+// language, with the locale's data found, and UTF-8 arguments).
+inline constexpr std::string_view kJapaneseEnvironment =
+    "env -u LANGUAGE -u LC_ALL LC_MESSAGES=ja_JP.UTF-8 LANG=C.UTF-8";
+inline constexpr std::string_view kEnglishEnvironment =
+    "env -u LANGUAGE -u LC_ALL LC_MESSAGES=en_US.UTF-8 LANG=C.UTF-8";
+
+// Runs a shell command (a program and its arguments) in dir under
+// environment, with `input` as its standard input, through the files stdin,
+// stdout and stderr in dir.
 CommandOutcome RunInDirectory(const std::filesystem::path& dir, const std::string& command,
-                              const std::string& input);
+                              const std::string& input,
+                              std::string_view environment = kJapaneseEnvironment);
+
+// True when the programs under test are Windows programs run by Wine (the
+// commands are named by the environment): they speak the interface's
+// language, which Wine takes from the locale's language, English for C.
+bool TestingWindowsPrograms();
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 

@@ -24,6 +24,15 @@ mkdir -p "$work"
 
 export WINEPREFIX=$session_dir/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=d" LANG=C.UTF-8
+# The Windows programs speak the interface's language, which Wine takes from
+# the locale (LC_MESSAGES over LANG) when the system has that locale's data:
+# the command-line tests name Japanese or English that way, so the Japanese
+# locale is made here when the system lacks it.
+mkdir -p "$session_dir/locale"
+localedef -i ja_JP -f UTF-8 "$session_dir/locale/ja_JP.UTF-8" >/dev/null 2>&1 || true
+if [ -e "$session_dir/locale/ja_JP.UTF-8/LC_MESSAGES" ]; then
+    export LOCPATH=$session_dir/locale
+fi
 end_wine() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string_view>
+
+#include "language.h"
+
+// What tembrix-render says beyond its help, one set per language; "{name}"
+// stands for a value filled in where the text is used. The reasons a voice
+// definition is malformed are the reader's, in English.
+namespace tembrix::render {
+
+struct RenderTexts {
+    // Why an option's value was not taken ("{lowest}", "{highest}").
+    std::string_view notAnFnumber;
+    std::string_view notABlock;
+    std::string_view notAVolume;
+    std::string_view notABuiltin;
+    std::string_view notSeconds;
+    std::string_view notANote;
+    // Options that do not go together.
+    std::string_view onlyOneInput;  // "{argument}"
+    std::string_view fnumWithBlock;
+    std::string_view noteOrFnum;
+    std::string_view builtinOrInput;
+    // The run.
+    std::string_view standardInput;
+    std::string_view noDefinition;   // "{input}"
+    std::string_view wavNotWritten;  // "{why}"
+};
+
+inline constexpr RenderTexts kEnglishRenderTexts{
+    .notAnFnumber = "not an F-number from {lowest} to {highest}",
+    .notABlock = "not a block from {lowest} to {highest}",
+    .notAVolume = "not a volume from {lowest} to {highest}",
+    .notABuiltin = "not a built-in instrument from {lowest} to {highest}",
+    .notSeconds = "not a number of seconds from 0 to 600",
+    .notANote = "not a note from C1 to B7 (such as A4, C#5, Eb3)",
+    .onlyOneInput = "{argument}: only one input file",
+    .fnumWithBlock = "--fnum and --block go together",
+    .noteOrFnum = "--note or --fnum and --block, not both",
+    .builtinOrInput = "--builtin or an input file, not both",
+    .standardInput = "standard input",
+    .noDefinition = "{input}: no FM voice definition (@vN = { ... })",
+    .wavNotWritten = "WAV file not written: {why}",
+};
+
+inline constexpr RenderTexts kJapaneseRenderTexts{
+    .notAnFnumber = "{lowest}〜{highest} の F ナンバーではありません",
+    .notABlock = "{lowest}〜{highest} のブロックではありません",
+    .notAVolume = "{lowest}〜{highest} の音量ではありません",
+    .notABuiltin = "{lowest}〜{highest} の内蔵音色ではありません",
+    .notSeconds = "0〜600 の秒数ではありません",
+    .notANote = "C1〜B7 の音名ではありません (A4、C#5、Eb3 など)",
+    .onlyOneInput = "{argument}: 入力ファイルは 1 つだけです",
+    .fnumWithBlock = "--fnum と --block は一緒に指定して下さい",
+    .noteOrFnum = "--note か、--fnum と --block のどちらかにして下さい",
+    .builtinOrInput = "--builtin か入力ファイルのどちらかにして下さい",
+    .standardInput = "標準入力",
+    .noDefinition = "{input}: FM 音色の定義 (@vN = { ... }) がありません",
+    .wavNotWritten = "WAV ファイルを書き込めませんでした: {why}",
+};
+
+constexpr const RenderTexts& RenderTextsFor(Language language) {
+    return language == Language::kEnglish ? kEnglishRenderTexts : kJapaneseRenderTexts;
+}
+
+}  // namespace tembrix::render
