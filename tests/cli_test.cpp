@@ -177,34 +177,49 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
         std::string args;
         std::string input;
         int status;
-        std::string err;
+        std::string err;  // in Japanese; then in English
+        std::string english;
     };
     const Case cases[] = {
-        {"", "", 1, "データを取得できませんでした\n"},
+        {"", "", 1, "データを取得できませんでした\n", "No wavetable voice found\n"},
         {"", "@S1 = { }\r\n" + kVoices, 1,
-         "データを取得できませんでした\ntembrix-convert: the text defines 2 wavetable voices "
+         "データを取得できませんでした\ntembrix-convert: テキストの先のほうに波形音色の定義が 2 "
+         "個あります (最初は 2 行目)。--whole-text で変換できます\n",
+         "No wavetable voice found\ntembrix-convert: the text defines 2 wavetable voices "
          "further on (the first on line 2); --whole-text converts them\n"},
         {"", "; one voice\n" + kVoices.substr(0, kVoices.find('\n') + 1), 1,
-         "データを取得できませんでした\ntembrix-convert: the text defines a wavetable voice "
+         "データを取得できませんでした\ntembrix-convert: テキストの先のほう (2 行目) "
+         "に波形音色の定義があります。--whole-text で変換できます\n",
+         "No wavetable voice found\ntembrix-convert: the text defines a wavetable voice "
          "further on (on line 2); --whole-text converts it\n"},
-        {"", "@v1 = {" + kVoices.substr(7), 1, "音色番号を取得できませんでした\n"},
-        {"--offset 98", kVoices, 1, "@s2 の出力番号 100 は範囲外です (0〜99)\n"},
+        {"", "@v1 = {" + kVoices.substr(7), 1, "音色番号を取得できませんでした\n",
+         "No voice number found\n"},
+        {"--offset 98", kVoices, 1, "@s2 の出力番号 100 は範囲外です (0〜99)\n",
+         "@s2: output number 100 is out of range (0 to 99)\n"},
         // An input that cannot be read is named, with the system's reason.
-        {"no-such-input", kVoices, 1,
+        {"no-such-input", kVoices, 1, "tembrix-convert: no-such-input: No such file or directory\n",
          "tembrix-convert: no-such-input: No such file or directory\n"},
-        {".", kVoices, 1, "tembrix-convert: .: Is a directory\n"},
+        {".", kVoices, 1, "tembrix-convert: .: Is a directory\n",
+         "tembrix-convert: .: Is a directory\n"},
         {"--table missing.dat", kVoices, 3,
-         "fm_table1.dat ファイルを読み込めませんでした\nmissing.datファイルが見つかりません\n"},
+         "fm_table1.dat ファイルを読み込めませんでした\nmissing.datファイルが見つかりません\n",
+         "Could not load fm_table1.dat\nmissing.dat: file not found\n"},
         {"--table .", kVoices, 3,
-         "fm_table1.dat ファイルを読み込めませんでした\nファイルをオープンできません\n"},
+         "fm_table1.dat ファイルを読み込めませんでした\nファイルをオープンできません\n",
+         "Could not load fm_table1.dat\ncannot open the file\n"},
         {"--table stdin", kVoices, 3,
-         "fm_table1.dat ファイルを読み込めませんでした\nファイルのサイズが足りません\n"},
+         "fm_table1.dat ファイルを読み込めませんでした\nファイルのサイズが足りません\n",
+         "Could not load fm_table1.dat\nthe file is too short\n"},
     };
     for (const Case& c : cases) {
-        const CommandOutcome o = Convert(c.args, c.input);
-        EXPECT_EQ(o.status, c.status) << c.args;
-        EXPECT_EQ(o.err, c.err) << c.args;
-        EXPECT_EQ(o.out, "") << c.args;
+        for (const auto& [environment, err] :
+             {std::pair{testing::kJapaneseEnvironment, c.err},
+              std::pair{testing::kEnglishEnvironment, c.english}}) {
+            const CommandOutcome o = Convert(c.args, c.input, environment);
+            EXPECT_EQ(o.status, c.status) << c.args;
+            EXPECT_EQ(o.err, err) << c.args << " in " << environment;
+            EXPECT_EQ(o.out, "") << c.args;
+        }
     }
 }
 
@@ -230,8 +245,12 @@ TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
     }
     // Without the mode the comment line on top ends the reading, and the
     // voices further on are pointed out.
-    EXPECT_EQ(Convert("'" + music + "'").err,
-              "データを取得できませんでした\ntembrix-convert: the text defines 3 wavetable voices "
+    EXPECT_EQ(
+        Convert("'" + music + "'").err,
+        "データを取得できませんでした\ntembrix-convert: テキストの先のほうに波形音色の定義が 3 "
+        "個あります (最初は 2 行目)。--whole-text で変換できます\n");
+    EXPECT_EQ(Convert("'" + music + "'", "", testing::kEnglishEnvironment).err,
+              "No wavetable voice found\ntembrix-convert: the text defines 3 wavetable voices "
               "further on (the first on line 2); --whole-text converts them\n");
     // A full-width offset reads as its ASCII form.
     EXPECT_EQ(Convert("--offset '－５'", kVoices).out, Expected(kVoices, "-5", false));
@@ -466,6 +485,12 @@ TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {
               "33 波形変換しました\n読めなかったファイル 2 件:\n"
               "missing.fuw: No such file or directory\n"
               "cut.fuw: ファイルが途中で終わっています (169 バイト)\n");
+    EXPECT_EQ(
+        Convert("--offset 0 missing.fuw bank.ws cut.fuw saw.fuw", "", testing::kEnglishEnvironment)
+            .err,
+        "33 waves converted\nFiles not read (2):\n"
+        "missing.fuw: No such file or directory\n"
+        "cut.fuw: the file ends early (169 bytes)\n");
 
     const CommandOutcome none = Convert("cut.fuw missing.WA --fui none");
     EXPECT_EQ(none.status, 1);
@@ -476,29 +501,41 @@ TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {
     // should be.
     const CommandOutcome blocked = Convert("saw.fuw --fui saw.fuw");
     EXPECT_EQ(blocked.status, 4);
-    EXPECT_NE(blocked.err.find("tembrix-convert: instrument files not written: saw.fuw"),
+    EXPECT_NE(blocked.err.find("tembrix-convert: 楽器ファイルを書き込めませんでした: saw.fuw"),
+              std::string::npos);
+    EXPECT_NE(Convert("saw.fuw --fui saw.fuw", "", testing::kEnglishEnvironment)
+                  .err.find("tembrix-convert: instrument files not written: saw.fuw"),
               std::string::npos);
 }
 
 TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {
     const std::string both =
         "tembrix-convert: give one music text or wave files (.fuw .dmw .WA .WS), not both\n";
+    const std::string bothJapanese =
+        "tembrix-convert: 音楽テキスト 1 つか、波形ファイル (.fuw "
+        ".dmw .WA .WS) のどちらかを指定して下さい\n";
     struct Case {
         const char* args;
-        std::string err;
+        std::string err;  // in English; then in Japanese
+        std::string japanese;
     };
     const Case cases[] = {
-        {"song.mml saw.fuw", both},
-        {"saw.fuw -", both},
-        {"SAW.FUW notes.txt pulse.dmw", both},
+        {"song.mml saw.fuw", both, bothJapanese},
+        {"saw.fuw -", both, bothJapanese},
+        {"SAW.FUW notes.txt pulse.dmw", both, bothJapanese},
         {"a.mml b.mml",
-         "tembrix-convert: b.mml: one music text at a time (or any number of wave files)\n"},
+         "tembrix-convert: b.mml: one music text at a time (or any number of wave files)\n",
+         "tembrix-convert: b.mml: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)\n"},
     };
     for (const Case& c : cases) {
-        const CommandOutcome o = Convert(c.args, kVoices);
-        EXPECT_EQ(o.status, 2) << c.args;
-        EXPECT_EQ(o.out, "") << c.args;
-        EXPECT_EQ(o.err, c.err + kUsage) << c.args;
+        for (const auto& [environment, err] :
+             {std::pair{testing::kEnglishEnvironment, c.err},
+              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+            const CommandOutcome o = Convert(c.args, kVoices, environment);
+            EXPECT_EQ(o.status, 2) << c.args;
+            EXPECT_EQ(o.out, "") << c.args;
+            EXPECT_EQ(o.err, err + kUsage) << c.args << " in " << environment;
+        }
     }
 }
 

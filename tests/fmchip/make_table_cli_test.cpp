@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "make_table_cli.h"
@@ -24,33 +25,45 @@ struct CliResult {
     std::string err;
 };
 
-CliResult RunWith(const std::vector<std::string>& args) {
+CliResult RunWith(const std::vector<std::string>& args, Language language = Language::kEnglish) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunMakeTable(args, out, err);
+    const int status = RunMakeTable(args, out, err, language);
     return {status, out.str(), err.str()};
 }
 
 TEST(MakeTableCli, BadUsageNamesTheProblemAndShowsUsage) {
     struct Case {
         std::vector<std::string> args;
-        std::string problem;
+        std::string problem;  // in English; then in Japanese
+        std::string japanese;
     };
     const Case kCases[] = {
-        {{"--record"}, "--record needs a value (R)"},
-        {{"--record", "16384"}, "record must be a number from 0 to 16383, not '16384'"},
-        {{"--record", "-1"}, "record must be a number from 0 to 16383, not '-1'"},
-        {{"--record", "12x"}, "record must be a number from 0 to 16383, not '12x'"},
-        {{"--bins"}, "--bins: no such option"},
-        {{"--wide=1"}, "--wide takes no value"},
-        {{"a.dat", "b.dat"}, "more than one OUTPUT"},
-        {{"--record", "5", "a.dat"}, "--record prints to standard output and takes no OUTPUT"},
+        {{"--record"}, "--record needs a value (R)", "--record には値 (R) が必要です"},
+        {{"--record", "16384"},
+         "record must be a number from 0 to 16383, not '16384'",
+         "レコードは 0〜16383 の数で指定して下さい ('16384' ではなく)"},
+        {{"--record", "-1"},
+         "record must be a number from 0 to 16383, not '-1'",
+         "レコードは 0〜16383 の数で指定して下さい ('-1' ではなく)"},
+        {{"--record", "12x"},
+         "record must be a number from 0 to 16383, not '12x'",
+         "レコードは 0〜16383 の数で指定して下さい ('12x' ではなく)"},
+        {{"--bins"}, "--bins: no such option", "--bins: そのようなオプションはありません"},
+        {{"--wide=1"}, "--wide takes no value", "--wide には値を付けられません"},
+        {{"a.dat", "b.dat"}, "more than one OUTPUT", "OUTPUT は 1 つだけです"},
+        {{"--record", "5", "a.dat"},
+         "--record prints to standard output and takes no OUTPUT",
+         "--record は標準出力に書くので OUTPUT は取りません"},
     };
     for (const auto& c : kCases) {
-        const CliResult run = RunWith(c.args);
-        EXPECT_EQ(run.status, kExitUsage) << c.problem;
-        EXPECT_EQ(run.err, "tembrix-make-table: " + c.problem + "\n" + kUsageLine);
-        EXPECT_EQ(run.out, "");
+        for (const auto& [language, problem] : {std::pair{Language::kEnglish, c.problem},
+                                                std::pair{Language::kJapanese, c.japanese}}) {
+            const CliResult run = RunWith(c.args, language);
+            EXPECT_EQ(run.status, kExitUsage) << problem;
+            EXPECT_EQ(run.err, "tembrix-make-table: " + problem + "\n" + kUsageLine);
+            EXPECT_EQ(run.out, "");
+        }
     }
 }
 

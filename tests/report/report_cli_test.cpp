@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "command_run.h"
 #include "conversion_run.h"
@@ -37,8 +39,9 @@ class ReportOptions : public ::testing::Test {
         ASSERT_EQ(plain_.status, 0);
     }
 
-    CommandOutcome Convert(const std::string& args, const std::string& input) {
-        return testing::RunInDirectory(dir_, "'" TEMBRIX_CONVERT "' " + args, input);
+    CommandOutcome Convert(const std::string& args, const std::string& input,
+                           std::string_view environment = testing::kJapaneseEnvironment) {
+        return testing::RunInDirectory(dir_, "'" TEMBRIX_CONVERT "' " + args, input, environment);
     }
 
     // The run as the dialog would make it, for the report it should give.
@@ -109,28 +112,45 @@ TEST_F(ReportOptions, PlantedLinksAreReplacedNotFollowed) {
 TEST_F(ReportOptions, UnwritableReportOrWavFilesLeaveTheOutputAndExitWithFour) {
     struct Case {
         std::string args;
-        std::string message;
+        std::string message;  // in English; then in Japanese
+        std::string japanese;
     };
     const std::string d = dir_.string();
     const Case cases[] = {
         {"--report missing/r.html",
-         "tembrix-convert: report not written: missing/r.html: No such file or directory\n"},
-        {"--report .", "tembrix-convert: report not written: .: Is a directory\n"},
+         "tembrix-convert: report not written: missing/r.html: No such file or directory\n",
+         "tembrix-convert: 変換結果のページを書き込めませんでした: missing/r.html: No such file or "
+         "directory\n"},
+        {"--report .", "tembrix-convert: report not written: .: Is a directory\n",
+         "tembrix-convert: 変換結果のページを書き込めませんでした: .: Is a directory\n"},
         {"--report /dev/full",
-         "tembrix-convert: report not written: /dev/full: No space left on device\n"},
+         "tembrix-convert: report not written: /dev/full: No space left on device\n",
+         "tembrix-convert: 変換結果のページを書き込めませんでした: /dev/full: No space left on "
+         "device\n"},
         {"--wav missing/wavs",
-         "tembrix-convert: WAV files not written: missing/wavs: No such file or directory\n"},
+         "tembrix-convert: WAV files not written: missing/wavs: No such file or directory\n",
+         "tembrix-convert: WAV ファイルを書き込めませんでした: missing/wavs: No such file or "
+         "directory\n"},
         {"--wav fm_table1.dat",
-         "tembrix-convert: WAV files not written: fm_table1.dat: File exists\n"},
+         "tembrix-convert: WAV files not written: fm_table1.dat: File exists\n",
+         "tembrix-convert: WAV ファイルを書き込めませんでした: fm_table1.dat: File exists\n"},
         {"--report /dev/full --wav missing/wavs",
          "tembrix-convert: report not written: /dev/full: No space left on device\n"
-         "tembrix-convert: WAV files not written: missing/wavs: No such file or directory\n"},
+         "tembrix-convert: WAV files not written: missing/wavs: No such file or directory\n",
+         "tembrix-convert: 変換結果のページを書き込めませんでした: /dev/full: No space left on "
+         "device\n"
+         "tembrix-convert: WAV ファイルを書き込めませんでした: missing/wavs: No such file or "
+         "directory\n"},
     };
     for (const Case& c : cases) {
-        const CommandOutcome o = Convert(c.args, kVoices);
+        CommandOutcome o = Convert(c.args, kVoices, testing::kEnglishEnvironment);
         EXPECT_EQ(o.status, 4) << c.args;
         EXPECT_EQ(o.out, plain_.out) << c.args;
-        EXPECT_EQ(o.err, "2 波形変換しました\n" + c.message) << c.args;
+        EXPECT_EQ(o.err, "2 waves converted\n" + c.message) << c.args;
+        o = Convert(c.args, kVoices, testing::kJapaneseEnvironment);
+        EXPECT_EQ(o.status, 4) << c.args;
+        EXPECT_EQ(o.out, plain_.out) << c.args;
+        EXPECT_EQ(o.err, "2 波形変換しました\n" + c.japanese) << c.args;
     }
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_TRUE(fs::exists("/dev/full"));
@@ -156,26 +176,39 @@ TEST_F(ReportOptions, BadValuesAreBadUsage) {
         "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
     struct Case {
         std::string args;
-        std::string err;
+        std::string err;  // in English; then in Japanese
+        std::string japanese;
     };
     const Case cases[] = {
         {"--note H4 --wav w",
-         "tembrix-convert: --note H4: not a note from C1 to C7 (such as A4, C#5, Eb3)\n"},
+         "tembrix-convert: --note H4: not a note from C1 to C7 (such as A4, C#5, Eb3)\n",
+         "tembrix-convert: --note H4: C1〜C7 の音名ではありません (A4、C#5、Eb3 など)\n"},
         {"--note=C8 --report r.html",
-         "tembrix-convert: --note C8: not a note from C1 to C7 (such as A4, C#5, Eb3)\n"},
-        {"--report", "tembrix-convert: --report needs a value (FILE)\n"},
-        {"--report=", "tembrix-convert: --report needs a value (FILE)\n"},
-        {"--wav ''", "tembrix-convert: --wav needs a value (DIR)\n"},
-        {"--note", "tembrix-convert: --note needs a value (NOTE)\n"},
+         "tembrix-convert: --note C8: not a note from C1 to C7 (such as A4, C#5, Eb3)\n",
+         "tembrix-convert: --note C8: C1〜C7 の音名ではありません (A4、C#5、Eb3 など)\n"},
+        {"--report", "tembrix-convert: --report needs a value (FILE)\n",
+         "tembrix-convert: --report には値 (FILE) が必要です\n"},
+        {"--report=", "tembrix-convert: --report needs a value (FILE)\n",
+         "tembrix-convert: --report には値 (FILE) が必要です\n"},
+        {"--wav ''", "tembrix-convert: --wav needs a value (DIR)\n",
+         "tembrix-convert: --wav には値 (DIR) が必要です\n"},
+        {"--note", "tembrix-convert: --note needs a value (NOTE)\n",
+         "tembrix-convert: --note には値 (NOTE) が必要です\n"},
         {"--note A5",
          "tembrix-convert: --note A5: only with --wav, --report or --builtin, which play the "
-         "note\n"},
+         "note\n",
+         "tembrix-convert: --note A5: 音を鳴らす --wav、--report か --builtin "
+         "と一緒にだけ使えます\n"},
     };
     for (const Case& c : cases) {
-        const CommandOutcome o = Convert(c.args, kVoices);
-        EXPECT_EQ(o.status, 2) << c.args;
-        EXPECT_EQ(o.out, "") << c.args;
-        EXPECT_EQ(o.err, c.err + usage) << c.args;
+        for (const auto& [environment, err] :
+             {std::pair{testing::kEnglishEnvironment, c.err},
+              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+            const CommandOutcome o = Convert(c.args, kVoices, environment);
+            EXPECT_EQ(o.status, 2) << c.args;
+            EXPECT_EQ(o.out, "") << c.args;
+            EXPECT_EQ(o.err, err + usage) << c.args << " in " << environment;
+        }
     }
     EXPECT_FALSE(fs::exists(dir_ / "w"));
     EXPECT_FALSE(fs::exists(dir_ / "r.html"));

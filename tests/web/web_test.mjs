@@ -26,11 +26,12 @@ function check(name, ok, detail = "") {
 }
 
 // The native converter on input with the options as command-line arguments,
-// in folder (where it finds fm_table1.dat unless --table says otherwise).
-function nativeConvert(input, args, folder) {
+// in folder (where it finds fm_table1.dat unless --table says otherwise),
+// under the C locale (its Japanese texts) or lang's.
+function nativeConvert(input, args, folder, lang = "C") {
   const run = spawnSync(convertProgram, args, {
     input: Buffer.from(input), cwd: folder,
-    env: { ...process.env, LANG: "C", LC_ALL: "C", LANGUAGE: "" },
+    env: { ...process.env, LANG: lang, LC_ALL: "", LC_MESSAGES: "", LANGUAGE: "" },
   });
   return { status: run.status, stdout: run.stdout.toString("utf8"), stderr: run.stderr.toString("utf8") };
 }
@@ -247,12 +248,29 @@ async function testInterface(browser, site, folders) {
         errors[2]?.includes('"table"'), JSON.stringify(errors));
   check("a wrong value throws a TypeError that names the option",
         errors[3]?.includes('"half"') && errors[4]?.includes('"lang"'), JSON.stringify(errors));
-  const english = await browser.eval(`(() => {
-    const v = "@s1 = { ${"00 ".repeat(16)}${"7F ".repeat(16)}}";
-    return [window.__t.convert(v, { lang: "en" }), window.__t.convert(v, { lang: "ja" })];
-  })()`);
-  check('{ lang: "en" } is accepted (the messages stay Japanese until the translation)',
-        english[0].ok && english[0].message === english[1].message, JSON.stringify(english));
+  // lang "en": tembrix-convert's words under an English locale, output and
+  // all; "ja" those of the C locale.
+  const square = `@s1 = { ${"00 ".repeat(16)}${"7F ".repeat(16)}}`;
+  const englishCases = [
+    { name: "a voice", text: square, options: {} },
+    { name: "no voice", text: "nothing here\n", options: {} },
+    { name: "whole text with built-ins and a broken definition",
+      text: `; song\n${square}\n@s2 = { 00 11 }\n${square.replace("@s1", "@s3")}\n`,
+      options: { wholeText: true, builtin: true } },
+  ];
+  for (const c of englishCases) {
+    const r = await browser.eval(`[window.__t.convert(${JSON.stringify(c.text)},
+      ${JSON.stringify({ ...c.options, lang: "en" })}), window.__t.convert(${JSON.stringify(c.text)},
+      ${JSON.stringify({ ...c.options, lang: "ja" })})]`);
+    const en = nativeConvert(c.text, argsOf(c.options), folders.ok, "en_US.UTF-8");
+    const ja = nativeConvert(c.text, argsOf(c.options), folders.ok);
+    check(`{ lang: "en" } gives tembrix-convert's English message and output (${c.name})`,
+          `${r[0].message}\n` === en.stderr && r[0].text === en.stdout && en.stderr !== ja.stderr,
+          `web ${JSON.stringify(r[0].message)} native ${JSON.stringify(en.stderr)}`);
+    check(`{ lang: "ja" } gives its Japanese ones (${c.name})`,
+          `${r[1].message}\n` === ja.stderr && r[1].text === ja.stdout,
+          `web ${JSON.stringify(r[1].message)} native ${JSON.stringify(ja.stderr)}`);
+  }
 }
 
 async function testBrokenTables(browser, site, folders) {
