@@ -340,11 +340,11 @@ TEST_F(CommandLine, SpeaksTheUsersLanguage) {
     const Case cases[] = {
         {"", kVoices, 0, "2 波形変換しました\n", "2 waves converted\n"},
         {"", "no voices here\n", 1, "データを取得できませんでした\n", "No wavetable voice found\n"},
-        {"", "\r\n\r\n" + kVoices.substr(0, kVoices.find('\n') + 1), 1,
-         "データを取得できませんでした\ntembrix-convert: テキストの先のほう (3 行目) "
+        {"", "; a voice\r\n" + kVoices.substr(0, kVoices.find('\n') + 1), 1,
+         "データを取得できませんでした\ntembrix-convert: テキストの先のほう (2 行目) "
          "に波形音色の定義があります。--whole-text で変換できます\n",
          "No wavetable voice found\ntembrix-convert: the text defines a wavetable voice "
-         "further on (on line 3); --whole-text converts it\n"},
+         "further on (on line 2); --whole-text converts it\n"},
         {"--bogus", "", 2, "tembrix-convert: --bogus: そのようなオプションはありません\n" + kUsage,
          "tembrix-convert: --bogus: no such option\n" + kUsage},
         {"--table missing.dat", kVoices, 3,

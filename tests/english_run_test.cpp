@@ -57,7 +57,11 @@ class EnglishRun : public testing::SyntheticTableSuite {
 // The default conversion writes the same bytes whatever the language; only
 // its status is in the run's language.
 TEST_F(EnglishRun, DefaultConversionWritesTheSameBytes) {
-    const std::string text = ReadMusic("packed_voices.mml");
+    const std::string text =
+        "@s1 = { 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 "
+        "B0 C0 D0 E0 F0 }\r\n"
+        "@s2 = { 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 7F 80 80 80 80 80 80 80 80 80 80 80 "
+        "80 80 80 80 80 }\r\n";
     const Outcome ja = Convert(Language::kJapanese, text, {});
     const Outcome en = Convert(Language::kEnglish, text, {});
     ASSERT_FALSE(ja.output.empty());
