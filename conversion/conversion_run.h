@@ -14,6 +14,7 @@
 #include "conversion_modes.h"
 #include "conversion_record.h"
 #include "fm_table.h"
+#include "language.h"
 #include "precise_matcher.h"
 #include "voice_types.h"
 #include "wave_files.h"
@@ -120,6 +121,7 @@ class VoiceConverter {
     // set); their renders are made at the first run that needs them and
     // kept until the note changes.
     void SetBuiltinPitch(const BuiltinPitch& pitch) { builtinPitch_ = pitch; }
+    void SetLanguage(Language language) { language_ = language; }
 
     std::int32_t offset() const { return offset_; }
     // What the last run converted, voice by voice.
@@ -131,6 +133,7 @@ class VoiceConverter {
   private:
     const SpectrumTable& table_;
     PrecisePatchSource* precise_;
+    Language language_ = Language::kJapanese;
     std::unique_ptr<TextBuffer> text_;
     std::unique_ptr<VoiceList> voices_;
     std::int32_t offset_ = kInitialOffset;
