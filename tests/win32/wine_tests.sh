@@ -241,11 +241,16 @@ is_gone() {
     [[ $state == Z* ]]
 }
 
+# The dialog speaks the user's interface language, which Wine takes from
+# LC_ALL (LANG only where the system has the locale): Japanese, the
+# original, unless a check asks for another.
+dialog_locale=ja_JP.UTF-8
+
 # Starts Tembrix.exe in dir with args; sets dialog_pid.
 start_dialog() {
     local dir=$1
     shift
-    (cd "$dir" && exec wine Tembrix.exe "$@" >"$work/dialog.log" 2>&1) &
+    (cd "$dir" && LC_ALL=$dialog_locale exec wine Tembrix.exe "$@" >"$work/dialog.log" 2>&1) &
     dialog_pid=$!
 }
 
@@ -316,6 +321,16 @@ dialog_switches_modes() {
     ends_with 0
 }
 
+# Under an English Windows the dialog speaks English: the mode from the
+# command line is named in English in the title.
+dialog_in_english() {
+    local dialog_locale=en_US.UTF-8
+    start_dialog "$work" --whole-text
+    wait_for 300 has_windows '^Tembrix — Whole file$' 1 || return 1
+    xdotool key Escape
+    ends_with 0
+}
+
 # The report item, last in the context menu (Up from the first item wraps to
 # it): before any conversion it says there is nothing to show.
 dialog_report_item_without_run() {
@@ -348,6 +363,7 @@ check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table
 check dialog_switches_modes dialog_switches_modes
 check dialog_report_item_without_run dialog_report_item_without_run
+check dialog_in_english dialog_in_english
 
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]
