@@ -228,7 +228,17 @@ wave_files() {
 # --- the dialog ---
 
 clip() { timeout 10 xclip -selection clipboard "$@"; }
-windows_named() { timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+# Visible windows whose title matches $1, by the title's UTF-8 form
+# (_NET_WM_NAME, as getwindowname reads it): the older WM_NAME that a name
+# search matches loses what the locale Wine runs in cannot encode.
+windows_named() {
+    local id
+    for id in $(timeout 10 xdotool search --onlyvisible --name . 2>/dev/null || true); do
+        if [[ $(timeout 10 xdotool getwindowname "$id" 2>/dev/null) =~ $1 ]]; then
+            echo "$id"
+        fi
+    done
+}
 window_count() { windows_named "$1" | wc -l; }
 class_count() { timeout 10 xdotool search --onlyvisible --class tembrix 2>/dev/null | wc -l; }
 has_one_window() { [[ $(window_count "$1") == 1 ]]; }
@@ -250,7 +260,7 @@ dialog_locale=ja_JP.UTF-8
 start_dialog() {
     local dir=$1
     shift
-    (cd "$dir" && LC_ALL=$dialog_locale exec wine Tembrix.exe "$@" >"$work/dialog.log" 2>&1) &
+    (cd "$dir" && exec env LC_ALL="$dialog_locale" wine Tembrix.exe "$@" >"$work/dialog.log" 2>&1) &
     dialog_pid=$!
 }
 
