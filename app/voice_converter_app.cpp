@@ -43,7 +43,9 @@ ConversionModes ModesFromArguments(const QStringList& arguments) {
     return modes;
 }
 
-CVoiceConverterApp::CVoiceConverterApp() {
+CVoiceConverterApp::CVoiceConverterApp() : CVoiceConverterApp(SystemLanguage()) {}
+
+CVoiceConverterApp::CVoiceConverterApp(Language language) : language_(language) {
     QCoreApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
     QGuiApplication::setWindowIcon(ApplicationIcon());
     // Lets Wayland desktops match the window with tembrix.desktop and its icon.
@@ -51,7 +53,7 @@ CVoiceConverterApp::CVoiceConverterApp() {
 }
 
 int CVoiceConverterApp::Run(const TableChoice& table, const ConversionModes& modes) {
-    CVoiceConverterDlg dialog(registry_, clipboard_, table);
+    CVoiceConverterDlg dialog(registry_, clipboard_, table, language_.language());
     dialog.SetModes(modes);
     dialog.DoModal();
     return dialog.tableLoaded() ? 0 : kExitNoTable;

@@ -8,6 +8,7 @@
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
 #include "conversion_modes.h"
+#include "interface_language.h"
 #include "table_location.h"
 
 namespace tembrix {
@@ -24,13 +25,15 @@ QIcon ApplicationIcon();
 ConversionModes ModesFromArguments(const QStringList& arguments);
 
 // The program around its one dialog: the application's title and icon, the
-// registry that owns the table's memory, and the clipboard. Needs a running
-// QApplication.
+// language of its words, the registry that owns the table's memory, and the
+// clipboard. Needs a running QApplication.
 class CVoiceConverterApp {
   public:
     static constexpr int kExitNoTable = 1;
 
+    // In the user's language (SystemLanguage), or the one given.
     CVoiceConverterApp();
+    explicit CVoiceConverterApp(Language language);
 
     // Opens the dialog once, with the table chosen, and returns
     // the exit status when it has ended: 0, or kExitNoTable when the table
@@ -39,7 +42,10 @@ class CVoiceConverterApp {
 
     AllocationRegistry& registry() { return registry_; }
 
+    Language language() const { return language_.language(); }
+
   private:
+    InterfaceLanguage language_;
     AllocationRegistry registry_;
     SystemClipboard clipboard_;
 };

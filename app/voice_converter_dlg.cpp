@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "dialog_units.h"
+#include "fill_in.h"
 #include "furnace_files.h"
 #include "process_io.h"
 #include "report_html.h"
@@ -65,13 +66,15 @@ void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
 }  // namespace
 
 CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
-                                       TableChoice table, QWidget* parent)
+                                       TableChoice table, Language language, QWidget* parent)
     : QDialog(parent),
       clipboard_(clipboard),
       tableChoice_(std::move(table)),
+      language_(language),
       table_(registry),
       precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
       converter_(table_.view(), &precise_) {
+    converter_.SetLanguage(language_);
     // A top-level window of its own (so the taskbar lists it), with a caption
     // and a close box only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -93,11 +96,11 @@ void CVoiceConverterDlg::CreateControls() {
     const DialogUnits units = DialogUnits::FromFont(font());
     setFixedSize(units.ToPixels(kDialogSize));
 
-    m_convertButton = new QPushButton(QStringLiteral("変換"), this);
+    m_convertButton = new QPushButton(tr("変換"), this);
     m_convertButton->setObjectName(QStringLiteral("convertButton"));
     Place(m_convertButton, units, kConvertButtonRect);
 
-    m_exitButton = new QPushButton(QStringLiteral("終了"), this);
+    m_exitButton = new QPushButton(tr("終了"), this);
     m_exitButton->setObjectName(QStringLiteral("exitButton"));
     Place(m_exitButton, units, kExitButtonRect);
 
@@ -105,19 +108,19 @@ void CVoiceConverterDlg::CreateControls() {
     m_offsetEdit->setObjectName(QStringLiteral("offsetEdit"));
     Place(m_offsetEdit, units, kOffsetEditRect);
 
-    auto* copyPrompt = new QLabel(QStringLiteral("SCC音色をコピーして下さい"), this);
+    auto* copyPrompt = new QLabel(tr("SCC音色をコピーして下さい"), this);
     copyPrompt->setObjectName(QStringLiteral("copyPromptLabel"));
     copyPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Place(copyPrompt, units, kCopyPromptRect);
 
-    auto* offsetLabel = new QLabel(QStringLiteral("オフセット"), this);
+    auto* offsetLabel = new QLabel(tr("オフセット"), this);
     offsetLabel->setObjectName(QStringLiteral("offsetLabel"));
     offsetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Place(offsetLabel, units, kOffsetLabelRect);
     // Names the offset box for screen readers; the text gets no mnemonic.
     offsetLabel->setBuddy(m_offsetEdit);
 
-    m_halfFrequencyCheck = new QCheckBox(QStringLiteral("周波数 1/2 を含める"), this);
+    m_halfFrequencyCheck = new QCheckBox(tr("周波数 1/2 を含める"), this);
     m_halfFrequencyCheck->setObjectName(QStringLiteral("halfFrequencyCheck"));
     Place(m_halfFrequencyCheck, units, kHalfFrequencyCheckRect);
 
@@ -140,7 +143,7 @@ void CVoiceConverterDlg::CreateContextMenu() {
     contextMenu_ = new QMenu(this);
     contextMenu_->setObjectName(QStringLiteral("contextMenu"));
     for (const ModeDescription& mode : kModeDescriptions) {
-        QAction* action = contextMenu_->addAction(FromView(mode.menuText));
+        QAction* action = contextMenu_->addAction(FromView(MenuText(mode, language_)));
         action->setCheckable(true);
         connect(action, &QAction::toggled, this, [this, flag = mode.flag](bool on) {
             modes_.*flag = on;
@@ -151,10 +154,12 @@ void CVoiceConverterDlg::CreateContextMenu() {
     // Actions on the last run go below; a separator with nothing under it
     // is not shown.
     contextMenu_->addSeparator();
-    QAction* showReport = contextMenu_->addAction(FromView(report::kShowReportText));
+    QAction* showReport =
+        contextMenu_->addAction(FromView(report::ReportItemTextsFor(language_).showReport));
     showReport->setObjectName(QStringLiteral("showReportAction"));
     connect(showReport, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
-    QAction* save = contextMenu_->addAction(QString::fromUtf8(report::kSaveForFurnaceText));
+    QAction* save =
+        contextMenu_->addAction(FromView(report::FurnaceItemTextsFor(language_).saveForFurnace));
     save->setObjectName(QStringLiteral("saveForFurnaceAction"));
     connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
 }
@@ -171,12 +176,12 @@ void CVoiceConverterDlg::ShowModesInTitle() {
     QStringList words;
     for (const ModeDescription& mode : kModeDescriptions) {
         if (modes_.*(mode.flag)) {
-            words << FromView(mode.titleWord);
+            words << FromView(TitleWord(mode, language_));
         }
     }
     QString title = QString::fromUtf8(kWindowTitle);
     if (!words.isEmpty()) {
-        title += QStringLiteral(" — ") + words.join(QStringLiteral("・"));
+        title += QStringLiteral(" — ") + words.join(FromView(TitleWordSeparator(language_)));
     }
     setWindowTitle(title);
 }
@@ -288,9 +293,10 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVoiceConverterDlg::OnShowReport() {
+    const report::ReportItemTexts& texts = report::ReportItemTextsFor(language_);
     const ConversionRecord& run = converter_.lastConvertedRun();
     if (!run.converted) {
-        ShowMessage(FromView(report::kNoRunText), QMessageBox::Information);
+        ShowMessage(FromView(texts.noRun), QMessageBox::Information);
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
@@ -301,45 +307,44 @@ void CVoiceConverterDlg::OnShowReport() {
     const std::string why = report::WriteReport(run, QFile::encodeName(file).toStdString());
     RestoreCursor();
     if (!why.empty()) {
-        ShowMessage(FromView(report::kReportNotWrittenText) + QLatin1Char('\n') +
-                        QString::fromLocal8Bit(why.c_str()),
-                    QMessageBox::Warning);
+        ShowMessage(
+            FromView(texts.notWritten) + QLatin1Char('\n') + QString::fromLocal8Bit(why.c_str()),
+            QMessageBox::Warning);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
-        ShowMessage(FromView(report::kReportNotOpenedText) + QLatin1Char('\n') + file,
-                    QMessageBox::Warning);
+        ShowMessage(FromView(texts.notOpened) + QLatin1Char('\n') + file, QMessageBox::Warning);
         return;
     }
-    ShowMessage(
-        FromView(report::kReportWrittenText) + QLatin1Char('\n') + QDir::toNativeSeparators(file),
-        QMessageBox::Information);
+    ShowMessage(FromView(texts.written) + QLatin1Char('\n') + QDir::toNativeSeparators(file),
+                QMessageBox::Information);
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {
+    const report::FurnaceItemTexts& texts = report::FurnaceItemTextsFor(language_);
     const ConversionRecord& run = converter_.lastRun();
     if (!run.converted) {
-        ShowMessage(FromView(report::kNoRunText), QMessageBox::Information);
+        ShowMessage(FromView(report::ReportItemTextsFor(language_).noRun),
+                    QMessageBox::Information);
         return;
     }
-    const QString folder = chooseFolder_
-                               ? chooseFolder_(this)
-                               : QFileDialog::getExistingDirectory(
-                                     this, QString::fromUtf8(report::kSaveForFurnaceText));
+    const QString folder =
+        chooseFolder_ ? chooseFolder_(this)
+                      : QFileDialog::getExistingDirectory(this, FromView(texts.saveForFurnace));
     if (folder.isEmpty()) {
         return;
     }
     const std::string why =
         report::WriteFurnaceInstruments(run, QFile::encodeName(folder).toStdString());
     if (!why.empty()) {
-        ShowMessage(QString::fromUtf8(report::kInstrumentsNotWrittenText) + QLatin1Char('\n') +
-                        QString::fromLocal8Bit(why.c_str()),
-                    QMessageBox::Warning);
+        ShowMessage(
+            FromView(texts.notWritten) + QLatin1Char('\n') + QString::fromLocal8Bit(why.c_str()),
+            QMessageBox::Warning);
         return;
     }
-    ShowMessage(QString::number(run.voices.size()) +
-                    QString::fromUtf8(report::kInstrumentsSavedSuffix) + QLatin1Char('\n') +
-                    QDir::toNativeSeparators(folder),
+    ShowMessage(QString::fromStdString(
+                    FillIn(texts.saved, {{"{count}", std::to_string(run.voices.size())}})) +
+                    QLatin1Char('\n') + QDir::toNativeSeparators(folder),
                 QMessageBox::Information);
 }
 

@@ -11,6 +11,7 @@
 #include "clipboard_exchange.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
+#include "language.h"
 #include "loaded_table.h"
 #include "table_location.h"
 
@@ -39,9 +40,11 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     static constexpr int kIdCancel = 2;
 
     // The chosen table is loaded into a block of registry, which the exit
-    // button releases.
+    // button releases. language is that of the words that come from the
+    // core (the menu's items, the title's words, the run's messages); the
+    // dialog's own words come through Qt's translator (InterfaceLanguage).
     CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard, TableChoice table,
-                       QWidget* parent = nullptr);
+                       Language language = Language::kJapanese, QWidget* parent = nullptr);
     ~CVoiceConverterDlg() override;
 
     // Shows the offset, then loads and prepares the table. When the table
@@ -111,6 +114,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
 
     ClipboardPort& clipboard_;
     const TableChoice tableChoice_;
+    const Language language_;
     LoadedTable table_;
     // Read at the first precise conversion, from beside the table.
     PrecisePatchSource precise_;

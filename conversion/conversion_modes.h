@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "language.h"
+
 namespace tembrix {
 
 // Ways of converting beyond the default one. Each is off unless the user turns
@@ -23,18 +25,38 @@ struct ConversionModes {
 };
 
 // How each face offers a mode: every face walks this one list, so a new mode
-// shows up everywhere at once.
+// shows up everywhere at once. The words are Japanese, the original, with an
+// English twin; MenuText and TitleWord choose by language.
 struct ModeDescription {
     bool ConversionModes::*flag;
     std::string_view option;     // command-line option of every program
     std::string_view menuText;   // checkable item of the dialog's context menu
     std::string_view titleWord;  // shown in the window title while the mode is on
+    std::string_view englishMenuText;
+    std::string_view englishTitleWord;
 };
 
 inline constexpr std::array kModeDescriptions = {
-    ModeDescription{&ConversionModes::wholeText, "--whole-text", "ファイル全体から探す", "全体"},
-    ModeDescription{&ConversionModes::precise, "--precise", "高精度で変換", "高精度"},
-    ModeDescription{&ConversionModes::builtin, "--builtin", "内蔵音色も探す", "内蔵"},
+    ModeDescription{&ConversionModes::wholeText, "--whole-text", "ファイル全体から探す", "全体",
+                    "Search the whole file", "Whole file"},
+    ModeDescription{&ConversionModes::precise, "--precise", "高精度で変換", "高精度",
+                    "Convert precisely", "Precise"},
+    ModeDescription{&ConversionModes::builtin, "--builtin", "内蔵音色も探す", "内蔵",
+                    "Find built-in instruments too", "Built-ins"},
 };
+
+constexpr std::string_view MenuText(const ModeDescription& mode, Language language) {
+    return language == Language::kEnglish ? mode.englishMenuText : mode.menuText;
+}
+
+constexpr std::string_view TitleWord(const ModeDescription& mode, Language language) {
+    return language == Language::kEnglish ? mode.englishTitleWord : mode.titleWord;
+}
+
+// Between the title words of the modes that are on: "全体・内蔵",
+// "Whole file, Built-ins".
+constexpr std::string_view TitleWordSeparator(Language language) {
+    return language == Language::kEnglish ? ", " : "・";
+}
 
 }  // namespace tembrix

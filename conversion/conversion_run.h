@@ -124,6 +124,7 @@ class VoiceConverter {
   private:
     const SpectrumTable& table_;
     PrecisePatchSource* precise_;
+    Language language_ = Language::kJapanese;
     std::unique_ptr<TextBuffer> text_;
     std::unique_ptr<VoiceList> voices_;
     std::int32_t offset_ = kInitialOffset;

@@ -2,16 +2,36 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "conversion_record.h"
+#include "language.h"
 
 namespace tembrix::report {
 
 // The dialogs' context menu item that saves the last run's instruments, and
-// what it answers.
-inline constexpr char kSaveForFurnaceText[] = "Furnace 用に保存…";
-inline constexpr char kInstrumentsNotWrittenText[] = "楽器ファイルを書き込めませんでした";
-inline constexpr char kInstrumentsSavedSuffix[] = " 個の楽器ファイルを保存しました";
+// what it answers, one set per language.
+struct FurnaceItemTexts {
+    std::string_view saveForFurnace;  // the menu item, and the folder chooser's title
+    std::string_view notWritten;
+    std::string_view saved;  // "{count}" stands for the number of files
+};
+
+inline constexpr FurnaceItemTexts kJapaneseFurnaceItemTexts{
+    .saveForFurnace = "Furnace 用に保存…",
+    .notWritten = "楽器ファイルを書き込めませんでした",
+    .saved = "{count} 個の楽器ファイルを保存しました",
+};
+
+inline constexpr FurnaceItemTexts kEnglishFurnaceItemTexts{
+    .saveForFurnace = "Save for Furnace…",
+    .notWritten = "Could not write the instrument files",
+    .saved = "Instrument files saved: {count}",
+};
+
+constexpr const FurnaceItemTexts& FurnaceItemTextsFor(Language language) {
+    return language == Language::kEnglish ? kEnglishFurnaceItemTexts : kJapaneseFurnaceItemTexts;
+}
 
 // Writes every voice of the run as a Furnace instrument file (v15.fui, ...)
 // into dir, which is created when missing (its parent must exist). Returns ""

@@ -18,6 +18,8 @@ packages=(
     # platform, and what its clipboard check on Wayland is built with
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk
     qt6-wayland qt6-base-private-dev libwayland-dev
+    # Qt Linguist's tools: the dialog's English catalogue, compiled at build time
+    qt6-l10n-tools qt6-tools-dev
     # the clipboard keeper, a small X11 program of ours
     libxcb1-dev
 )

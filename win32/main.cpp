@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "allocation_registry.h"
+#include "language.h"
 #include "table_location.h"
 #include "voice_converter_dlg.h"
 
@@ -33,7 +34,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     tembrix::AllocationRegistry registry;
     tembrix::win32::CVoiceConverterDlg dialog(
         registry, tembrix::ChooseTable(tembrix::TableLocations::ForThisProgram()),
-        tembrix::win32::ApplicationTitle(), ModesFromCommandLine());
+        tembrix::win32::ApplicationTitle(), ModesFromCommandLine(),
+        tembrix::ChooseLanguage(tembrix::ReadLanguageSettings()));
     dialog.DoModal(instance);
     // How the dialog was closed does not matter; a missing table does.
     return dialog.tableLoaded() ? 0 : 1;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "clipboard_exchange.h"
+#include "dialog_texts.h"
+#include "fill_in.h"
 #include "furnace_files.h"
 #include "process_io.h"
 #include "report_html.h"
@@ -39,10 +41,10 @@ void CheckModeItems(HMENU menu, const ConversionModes& modes) {
     }
 }
 
-void AppendModeItems(HMENU menu, const ConversionModes& modes) {
+void AppendModeItems(HMENU menu, const ConversionModes& modes, Language language) {
     for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
         ::AppendMenuW(menu, MF_STRING, ModeCommand(i),
-                      Widen(kModeDescriptions[i].menuText).c_str());
+                      Widen(MenuText(kModeDescriptions[i], language)).c_str());
     }
     CheckModeItems(menu, modes);
 }
@@ -57,18 +59,37 @@ bool OpenInDefaultBrowser(const std::filesystem::path& page) {
 
 }  // namespace
 
-HMENU CreateContextMenu(const ConversionModes& modes) {
+HMENU CreateContextMenu(const ConversionModes& modes, Language language) {
     const HMENU menu = ::CreatePopupMenu();
     if (menu == nullptr) {
         return nullptr;
     }
-    AppendModeItems(menu, modes);
+    AppendModeItems(menu, modes, language);
     // Actions on the last run go below the modes.
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, kShowReportCommand, Widen(report::kShowReportText).c_str());
+    ::AppendMenuW(menu, MF_STRING, kShowReportCommand,
+                  Widen(report::ReportItemTextsFor(language).showReport).c_str());
     ::AppendMenuW(menu, MF_STRING, kSaveForFurnaceCommand,
-                  Widen(report::kSaveForFurnaceText).c_str());
+                  Widen(report::FurnaceItemTextsFor(language).saveForFurnace).c_str());
     return menu;
+}
+
+void ShowControlTexts(HWND dialog, Language language) {
+    if (language != Language::kEnglish) {
+        return;
+    }
+    // By their words rather than their ids: the labels have none.
+    for (HWND control = ::GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = ::GetWindow(control, GW_HWNDNEXT)) {
+        std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+        for (const ControlText& words : kEnglishControlTexts) {
+            if (text == words.japanese) {
+                ::SetWindowTextW(control, std::wstring(words.english).c_str());
+            }
+        }
+    }
 }
 
 std::filesystem::path DefaultReportFolder() {
@@ -97,13 +118,14 @@ ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {
     return modes;
 }
 
-std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes) {
+std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes,
+                         Language language) {
     std::wstring title = caption;
-    const wchar_t* separator = L" — ";
+    std::wstring separator = L" — ";
     for (const ModeDescription& mode : kModeDescriptions) {
         if (modes.*mode.flag) {
-            title += separator + Widen(mode.titleWord);
-            separator = L"・";
+            title += separator + Widen(TitleWord(mode, language));
+            separator = Widen(TitleWordSeparator(language));
         }
     }
     return title;
@@ -130,13 +152,16 @@ std::wstring ApplicationTitle() {
 }
 
 CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table,
-                                       std::wstring title, ConversionModes modes)
+                                       std::wstring title, ConversionModes modes, Language language)
     : tableChoice_(std::move(table)),
       title_(std::move(title)),
+      language_(language),
       table_(registry),
       precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
       converter_(table_.view(), &precise_),
-      modes_(modes) {}
+      modes_(modes) {
+    converter_.SetLanguage(language_);
+}
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
 
@@ -188,6 +213,7 @@ INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
 BOOL CVoiceConverterDlg::OnInitDialog() {
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    ShowControlTexts(window_, language_);
     ::SetDlgItemTextW(window_, IDC_OFFSET, std::to_wstring(converter_.offset()).c_str());
     AddModesToSystemMenu();
     ShowModes();
@@ -251,7 +277,7 @@ void CVoiceConverterDlg::AddModesToSystemMenu() {
         return;
     }
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendModeItems(menu, modes_);
+    AppendModeItems(menu, modes_, language_);
 }
 
 void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
@@ -263,7 +289,7 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
         at = {control.left, control.bottom};
     }
-    const HMENU menu = CreateContextMenu(modes_);
+    const HMENU menu = CreateContextMenu(modes_, language_);
     if (menu == nullptr) {
         return;
     }
@@ -305,15 +331,16 @@ void CVoiceConverterDlg::OnDropFiles(HDROP drop) {
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {
+    const report::FurnaceItemTexts& texts = report::FurnaceItemTextsFor(language_);
     const ConversionRecord& run = converter_.lastRun();
     if (!run.converted) {
-        ::MessageBoxW(window_, Widen(report::kNoRunText).c_str(), title_.c_str(),
-                      MB_OK | MB_ICONINFORMATION);
+        ::MessageBoxW(window_, Widen(report::ReportItemTextsFor(language_).noRun).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
     // The folder browser's newer look needs COM on this thread.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::wstring prompt = Widen(report::kSaveForFurnaceText);
+    const std::wstring prompt = Widen(texts.saveForFurnace);
     BROWSEINFOW info{};
     info.hwndOwner = window_;
     info.lpszTitle = prompt.c_str();
@@ -334,22 +361,22 @@ void CVoiceConverterDlg::OnSaveForFurnace() {
     }
     const std::string why = report::WriteFurnaceInstruments(run, std::filesystem::path(folder));
     if (!why.empty()) {
-        ::MessageBoxW(window_,
-                      Widen(std::string(report::kInstrumentsNotWrittenText) + "\n" + why).c_str(),
+        ::MessageBoxW(window_, Widen(std::string(texts.notWritten) + "\n" + why).c_str(),
                       title_.c_str(), MB_OK | MB_ICONWARNING);
         return;
     }
     ::MessageBoxW(window_,
-                  (std::to_wstring(run.voices.size()) + Widen(report::kInstrumentsSavedSuffix) +
+                  (Widen(FillIn(texts.saved, {{"{count}", std::to_string(run.voices.size())}})) +
                    L"\n" + folder)
                       .c_str(),
                   title_.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CVoiceConverterDlg::OnShowReport() {
+    const report::ReportItemTexts& texts = report::ReportItemTextsFor(language_);
     const ConversionRecord& run = converter_.lastConvertedRun();
     if (!run.converted) {
-        ::MessageBoxW(window_, Widen(report::kNoRunText).c_str(), title_.c_str(),
+        ::MessageBoxW(window_, Widen(texts.noRun).c_str(), title_.c_str(),
                       MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -363,19 +390,18 @@ void CVoiceConverterDlg::OnShowReport() {
     const std::string why = report::WriteReport(run, page);
     waitCursor_.Restore();
     if (!why.empty()) {
-        ::MessageBoxW(window_, (Widen(report::kReportNotWrittenText) + L"\n" + Widen(why)).c_str(),
+        ::MessageBoxW(window_, (Widen(texts.notWritten) + L"\n" + Widen(why)).c_str(),
                       title_.c_str(), MB_OK | MB_ICONWARNING);
         return;
     }
     const bool opened = reportPlace_.open ? reportPlace_.open(page) : OpenInDefaultBrowser(page);
     if (!opened) {
-        ::MessageBoxW(window_,
-                      (Widen(report::kReportNotOpenedText) + L"\n" + page.wstring()).c_str(),
+        ::MessageBoxW(window_, (Widen(texts.notOpened) + L"\n" + page.wstring()).c_str(),
                       title_.c_str(), MB_OK | MB_ICONWARNING);
         return;
     }
-    ::MessageBoxW(window_, (Widen(report::kReportWrittenText) + L"\n" + page.wstring()).c_str(),
-                  title_.c_str(), MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(window_, (Widen(texts.written) + L"\n" + page.wstring()).c_str(), title_.c_str(),
+                  MB_OK | MB_ICONINFORMATION);
 }
 
 bool CVoiceConverterDlg::ToggleMode(UINT command) {
@@ -394,7 +420,7 @@ void CVoiceConverterDlg::ShowModes() {
     if (const HMENU menu = ::GetSystemMenu(window_, FALSE); menu != nullptr) {
         CheckModeItems(menu, modes_);
     }
-    ::SetWindowTextW(window_, WindowTitle(kCaption, modes_).c_str());
+    ::SetWindowTextW(window_, WindowTitle(kCaption, modes_, language_).c_str());
 }
 
 void CVoiceConverterDlg::SetIcons(HINSTANCE instance) {

@@ -10,6 +10,7 @@
 #include "allocation_registry.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
+#include "language.h"
 #include "loaded_table.h"
 #include "precise_matcher.h"
 #include "table_location.h"
@@ -39,9 +40,10 @@ class CVoiceConverterDlg : public ConversionShell {
 
     // The chosen table is loaded into a block of registry, which the exit
     // button releases. title captions every message box. modes are on from
-    // the start (the program's command line).
+    // the start (the program's command line). The dialog speaks language:
+    // the template's Japanese words are replaced at the start under English.
     CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table, std::wstring title,
-                       ConversionModes modes = {});
+                       ConversionModes modes = {}, Language language = Language::kJapanese);
     CVoiceConverterDlg(const CVoiceConverterDlg&) = delete;
     CVoiceConverterDlg& operator=(const CVoiceConverterDlg&) = delete;
     ~CVoiceConverterDlg() override;
@@ -96,6 +98,7 @@ class CVoiceConverterDlg : public ConversionShell {
 
     const TableChoice tableChoice_;
     const std::wstring title_;
+    const Language language_;
     LoadedTable table_;
     // Read at the first precise conversion, from beside the table.
     PrecisePatchSource precise_;
@@ -115,9 +118,13 @@ inline constexpr UINT kShowReportCommand = 0x1800;
 // The context menu's command that saves the last run's Furnace instruments.
 inline constexpr UINT kSaveForFurnaceCommand = 0x2000;
 
-// The dialog's context menu: the modes, checked as on, then the report and
-// Furnace items.
-HMENU CreateContextMenu(const ConversionModes& modes);
+// The dialog's context menu in language: the modes, checked as on, then the
+// report and Furnace items.
+HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese);
+
+// Replaces the texts of dialog's controls that are the template's Japanese
+// words with their English ones (kEnglishControlTexts) under English.
+void ShowControlTexts(HWND dialog, Language language);
 
 // The folder the report goes into by default: tembrix in the user's local
 // application data (as a cache, it is rewritten each time), or in the
@@ -131,7 +138,9 @@ std::wstring ApplicationTitle();
 // their command-line options; other arguments are left alone.
 ConversionModes ModesFromArguments(int count, const wchar_t* const* args);
 
-// The window title for caption with these modes on: "Tembrix — 全体".
-std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes);
+// The window title for caption with these modes on: "Tembrix — 全体",
+// "Tembrix — Whole file" in English.
+std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes,
+                         Language language = Language::kJapanese);
 
 }  // namespace tembrix::win32

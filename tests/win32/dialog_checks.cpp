@@ -850,6 +850,147 @@ void CheckReportItem(const std::string& tableFile) {
     std::filesystem::remove_all(folder.parent_path());
 }
 
+// --- the dialog in each language ---
+
+// The words each control of the template shows, in template order (the
+// offset box shows its number).
+struct ControlWords {
+    int id, x, y, w, h;
+    const wchar_t* japanese;
+    const wchar_t* english;
+};
+constexpr ControlWords kControlWords[] = {
+    {IDC_CONVERT, 20, 30, 80, 40, L"変換", L"Convert"},
+    {IDC_EXIT, 115, 80, 50, 30, L"終了", L"Exit"},
+    {IDC_OFFSET, 120, 40, 40, 20, L"15", L"15"},
+    {-1, 20, 20, 90, 8, L"SCC音色をコピーして下さい", L"Copy the SCC voices"},
+    {-1, 120, 30, 40, 8, L"オフセット", L"Offset"},
+    {IDC_HALF_FREQUENCY, 20, 100, 74, 10, L"周波数 1/2 を含める", L"Also 1/2 frequency"},
+};
+
+// Each control of the running dialog: its words, its place in dialog units,
+// and words that fit it through its own font: a label's on one line (a
+// wider text would wrap out of sight), a button's within its edges, a check
+// box's beside its box.
+void CheckControlsIn(HWND window, Language language) {
+    const bool english = language == Language::kEnglish;
+    const std::string in = english ? " (English)" : " (Japanese)";
+    HWND child = ::GetWindow(window, GW_CHILD);
+    for (const ControlWords& c : kControlWords) {
+        const std::wstring want = english ? c.english : c.japanese;
+        const std::string name = "control " + Narrow(want) + in;
+        Expect(child != nullptr, name + " exists in template order");
+        if (child == nullptr) {
+            return;
+        }
+        ExpectEq<int>(static_cast<short>(::GetDlgCtrlID(child)), c.id, name + " id");
+        const std::wstring text = WindowText(child);
+        ExpectEq(text, want, name + " text");
+        RECT place{};
+        ::GetWindowRect(child, &place);
+        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+        const RECT units = DialogUnitsToPixels(window, c.x, c.y, c.w, c.h);
+        Expect(::EqualRect(&place, &units) != 0, name + " placed by dialog units");
+
+        RECT client{};
+        ::GetClientRect(child, &client);
+        const HDC dc = ::GetDC(child);
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0));
+        const HGDIOBJ before = ::SelectObject(dc, font);
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        ::SelectObject(dc, before);
+        ::ReleaseDC(child, dc);
+        int room = client.right;
+        if (c.id == IDC_CONVERT || c.id == IDC_EXIT) {
+            room -= 2 * (::GetSystemMetrics(SM_CXEDGE) + 2);  // the edges and the focus frame
+        } else if (c.id == IDC_HALF_FREQUENCY) {
+            room -= ::GetSystemMetrics(SM_CXMENUCHECK) + 4;  // the box and the gap after it
+        }
+        std::printf("measured: %s needs %ldx%ld, has %dx%ld\n", name.c_str(), extent.cx, extent.cy,
+                    room, client.bottom);
+        Expect(extent.cx <= room && extent.cy <= client.bottom,
+               name + " fits: needs " + std::to_string(extent.cx) + "x" +
+                   std::to_string(extent.cy) + ", has " + std::to_string(room) + "x" +
+                   std::to_string(client.bottom));
+        child = ::GetWindow(child, GW_HWNDNEXT);
+    }
+}
+
+// The dialog in English: the template's words replaced, its layout and
+// rectangles kept, the modes' words in its menus and title, the messages it
+// makes itself; beside it the Japanese dialog, the original, through the
+// same checks.
+void CheckLanguages(const std::string& tableFile) {
+    for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+        const bool english = language == Language::kEnglish;
+        AllocationRegistry registry;
+        CVoiceConverterDlg dialog(registry, tableFile, ApplicationTitle(), {}, language);
+        std::thread driver([&] {
+            const HWND window = FindDialog();
+            Expect(window != nullptr, "the dialog opens in each language");
+            if (window == nullptr) {
+                return;
+            }
+            CheckControlsIn(window, language);
+            RECT client{};
+            ::GetClientRect(window, &client);
+            const RECT want = DialogUnitsToPixels(window, 0, 0, 185, 130);
+            Expect(client.right == want.right && client.bottom == want.bottom,
+                   "the client area is 185x130 units in each language");
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof(gui);
+            ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+            ExpectEq(::GetDlgCtrlID(gui.hwndFocus), IDC_CONVERT,
+                     "the focus starts on the convert button in each language");
+
+            const HMENU system = ::GetSystemMenu(window, FALSE);
+            wchar_t item[64] = {};
+            ::GetMenuStringW(system, 0x1000, item, 64, MF_BYCOMMAND);
+            ExpectEq<std::wstring>(item,
+                                   english ? L"Search the whole file" : L"ファイル全体から探す",
+                                   "system menu's first mode");
+            ::PostMessageW(window, WM_SYSCOMMAND, 0x1000, 0);
+            ::PostMessageW(window, WM_SYSCOMMAND, 0x1020, 0);
+            const std::wstring title =
+                english ? L"Tembrix — Whole file, Built-ins" : L"Tembrix — 全体・内蔵";
+            Expect(WaitFor([&] { return WindowText(window) == title; }),
+                   "the title names the modes: " + Narrow(WindowText(window)));
+            ::PostMessageW(window, WM_SYSCOMMAND, 0x1000, 0);
+            ::PostMessageW(window, WM_SYSCOMMAND, 0x1020, 0);
+            Expect(WaitFor([&] { return WindowText(window) == L"Tembrix"; }),
+                   "the title without modes");
+
+            ::PostMessageW(window, WM_COMMAND, kShowReportCommand, 0);
+            ExpectEq<std::wstring>(TakeMessage(window).second,
+                                   english ? L"There are no results yet. Convert first."
+                                           : L"変換結果がありません。先に変換して下さい",
+                                   "the report item before any run");
+            Press(window, IDC_EXIT);
+        });
+        ExpectEq<INT_PTR>(dialog.DoModal(::GetModuleHandleW(nullptr)), 1,
+                          "the exit button ends the dialog in each language");
+        driver.join();
+    }
+
+    // The context menu in English, item by item.
+    const HMENU menu = CreateContextMenu({.precise = true}, Language::kEnglish);
+    const std::wstring items[] = {L"Search the whole file",         L"Convert precisely",
+                                  L"Find built-in instruments too", L"",
+                                  L"See and hear the results",      L"Save for Furnace…"};
+    ExpectEq(::GetMenuItemCount(menu), 6, "English context menu: six items");
+    for (int i = 0; i < 6; ++i) {
+        wchar_t item[64] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), item, 64, MF_BYPOSITION);
+        ExpectEq<std::wstring>(item, items[i], "English context menu item " + std::to_string(i));
+    }
+    ExpectEq<UINT>(::GetMenuState(menu, 1, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
+                   "English context menu: the mode that is on is checked");
+    ::DestroyMenu(menu);
+    ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {.precise = true}, Language::kEnglish),
+                           L"Tembrix — Precise", "English title with one mode");
+}
+
 void CheckModes() {
     const wchar_t* args[] = {L"--whole-text", L"--unknown", L"--precise", L"--builtin"};
     const ConversionModes both = ModesFromArguments(3, args);
@@ -875,6 +1016,7 @@ int main(int argc, char** argv) {
     CheckModes();
     CheckDialogRuns(argv[1]);
     CheckReportItem(argv[1]);
+    CheckLanguages(argv[1]);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -237,7 +237,17 @@ wave_files() {
 # --- the dialog ---
 
 clip() { timeout 10 xclip -selection clipboard "$@"; }
-windows_named() { timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+# Visible windows whose title matches $1, by the title's UTF-8 form
+# (_NET_WM_NAME, as getwindowname reads it): the older WM_NAME that a name
+# search matches loses what the locale Wine runs in cannot encode.
+windows_named() {
+    local id
+    for id in $(timeout 10 xdotool search --onlyvisible --name . 2>/dev/null || true); do
+        if [[ $(timeout 10 xdotool getwindowname "$id" 2>/dev/null) =~ $1 ]]; then
+            echo "$id"
+        fi
+    done
+}
 window_count() { windows_named "$1" | wc -l; }
 class_count() { timeout 10 xdotool search --onlyvisible --class tembrix 2>/dev/null | wc -l; }
 has_one_window() { [[ $(window_count "$1") == 1 ]]; }
@@ -250,11 +260,16 @@ is_gone() {
     [[ $state == Z* ]]
 }
 
+# The dialog speaks the user's interface language, which Wine takes from
+# LC_ALL (LANG only where the system has the locale): Japanese, the
+# original, unless a check asks for another.
+dialog_locale=ja_JP.UTF-8
+
 # Starts Tembrix.exe in dir with args; sets dialog_pid.
 start_dialog() {
     local dir=$1
     shift
-    (cd "$dir" && exec wine Tembrix.exe "$@" >"$work/dialog.log" 2>&1) &
+    (cd "$dir" && exec env LC_ALL="$dialog_locale" wine Tembrix.exe "$@" >"$work/dialog.log" 2>&1) &
     dialog_pid=$!
 }
 
@@ -325,6 +340,16 @@ dialog_switches_modes() {
     ends_with 0
 }
 
+# Under an English Windows the dialog speaks English: the mode from the
+# command line is named in English in the title.
+dialog_in_english() {
+    local dialog_locale=en_US.UTF-8
+    start_dialog "$work" --whole-text
+    wait_for 300 has_windows '^Tembrix — Whole file$' 1 || return 1
+    xdotool key Escape
+    ends_with 0
+}
+
 # The report item, last in the context menu (Up from the first item wraps to
 # it): before any conversion it says there is nothing to show.
 dialog_report_item_without_run() {
@@ -357,6 +382,7 @@ check dialog_converts_the_clipboard dialog_converts_the_clipboard
 check dialog_warns_without_table dialog_warns_without_table
 check dialog_switches_modes dialog_switches_modes
 check dialog_report_item_without_run dialog_report_item_without_run
+check dialog_in_english dialog_in_english
 
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]
