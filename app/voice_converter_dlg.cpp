@@ -70,7 +70,7 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
       clipboard_(clipboard),
       tableChoice_(std::move(table)),
       table_(registry),
-      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      precise_(ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file))),
       converter_(table_.view(), &precise_) {
     // A top-level window of its own (so the taskbar lists it), with a caption
     // and a close box only: fixed size, no minimise or maximise box.

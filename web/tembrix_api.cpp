@@ -10,7 +10,7 @@
 #include "conversion_run.h"
 #include "given_text_shell.h"
 #include "loaded_table.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "report_html.h"
 #include "table_location.h"
 
@@ -32,7 +32,9 @@ class KeptResultShell : public tembrix::GivenTextShell {
 
 struct TembrixSession {
     TembrixSession(const char* tableFile, const char* wideFile)
-        : table(registry), precise(tableFile, wideFile), converter(table.view(), &precise) {}
+        : table(registry),
+          precise(tembrix::ReadPreciseSetLater(tableFile, wideFile)),
+          converter(table.view(), &precise) {}
 
     tembrix::AllocationRegistry registry;
     tembrix::LoadedTable table;

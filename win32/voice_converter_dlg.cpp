@@ -134,7 +134,7 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, TableChoice
     : tableChoice_(std::move(table)),
       title_(std::move(title)),
       table_(registry),
-      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      precise_(ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file))),
       converter_(table_.view(), &precise_),
       modes_(modes) {}
 

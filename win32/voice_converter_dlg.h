@@ -11,7 +11,7 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "loaded_table.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "table_location.h"
 
 namespace tembrix::win32 {
