@@ -72,7 +72,9 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPo
       tableChoice_(std::move(table)),
       language_(language),
       table_(registry),
-      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      precise_(
+          ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file), language_),
+          language_),
       converter_(table_.view(), &precise_) {
     converter_.SetLanguage(language_);
     // A top-level window of its own (so the taskbar lists it), with a caption
@@ -200,12 +202,12 @@ void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 bool CVoiceConverterDlg::OnInitDialog() {
     m_offsetEdit->setText(QString::number(converter_.offset()));
-    if (!table_.Load(tableChoice_.file).empty()) {
+    if (!table_.Load(tableChoice_.file, language_).empty()) {
         // One warning covers every cause; the loader's own reason is not
         // shown. Only a search that found nothing adds where it looked.
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                        QString::fromStdString(TableWarningText(tableChoice_)), QMessageBox::Ok,
-                        this);
+                        QString::fromStdString(TableWarningText(tableChoice_, "", language_)),
+                        QMessageBox::Ok, this);
         box.exec();
         OnOK();
         return false;

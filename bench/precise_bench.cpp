@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion_run.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "text_shell.h"
 #include "wave_set.h"
 
@@ -19,7 +19,8 @@ using namespace tembrix;
 const PrecisePatchSet* PreciseSet() {
     static const std::unique_ptr<PrecisePatchSet> set = [] {
         std::unique_ptr<PrecisePatchSet> loaded;
-        LoadPrecisePatchSet(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET, loaded);
+        BuildPrecisePatchSet(PreciseSetFiles(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET),
+                             loaded);
         return loaded;
     }();
     return set.get();
@@ -55,7 +56,8 @@ void BM_PreciseRun256Voices(benchmark::State& state) {
         }
         input += " }\r\n";
     }
-    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    PrecisePatchSource source(
+        ReadPreciseSetLater(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET));
     if (source.Get() == nullptr) {
         state.SkipWithError("no generated table or wide set");
         return;
@@ -82,7 +84,8 @@ BENCHMARK(BM_PreciseRun256Voices)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LoadPrecisePatchSet(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<PrecisePatchSet> set;
-        if (!LoadPrecisePatchSet(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET, set)
+        if (!BuildPrecisePatchSet(
+                 PreciseSetFiles(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET), set)
                  .empty()) {
             state.SkipWithError("no generated table or wide set");
             break;

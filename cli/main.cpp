@@ -337,8 +337,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
     if (options.run.modes.precise) {
-        precise = std::make_unique<PrecisePatchSource>(choice.file, WideSetFileBeside(choice.file),
-                                                       options.language);
+        precise = std::make_unique<PrecisePatchSource>(
+            ReadPreciseSetLater(choice.file, WideSetFileBeside(choice.file), options.language),
+            options.language);
         if (precise->Get() == nullptr) {
             // The table is named first, as the default mode names it (with
             // the places searched); the wide set follows when it failed too.

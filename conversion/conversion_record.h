@@ -17,31 +17,14 @@
 
 namespace tembrix {
 
-// The fields of the two operators that a conversion chooses; everything else
-// in a voice (envelope, key scaling, ...) is the same for every voice.
-struct FmVoiceFields {
-    int totalLevel = 0;  // modulator TL
-    int feedback = 0;
-    int modulatorMultiple = 1;
-    bool modulatorHalfSine = false;
-    int carrierMultiple = 1;
-    bool carrierHalfSine = false;
-
-    // A patch of fm_table1.dat: the carrier is the fixed one.
-    static FmVoiceFields FromIndex(FmPatchIndex index);
-    // The whole voice as it is written and played: these fields inside the
-    // envelope every converted voice shares (full level at once and held while
-    // the key is on, the carrier silenced at once at key-off).
-    fmchip::FmVoice Voice() const;
-    bool operator==(const FmVoiceFields&) const = default;
-};
-
 // One voice as a run converted it.
 struct ConvertedVoice {
     std::string source;  // "@s" and the digits of the voice number, as written
     std::array<std::int8_t, SccVoice::kSampleCount> samples{};
     int outputNumber = 0;
-    FmVoiceFields fields;
+    // As written and played: a conversion chooses the operators' MT and DT,
+    // TL and FB; the envelope is fmchip::HeldVoice()'s for every voice.
+    fmchip::FmVoice fields = fmchip::HeldVoice();
     // Chosen by the half-frequency search: the voice sounds an octave below
     // the wave's pitch, its harmonic k at bin k of the record.
     bool halfFrequency = false;

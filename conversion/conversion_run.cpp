@@ -301,7 +301,7 @@ void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
             converted.halfFrequency = false;
             converted.preciseDistance = preciseMatches_[v].distance;
         } else {
-            converted.fields = FmVoiceFields::FromIndex(matches_[v].index);
+            converted.fields = fmchip::VoiceForRecord(matches_[v].index);
             converted.halfFrequency = matches_[v].halfFrequency != 0;
             converted.preciseDistance.reset();
         }

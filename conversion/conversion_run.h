@@ -15,7 +15,7 @@
 #include "conversion_record.h"
 #include "fm_table.h"
 #include "language.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "voice_types.h"
 #include "wave_files.h"
 #include "whole_text_scanner.h"

@@ -40,7 +40,7 @@ class BlockWriter {
 
 // The block into out, which has room for it.
 std::int64_t WriteBlock(std::uint8_t* out, std::int64_t pos, int outputNumber,
-                        const FmVoiceFields& fields, std::string_view comment,
+                        const fmchip::FmVoice& voice, std::string_view comment,
                         std::string_view afterBlock) {
     BlockWriter w(out, pos);
     const char name[] = {'@', 'v', static_cast<char>('0' + outputNumber / 10),
@@ -50,7 +50,6 @@ std::int64_t WriteBlock(std::uint8_t* out, std::int64_t pos, int outputNumber,
     w.Text(comment);
     w.Text("\r\n");
 
-    const fmchip::FmVoice voice = fields.Voice();
     w.Text(kLevelHeading);
     w.Text("        ");
     w.Field(voice.totalLevel);
@@ -76,9 +75,9 @@ std::int64_t WriteBlock(std::uint8_t* out, std::int64_t pos, int outputNumber,
 }  // namespace
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               const FmVoiceFields& fields, std::string_view comment,
+                               const fmchip::FmVoice& voice, std::string_view comment,
                                std::string_view afterBlock) {
-    return WriteBlock(out.data(), pos, outputNumber, fields, comment, afterBlock);
+    return WriteBlock(out.data(), pos, outputNumber, voice, comment, afterBlock);
 }
 
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
@@ -91,7 +90,7 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     if (halfFrequency) {
         comment.append(kHalfFrequencyWords);
     }
-    return WriteFmVoiceBlock(out, pos, outputNumber, FmVoiceFields::FromIndex(index), comment,
+    return WriteFmVoiceBlock(out, pos, outputNumber, fmchip::VoiceForRecord(index), comment,
                              afterBlock);
 }
 

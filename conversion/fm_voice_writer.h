@@ -24,11 +24,11 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
                                FmPatchIndex index, int halfFrequency,
                                std::string_view sourceName = {}, std::string_view afterBlock = {});
 
-// The same block for any fields: both operators' MT and waveform columns are
-// written as given, and comment follows the name line's ";" (for instance
-// " precise 4.2 dB"; empty for none).
+// The same block for any voice, every field written as given; comment
+// follows the name line's ";" (for instance " precise 4.2 dB"; empty for
+// none).
 std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumber,
-                               const FmVoiceFields& fields, std::string_view comment,
+                               const fmchip::FmVoice& voice, std::string_view comment,
                                std::string_view afterBlock = {});
 
 // A distance with one decimal ("4.2"), the same text in every locale.

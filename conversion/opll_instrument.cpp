@@ -2,9 +2,9 @@
 
 namespace tembrix {
 
-OpllInstrument OpllInstrument::FromVoiceFields(const FmVoiceFields& fields) {
+OpllInstrument OpllInstrument::FromVoiceFields(const fmchip::FmVoice& fields) {
     OpllInstrument voice;
-    static_cast<fmchip::FmVoice&>(voice) = fields.Voice();
+    static_cast<fmchip::FmVoice&>(voice) = fields;
     return voice;
 }
 

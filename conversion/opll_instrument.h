@@ -12,8 +12,8 @@ struct OpllInstrument : fmchip::FmVoice {
     int preset = kCustom;  // 0: the custom voice; 1 … 15: a built-in instrument
     bool sustain = false;  // the channel's sustain bit (key-off release at rate 5)
 
-    // The voice a text block writes for fields.
-    static OpllInstrument FromVoiceFields(const FmVoiceFields& fields);
+    // The custom voice a text block writes for fields.
+    static OpllInstrument FromVoiceFields(const fmchip::FmVoice& fields);
     bool operator==(const OpllInstrument&) const = default;
 };
 

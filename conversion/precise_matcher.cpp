@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "fm_table.h"
-#include "load_whole_file.h"
 #include "table_texts.h"
 
 namespace tembrix {
@@ -35,22 +34,6 @@ bool PlaysTheNote(const BinReader& bin) {
         sounds = sounds || (j % 2 == 0 && bin(j) != 0);
     }
     return sounds;
-}
-
-FmVoiceFields WideFields(const WideFamily& family, int record) {
-    FmVoiceFields f;
-    f.totalLevel = WideTotalLevel(record);
-    f.feedback = WideFeedback(record);
-    f.modulatorMultiple = family.modulatorMultiple;
-    f.modulatorHalfSine = WideModulatorHalfSine(record) != 0;
-    f.carrierMultiple = family.carrierMultiple;
-    f.carrierHalfSine = family.carrierHalfSine;
-    return f;
-}
-
-std::string NameFailure(const std::string& fileName, const std::string& why) {
-    // The loader's "not found" text already names the file.
-    return why.rfind(fileName, 0) == 0 ? why : fileName + ": " + why;
 }
 
 }  // namespace
@@ -88,14 +71,14 @@ PrecisePatchSet::PrecisePatchSet(std::span<const std::uint8_t> tableBytes,
         // every tie with them anyway.
         const int mt = PatchMultiple(index);
         if (mt != 0 && mt != 11 && mt != 13 && mt != 15 && PlaysTheNote(bin)) {
-            Add(FmVoiceFields::FromIndex(index), bin);
+            Add(fmchip::VoiceForRecord(index), bin);
         }
     }
     for (int i = 0; i < wide.recordCount(); ++i) {
         if (wide.excluded[static_cast<std::size_t>(i)] == 0) {
             const WideFamily& family =
                 wide.families[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
-            Add(WideFields(family, i % kWideRecordsPerFamily),
+            Add(fmchip::VoiceForWideRecord(family, i % kWideRecordsPerFamily),
                 [&wide, i](int j) { return wide.Bin(i, j); });
         }
     }
@@ -103,7 +86,7 @@ PrecisePatchSet::PrecisePatchSet(std::span<const std::uint8_t> tableBytes,
 }
 
 template <typename BinReader>
-void PrecisePatchSet::Add(const FmVoiceFields& fields, const BinReader& bin) {
+void PrecisePatchSet::Add(const fmchip::FmVoice& fields, const BinReader& bin) {
     fields_.push_back(fields);
     std::array<std::uint16_t, HarmonicSpectrum::kHarmonics> magnitudes{};
     double above = 0.0;  // a sum of integers below 2^53: exact
@@ -195,83 +178,28 @@ PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount
     return match;
 }
 
-std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
-                                std::unique_ptr<PrecisePatchSet>& set, Language language) {
+std::string BuildPrecisePatchSet(const PreciseSetFiles& files,
+                                 std::unique_ptr<PrecisePatchSet>& set, Language language) {
     std::string tableWhy;
     std::string wideWhy;
-    LoadPrecisePatchSet(tableFile, wideFile, set, tableWhy, wideWhy, language);
-    if (tableWhy.empty()) {
-        return wideWhy;
-    }
-    return NameFailure(tableFile, tableWhy) + (wideWhy.empty() ? "" : "\n" + wideWhy);
+    BuildPrecisePatchSet(files, set, tableWhy, wideWhy, language);
+    return PreciseSetFailure(files.tableFile(), tableWhy, wideWhy);
 }
 
-void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
-                         std::unique_ptr<PrecisePatchSet>& set, std::string& tableWhy,
-                         std::string& wideWhy, Language language) {
-    const TableTexts& texts = TableTextsFor(language);
+void BuildPrecisePatchSet(const PreciseSetFiles& files, std::unique_ptr<PrecisePatchSet>& set,
+                          std::string& tableWhy, std::string& wideWhy, Language language) {
     set.reset();
-    tableWhy.clear();
-    wideWhy.clear();
-    // Each file is read only as far as it is used, used in place and freed
-    // with the registry: the table's records, and no more of the wide set
-    // than its largest size (a longer file is refused for its size). One
-    // spare byte: an empty file must not ask the registry for 0 bytes, which
-    // would be its release.
-    AllocationRegistry registry;
-    std::uint8_t* tableBlock = nullptr;
-    std::int32_t tableLength = 0;
-    tableWhy =
-        LoadFileStart(tableFile, kTableFileBytes, registry, &tableBlock, &tableLength, 1, language);
-    if (tableWhy.empty() && tableLength < kTableFileBytes) {
-        tableWhy = texts.tableTooShort;
-    }
-    // The wide set is read even when the table failed, so that a missing
-    // wide set is named too.
-    std::uint8_t* wideBlock = nullptr;
-    std::int32_t wideLength = 0;
-    WidePatchView wide;
-    std::string why = LoadFileStart(wideFile, WideSetFileBytes(kMaxWideFamilies) + 1, registry,
-                                    &wideBlock, &wideLength, 1, language);
-    if (why.empty()) {
-        why = DecodeWidePatchSet({wideBlock, static_cast<std::size_t>(wideLength)}, wide, language);
-    }
-    if (!why.empty()) {
-        wideWhy = NameFailure(wideFile, why);
-    }
-    if (!tableWhy.empty() || !wideWhy.empty()) {
+    tableWhy = files.tableWhy();
+    wideWhy = files.wideWhy();
+    if (!files.sound()) {
         return;
     }
-    auto built = std::make_unique<PrecisePatchSet>(
-        std::span<const std::uint8_t>(tableBlock, static_cast<std::size_t>(tableLength)), wide);
+    auto built = std::make_unique<PrecisePatchSet>(files.table(), files.wide());
     if (built->size() == 0) {
-        tableWhy = texts.tableWithoutCandidates;
+        tableWhy = TableTextsFor(language).tableWithoutCandidates;
         return;
     }
     set = std::move(built);
-}
-
-PrecisePatchSource::PrecisePatchSource(std::string tableFile, std::string wideFile,
-                                       Language language)
-    : tableFile_(std::move(tableFile)), wideFile_(std::move(wideFile)), language_(language) {}
-
-PrecisePatchSource::PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set)
-    : tried_(true), set_(std::move(set)) {
-    if (set_ && set_->size() == 0) {
-        set_.reset();
-        why_ = kJapaneseTableTexts.tableWithoutCandidates;
-    }
-}
-
-const PrecisePatchSet* PrecisePatchSource::Get() {
-    if (!tried_) {
-        tried_ = true;
-        LoadPrecisePatchSet(tableFile_, wideFile_, set_, tableWhy_, wideWhy_, language_);
-        why_ = tableWhy_.empty()
-                   ? wideWhy_
-                   : NameFailure(tableFile_, tableWhy_) + (wideWhy_.empty() ? "" : "\n" + wideWhy_);
-    }
-    return set_.get();
 }
 
 }  // namespace tembrix

@@ -11,6 +11,7 @@
 #include "fm_table.h"
 #include "harmonic_distance.h"
 #include "language.h"
+#include "precise_set_files.h"
 #include "voice_types.h"
 #include "wide_patch_file.h"
 
@@ -42,7 +43,7 @@ class PrecisePatchSet {
     PrecisePatchSet(std::span<const std::uint8_t> tableBytes, const WidePatchView& wide);
 
     int size() const { return static_cast<int>(fields_.size()); }
-    const FmVoiceFields& Fields(int candidate) const {
+    const fmchip::FmVoice& Fields(int candidate) const {
         return fields_[static_cast<std::size_t>(candidate)];
     }
     // Harmonics 1 … 63 of the candidate's record, on the harmonic grid.
@@ -57,7 +58,7 @@ class PrecisePatchSet {
     const float* Tails() const { return tail_.data(); }
 
   private:
-    std::vector<FmVoiceFields> fields_;
+    std::vector<fmchip::FmVoice> fields_;
     // Per candidate: harmonics 1 … 32 as in the record, and the energy above.
     std::vector<std::array<std::uint16_t, HarmonicSpectrum::kHarmonics>> magnitudes_;
     std::vector<double> energyAbove_;
@@ -66,7 +67,7 @@ class PrecisePatchSet {
 
     // bin(j) reads bin j of the candidate's record.
     template <typename BinReader>
-    void Add(const FmVoiceFields& fields, const BinReader& bin);
+    void Add(const fmchip::FmVoice& fields, const BinReader& bin);
     void Finish();
 };
 
@@ -76,7 +77,7 @@ std::array<double, PrecisePatchSet::kComparedHarmonics> LoudnessProfile(
 
 struct PreciseMatch {
     int candidate = 0;
-    FmVoiceFields fields;
+    fmchip::FmVoice fields = fmchip::HeldVoice();
     // The two quality measures between the wave and the chosen patch.
     SpectralDistance distance;
 };
@@ -87,46 +88,18 @@ struct PreciseMatch {
 PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
                             const PrecisePatchSet& set);
 
-// Reads fm_table1.dat and fm_wide1.dat and builds the set. Returns "" on
+// Builds the set from its files, read by table/'s loader. Returns "" on
 // success, otherwise which file failed and why, the table first; a set
 // without a single candidate is refused too. The reasons are in language.
-std::string LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
-                                std::unique_ptr<PrecisePatchSet>& set,
-                                Language language = Language::kJapanese);
+std::string BuildPrecisePatchSet(const PreciseSetFiles& files,
+                                 std::unique_ptr<PrecisePatchSet>& set,
+                                 Language language = Language::kJapanese);
 
 // The same, with each file's failure apart: tableWhy as the table's loader
 // words it (as the default mode reports it), wideWhy named after its file;
 // "" for a file without fault.
-void LoadPrecisePatchSet(const std::string& tableFile, const std::string& wideFile,
-                         std::unique_ptr<PrecisePatchSet>& set, std::string& tableWhy,
-                         std::string& wideWhy, Language language = Language::kJapanese);
-
-// The precise patch set, loaded the first time a run asks for it, so that
-// the default mode never waits for it; a failed load is not retried.
-class PrecisePatchSource {
-  public:
-    // Its reasons for failing are in language.
-    PrecisePatchSource(std::string tableFile, std::string wideFile,
-                       Language language = Language::kJapanese);
-    // An already built set (tests, benchmarks).
-    explicit PrecisePatchSource(std::unique_ptr<PrecisePatchSet> set);
-
-    // The set, or null when it cannot be loaded; why() then says why.
-    const PrecisePatchSet* Get();
-    const std::string& why() const { return why_; }
-    // why() file by file, as LoadPrecisePatchSet gives them apart.
-    const std::string& tableWhy() const { return tableWhy_; }
-    const std::string& wideWhy() const { return wideWhy_; }
-
-  private:
-    std::string tableFile_;
-    std::string wideFile_;
-    Language language_ = Language::kJapanese;
-    bool tried_ = false;
-    std::unique_ptr<PrecisePatchSet> set_;
-    std::string why_;
-    std::string tableWhy_;
-    std::string wideWhy_;
-};
+void BuildPrecisePatchSet(const PreciseSetFiles& files, std::unique_ptr<PrecisePatchSet>& set,
+                          std::string& tableWhy, std::string& wideWhy,
+                          Language language = Language::kJapanese);
 
 }  // namespace tembrix

@@ -59,4 +59,46 @@ FmVoice FmVoice::FromPatchBytes(const PatchBytes& bytes) {
     return voice;
 }
 
+ChannelPatch FmVoice::ToChannelPatch(int fnumber, int block) const {
+    ChannelPatch patch;
+    patch.modulator = {modulator.multiple, modulator.halfSine != 0};
+    patch.carrier = {carrier.multiple, carrier.halfSine != 0};
+    patch.totalLevel = totalLevel;
+    patch.feedback = feedback;
+    patch.volume = 0;
+    patch.fnumber = fnumber;
+    patch.block = block;
+    return patch;
+}
+
+FmVoice HeldVoice() {
+    FmVoice voice;
+    voice.modulator.attackRate = 15;
+    voice.modulator.sustained = 1;
+    voice.modulator.multiple = 1;
+    voice.carrier = voice.modulator;
+    voice.carrier.releaseRate = 15;
+    return voice;
+}
+
+FmVoice VoiceForRecord(FmPatchIndex index) {
+    FmVoice voice = HeldVoice();
+    voice.totalLevel = PatchTotalLevel(index);
+    voice.feedback = PatchFeedback(index);
+    voice.modulator.multiple = PatchMultiple(index);
+    voice.modulator.halfSine = PatchHalfSine(index);
+    return voice;
+}
+
+FmVoice VoiceForWideRecord(const WideFamily& family, int record) {
+    FmVoice voice = HeldVoice();
+    voice.totalLevel = WideTotalLevel(record);
+    voice.feedback = WideFeedback(record);
+    voice.modulator.multiple = family.modulatorMultiple;
+    voice.modulator.halfSine = WideModulatorHalfSine(record);
+    voice.carrier.multiple = family.carrierMultiple;
+    voice.carrier.halfSine = family.carrierHalfSine ? 1 : 0;
+    return voice;
+}
+
 }  // namespace tembrix::fmchip

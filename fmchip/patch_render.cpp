@@ -63,18 +63,8 @@ std::uint16_t BinValue(std::int64_t re, std::int64_t im) {
 
 }  // namespace
 
-ChannelPatch PatchForRecord(FmPatchIndex index) {
-    ChannelPatch patch;
-    patch.modulator.multipleCode = PatchMultiple(index);
-    patch.modulator.halfSine = PatchHalfSine(index) != 0;
-    patch.carrier.multipleCode = 1;
-    patch.carrier.halfSine = false;
-    patch.totalLevel = PatchTotalLevel(index);
-    patch.feedback = PatchFeedback(index);
-    patch.volume = 0;
-    patch.fnumber = kNoteFNumber;
-    patch.block = kNoteBlock;
-    return patch;
+ChannelPatch PatchForVoice(const FmVoice& voice) {
+    return voice.ToChannelPatch(kNoteFNumber, kNoteBlock);
 }
 
 DacWindow RenderWindow(const ChannelPatch& patch) {
@@ -90,7 +80,7 @@ DacWindow RenderWindow(const ChannelPatch& patch) {
 }
 
 DacWindow RenderWindow(FmPatchIndex index) {
-    return RenderWindow(PatchForRecord(index));
+    return RenderWindow(PatchForVoice(VoiceForRecord(index)));
 }
 
 RecordBins SpectrumBinsDirect(const DacWindow& levels) {

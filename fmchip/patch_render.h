@@ -5,6 +5,7 @@
 
 #include "fm_patch_index.h"
 #include "fm_table.h"
+#include "fm_voice.h"
 #include "opll_channel.h"
 
 // One record of fm_table1.dat: a patch rendered on the FM chip model and
@@ -28,9 +29,9 @@ inline constexpr int kSignalScale = 128;
 using DacWindow = std::array<int, kWindowSamples>;
 using RecordBins = std::array<std::uint16_t, kBinsPerRecord>;
 
-// The record's patch: modulator MT, TL, FB and half-sine from the index, the
-// carrier at MT 1, full sine and full volume, played at the table's note.
-ChannelPatch PatchForRecord(FmPatchIndex index);
+// The voice's registers at the table's note, at full volume: how every record
+// of both tables is rendered.
+ChannelPatch PatchForVoice(const FmVoice& voice);
 
 // The DAC levels of the settled window of any patch, from a fresh channel
 // keyed on; the patch carries its own note.

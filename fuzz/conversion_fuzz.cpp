@@ -517,8 +517,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ConvertedVoice& v : run.voices) {
             FUZZ_CHECK(v.preciseDistance.has_value() == shell.modes.precise, "distance recorded");
             FUZZ_CHECK(!shell.modes.precise || !v.halfFrequency, "a half-frequency precise voice");
-            FUZZ_CHECK(v.fields.carrierMultiple >= 1 && v.fields.carrierMultiple <= 15,
-                       "carrier MT %d", v.fields.carrierMultiple);
+            FUZZ_CHECK(v.fields.carrier.multiple >= 1 && v.fields.carrier.multiple <= 15,
+                       "carrier MT %d", v.fields.carrier.multiple);
         }
     }
     if (shell.acceptWrite) {

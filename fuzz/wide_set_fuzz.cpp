@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const MemoryFile wide("fm_wide1.dat", image);
     std::unique_ptr<PrecisePatchSet> set;
-    const std::string loaded = LoadPrecisePatchSet(fixture->table.path(), wide.path(), set);
+    const std::string loaded =
+        BuildPrecisePatchSet(PreciseSetFiles(fixture->table.path(), wide.path()), set);
     FUZZ_CHECK((set != nullptr) == loaded.empty(), "a set and a refusal, or neither");
     if (!decoded.empty()) {
         FUZZ_CHECK(!loaded.empty() && loaded.find(decoded) != std::string::npos,

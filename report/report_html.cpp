@@ -315,7 +315,7 @@ void AppendVoiceData(std::string& out, const ConvertedVoice& voice, const VoiceA
     out += '}';
 }
 
-void AppendFieldsTable(std::string& out, const FmVoiceFields& f, const ReportTexts& t) {
+void AppendFieldsTable(std::string& out, const fmchip::FmVoice& f, const ReportTexts& t) {
     auto cell = [&](int v) {
         out += "<td>";
         AppendInt(out, v);
@@ -327,11 +327,11 @@ void AppendFieldsTable(std::string& out, const FmVoiceFields& f, const ReportTex
         std::string(t.modulator) + "</th>";
     cell(f.totalLevel);
     cell(f.feedback);
-    cell(f.modulatorMultiple);
-    cell(f.modulatorHalfSine ? 1 : 0);
+    cell(f.modulator.multiple);
+    cell(f.modulator.halfSine);
     out += "</tr><tr><th>" + std::string(t.carrier) + "</th><td></td><td></td>";
-    cell(f.carrierMultiple);
-    cell(f.carrierHalfSine ? 1 : 0);
+    cell(f.carrier.multiple);
+    cell(f.carrier.halfSine);
     out += "</tr></table></div>";
 }
 

@@ -46,14 +46,14 @@ std::vector<LevelPoint> Simplify(const std::vector<LevelPoint>& points) {
 
 }  // namespace
 
-std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields) {
+std::vector<LevelPoint> LevelOverTime(const fmchip::FmVoice& fields) {
     // The converter's voices keep one timbre while they sound (the modulator's
     // envelope holds), so the note is the held note's waveform at a level: the
     // ratio, frame by frame, of the played note to the same note never
     // released. Both come from a fresh chip, so they agree sample for sample
     // until the key-off.
     fmchip::NotePlay play;
-    play.patch = fields.Voice().ToPatchBytes();
+    play.patch = fields.ToPatchBytes();
     play.fnumber = kEnvelopeFNumber;
     play.block = kEnvelopeBlock;
     play.heldSamples = kEnvelopeHeldSamples;
@@ -93,23 +93,9 @@ std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields) {
 
 std::vector<LevelPoint> ConvertedVoiceLevel() {
     // The quietest modulator leaves the carrier's sine nearly alone.
-    FmVoiceFields sine;
+    fmchip::FmVoice sine = fmchip::HeldVoice();
     sine.totalLevel = 63;
     return LevelOverTime(sine);
-}
-
-fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields) {
-    fmchip::ChannelPatch patch;
-    patch.modulator.multipleCode = fields.modulatorMultiple;
-    patch.modulator.halfSine = fields.modulatorHalfSine;
-    patch.carrier.multipleCode = fields.carrierMultiple;
-    patch.carrier.halfSine = fields.carrierHalfSine;
-    patch.totalLevel = fields.totalLevel;
-    patch.feedback = fields.feedback;
-    patch.volume = 0;
-    patch.fnumber = fmchip::kNoteFNumber;
-    patch.block = fmchip::kNoteBlock;
-    return patch;
 }
 
 WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
@@ -179,7 +165,7 @@ WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& sampl
 
 VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice) {
     VoiceAnalysis a;
-    a.window = fmchip::RenderWindow(PatchForVoice(voice.fields));
+    a.window = fmchip::RenderWindow(fmchip::PatchForVoice(voice.fields));
     a.bins = fmchip::SpectrumBins(a.window);
     a.period = voice.halfFrequency ? fmchip::kWindowSamples : fmchip::kWindowSamples / 2;
     a.wave = WaveHarmonics(voice.samples);

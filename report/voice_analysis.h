@@ -32,16 +32,13 @@ struct LevelPoint {
 
 // The voice's level over the held and released note at A4, as the chip model
 // plays it, as few points as a straight line between them allows.
-std::vector<LevelPoint> LevelOverTime(const FmVoiceFields& fields);
+std::vector<LevelPoint> LevelOverTime(const fmchip::FmVoice& fields);
 
 // The level over time of every converted voice. They all share one envelope,
 // and the modulator's holds, so the carrier's envelope alone shapes the
 // level, whatever the other fields: one curve, a plain carrier sine's, serves
 // them all.
 std::vector<LevelPoint> ConvertedVoiceLevel();
-
-// The voice's registers at the table's note (F-number 256, block 3).
-fmchip::ChannelPatch PatchForVoice(const FmVoiceFields& fields);
 
 // The FM waveform scaled and shifted to lie over the wave: sample n of one
 // period is offset + gain * window[(n + shift) % period], in the units of

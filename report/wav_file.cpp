@@ -148,7 +148,7 @@ std::vector<std::int16_t> RenderWaveTone(
 }
 
 std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequency) {
-    fmchip::ChannelPatch patch = PatchForVoice(voice.fields);
+    fmchip::ChannelPatch patch = fmchip::PatchForVoice(voice.fields);
     const ChipPitch pitch = ChipPitchFor(voice.halfFrequency ? 2 * frequency : frequency);
     patch.fnumber = pitch.fnumber;
     patch.block = pitch.block;

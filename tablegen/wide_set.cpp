@@ -16,22 +16,8 @@ fmchip::DacWindow NextWindow(fmchip::Channel& channel) {
 
 }  // namespace
 
-fmchip::ChannelPatch PatchForWideRecord(const WideFamily& family, int record) {
-    fmchip::ChannelPatch patch;
-    patch.modulator.multipleCode = family.modulatorMultiple;
-    patch.modulator.halfSine = WideModulatorHalfSine(record) != 0;
-    patch.carrier.multipleCode = family.carrierMultiple;
-    patch.carrier.halfSine = family.carrierHalfSine;
-    patch.totalLevel = WideTotalLevel(record);
-    patch.feedback = WideFeedback(record);
-    patch.volume = 0;
-    patch.fnumber = fmchip::kNoteFNumber;
-    patch.block = fmchip::kNoteBlock;
-    return patch;
-}
-
 WideRecord RenderWideRecord(const WideFamily& family, int record) {
-    fmchip::Channel channel(PatchForWideRecord(family, record));
+    fmchip::Channel channel(fmchip::PatchForVoice(fmchip::VoiceForWideRecord(family, record)));
     for (int n = 0; n < fmchip::kSettleSamples; ++n) {
         channel.Step();
     }

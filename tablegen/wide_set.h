@@ -39,8 +39,6 @@ inline constexpr std::array<WideFamily, 14> kWideFamilies = {{
 inline constexpr int kWideRecordCount =
     static_cast<int>(kWideFamilies.size()) * kWideRecordsPerFamily;
 
-fmchip::ChannelPatch PatchForWideRecord(const WideFamily& family, int record);
-
 // One rendered record and whether it may be chosen: only when the window
 // repeats with the note's period and a window 4096 samples later is the same,
 // so that what is measured is what plays. Strong feedback (FB 6-7) on a loud

@@ -23,12 +23,7 @@ ConvertedVoice ExampleVoice() {
     ConvertedVoice voice;
     voice.source = "@s0";
     voice.outputNumber = 15;
-    voice.fields = {.totalLevel = 38,
-                    .feedback = 6,
-                    .modulatorMultiple = 2,
-                    .modulatorHalfSine = true,
-                    .carrierMultiple = 1,
-                    .carrierHalfSine = false};
+    voice.fields = fmchip::VoiceForRecord(MakePatchIndex(2, 38, 6, 1));
     return voice;
 }
 
@@ -152,7 +147,7 @@ TEST(FurnaceInstrument, ReaderRefusesWhatTheWriterNeverWrites) {
 }
 
 // The columns of a text block: TL FB, then 11 per operator.
-std::vector<int> TextColumns(const FmVoiceFields& fields) {
+std::vector<int> TextColumns(const fmchip::FmVoice& fields) {
     static const auto buffer = std::make_unique<TextBuffer>();  // 1 MiB: made once
     const std::int64_t end = WriteFmVoiceBlock(*buffer, 0, 15, fields, "");
     std::string text(reinterpret_cast<const char*>(buffer->data()), static_cast<std::size_t>(end));
@@ -186,25 +181,25 @@ std::vector<int> InstrumentColumns(const OpllInstrument& v) {
 // Every patch of the table, and carriers as precise mode chooses them: the
 // file read back holds the numbers of the text block.
 TEST(FurnaceInstrument, HoldsTheSameVoiceAsTheText) {
-    std::vector<FmVoiceFields> voices;
+    std::vector<fmchip::FmVoice> voices;
     voices.reserve(kPatchCount + 32);
     for (int index = 0; index < kPatchCount; ++index) {
-        voices.push_back(FmVoiceFields::FromIndex(static_cast<FmPatchIndex>(index)));
+        voices.push_back(fmchip::VoiceForRecord(static_cast<FmPatchIndex>(index)));
     }
     for (int mt = 0; mt <= 15; ++mt) {
         for (const bool half : {false, true}) {
-            FmVoiceFields f = FmVoiceFields::FromIndex(12345);
-            f.carrierMultiple = mt;
-            f.carrierHalfSine = half;
+            fmchip::FmVoice f = fmchip::VoiceForRecord(12345);
+            f.carrier.multiple = mt;
+            f.carrier.halfSine = half ? 1 : 0;
             voices.push_back(f);
         }
     }
-    for (const FmVoiceFields& fields : voices) {
+    for (const fmchip::FmVoice& fields : voices) {
         const FurnaceInstrumentFile read = ReadFurnaceInstrument(
             Bytes(FurnaceInstrumentBytes(OpllInstrument::FromVoiceFields(fields), "x")));
         ASSERT_EQ(read.why, "");
         ASSERT_EQ(InstrumentColumns(read.voice), TextColumns(fields))
-            << fields.totalLevel << " " << fields.feedback << " " << fields.modulatorMultiple;
+            << fields.totalLevel << " " << fields.feedback << " " << fields.modulator.multiple;
     }
 }
 

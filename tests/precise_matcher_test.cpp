@@ -61,12 +61,13 @@ TEST(MatchPrecisely, SkipsUnusableRecordsAndBreaksTiesByIndex) {
     ASSERT_EQ(set.size(), kWideRecordsPerFamily - 1);
 
     const PreciseMatch match = MatchPrecisely(Square(), set);
-    FmVoiceFields expected;  // wide record 200: TL 8, FB 3, full-sine modulator
+    // Wide record 200: TL 8, FB 3, full-sine modulator.
+    fmchip::FmVoice expected = fmchip::HeldVoice();
     expected.totalLevel = 8;
     expected.feedback = 3;
-    expected.modulatorMultiple = 1;
-    expected.carrierMultiple = 4;
-    expected.carrierHalfSine = true;
+    expected.modulator.multiple = 1;
+    expected.carrier.multiple = 4;
+    expected.carrier.halfSine = 1;
     EXPECT_EQ(match.fields, expected);
     // Wide records 0-99 are candidates 0-99, record 100 is excluded: record
     // 200, not the equal record 300, is candidate 199.

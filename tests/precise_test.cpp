@@ -18,6 +18,7 @@
 #include "opll_operator.h"
 #include "patch_render.h"
 #include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "precise_quality.h"
 #include "scratch_dir.h"
 #include "synthetic_table.h"
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 const PrecisePatchSet& GeneratedSet() {
     static const std::unique_ptr<PrecisePatchSet> set = [] {
         std::unique_ptr<PrecisePatchSet> loaded;
-        const std::string why =
-            LoadPrecisePatchSet(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET, loaded);
+        const std::string why = BuildPrecisePatchSet(
+            PreciseSetFiles(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET), loaded);
         EXPECT_EQ(why, "");
         return loaded;
     }();
@@ -104,15 +105,8 @@ TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {
     int carrierFamilies = 0;
     for (const testing::NamedWave& wave : testing::MakeWaveSet()) {
         const PreciseMatch match = MatchPrecisely(wave.samples, set);
-        const FmVoiceFields& f = match.fields;
-        fmchip::ChannelPatch patch;
-        patch.modulator = {f.modulatorMultiple, f.modulatorHalfSine};
-        patch.carrier = {f.carrierMultiple, f.carrierHalfSine};
-        patch.totalLevel = f.totalLevel;
-        patch.feedback = f.feedback;
-        patch.fnumber = fmchip::kNoteFNumber;
-        patch.block = fmchip::kNoteBlock;
-        fmchip::Channel channel(patch);
+        const fmchip::FmVoice& f = match.fields;
+        fmchip::Channel channel(fmchip::PatchForVoice(f));
         for (int n = 0; n < fmchip::kSettleSamples; ++n) {
             channel.Step();
         }
@@ -127,7 +121,7 @@ TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {
         EXPECT_EQ(rendered.energyAbove, chosen.energyAbove) << wave.family;
         const SpectralDistance d = MeasureDistance(WaveHarmonics(wave.samples), rendered);
         EXPECT_EQ(d.logSpectralDb, match.distance.logSpectralDb);
-        carrierFamilies += f.carrierMultiple != 1 || f.carrierHalfSine ? 1 : 0;
+        carrierFamilies += f.carrier.multiple != 1 || f.carrier.halfSine != 0 ? 1 : 0;
     }
     // The wider set is what precise mode adds: it must be chosen at times.
     EXPECT_GT(carrierFamilies, 0);
@@ -150,7 +144,8 @@ std::string Voices(int count) {
 }
 
 TEST(PreciseRun, WritesEveryVoiceWithItsFieldsAndDistance) {
-    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    PrecisePatchSource source(
+        ReadPreciseSetLater(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET));
     AllocationRegistry registry;
     SpectrumTable table;
     ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
@@ -209,7 +204,8 @@ TEST(PreciseRun, RefusesWithoutItsPatchSetAndLeavesTheClipboard) {
     AllocationRegistry registry;
     SpectrumTable table;
     ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
-    PrecisePatchSource missing(TEMBRIX_GENERATED_TABLE, "/nonexistent/fm_wide1.dat");
+    PrecisePatchSource missing(
+        ReadPreciseSetLater(TEMBRIX_GENERATED_TABLE, "/nonexistent/fm_wide1.dat"));
     VoiceConverter withMissing(table, &missing);
     VoiceConverter withNone(table);
     for (VoiceConverter* converter : {&withMissing, &withNone}) {
@@ -260,7 +256,8 @@ TEST_F(PreciseCommandLine, ConvertsLikeThePreciseRun) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "3 波形変換しました\n");
 
-    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    PrecisePatchSource source(
+        ReadPreciseSetLater(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET));
     SpectrumTable unused;
     VoiceConverter converter(unused, &source);
     testing::TextShell shell;

@@ -70,7 +70,7 @@ TEST_F(Run, RecordsWhatItConverted) {
     EXPECT_EQ(run.voices[0].samples[8], 0x7F);
     EXPECT_EQ(run.voices[0].samples[24], -128);
     const MatchResult match = MatchWaveform(run.voices[0].samples, false, prepared_->table());
-    EXPECT_EQ(run.voices[0].fields, FmVoiceFields::FromIndex(match.index));
+    EXPECT_EQ(run.voices[0].fields, fmchip::VoiceForRecord(match.index));
 
     // A failed run leaves nothing to show.
     Convert(Voice("@s99 = {"));
@@ -79,14 +79,14 @@ TEST_F(Run, RecordsWhatItConverted) {
     EXPECT_EQ(converter_.lastRun().status, "@s99 の出力番号 114 は範囲外です (0〜99)");
 }
 
-TEST(FmVoiceFields, FromIndexTakesEachField) {
-    const FmVoiceFields f = FmVoiceFields::FromIndex(MakePatchIndex(5, 42, 6, 1));
-    EXPECT_EQ(f.modulatorMultiple, 5);
+TEST(VoiceForRecord, TakesEachFieldFromTheIndex) {
+    const fmchip::FmVoice f = fmchip::VoiceForRecord(MakePatchIndex(5, 42, 6, 1));
+    EXPECT_EQ(f.modulator.multiple, 5);
     EXPECT_EQ(f.totalLevel, 42);
     EXPECT_EQ(f.feedback, 6);
-    EXPECT_TRUE(f.modulatorHalfSine);
-    EXPECT_EQ(f.carrierMultiple, 1);
-    EXPECT_FALSE(f.carrierHalfSine);
+    EXPECT_EQ(f.modulator.halfSine, 1);
+    EXPECT_EQ(f.carrier.multiple, 1);
+    EXPECT_EQ(f.carrier.halfSine, 0);
 }
 
 TEST_F(Run, ConvertsOneVoice) {

@@ -94,13 +94,13 @@ TEST(WriteFmVoiceBlock, BlocksFollowEachOtherAndTheTextEndsInOneNul) {
 // name line.
 TEST(WriteFmVoiceBlock, WritesAnyFieldsAndComment) {
     const auto buffer = std::make_unique<TextBuffer>();
-    FmVoiceFields fields;
+    fmchip::FmVoice fields = fmchip::HeldVoice();
     fields.totalLevel = 40;
     fields.feedback = 7;
-    fields.modulatorMultiple = 1;
-    fields.modulatorHalfSine = true;
-    fields.carrierMultiple = 12;
-    fields.carrierHalfSine = true;
+    fields.modulator.multiple = 1;
+    fields.modulator.halfSine = 1;
+    fields.carrier.multiple = 12;
+    fields.carrier.halfSine = 1;
     const std::int64_t end = WriteFmVoiceBlock(*buffer, 0, 31, fields, " precise 2.1 dB");
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(buffer->data()), static_cast<std::size_t>(end)),
@@ -114,8 +114,7 @@ TEST(WriteFmVoiceBlock, WritesAnyFieldsAndComment) {
 
     // A table patch through the fields gives the table patch's block.
     for (const FmPatchIndex index : {FmPatchIndex{0}, FmPatchIndex{13746}, FmPatchIndex{16383}}) {
-        const std::int64_t n =
-            WriteFmVoiceBlock(*buffer, 0, 7, FmVoiceFields::FromIndex(index), "");
+        const std::int64_t n = WriteFmVoiceBlock(*buffer, 0, 7, fmchip::VoiceForRecord(index), "");
         const std::string viaFields(reinterpret_cast<const char*>(buffer->data()),
                                     static_cast<std::size_t>(n));
         EXPECT_EQ(viaFields, Block(7, index, 0));

@@ -11,7 +11,7 @@
 #include "given_text_shell.h"
 #include "language.h"
 #include "loaded_table.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "report_html.h"
 #include "table_location.h"
 
@@ -33,7 +33,9 @@ class KeptResultShell : public tembrix::GivenTextShell {
 
 struct TembrixSession {
     TembrixSession(const char* tableFile, const char* wideFile)
-        : table(registry), precise(tableFile, wideFile), converter(table.view(), &precise) {}
+        : table(registry),
+          precise(tembrix::ReadPreciseSetLater(tableFile, wideFile)),
+          converter(table.view(), &precise) {}
 
     tembrix::AllocationRegistry registry;
     tembrix::LoadedTable table;

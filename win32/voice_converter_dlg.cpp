@@ -157,7 +157,9 @@ CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, TableChoice
       title_(std::move(title)),
       language_(language),
       table_(registry),
-      precise_(tableChoice_.file, WideSetFileBeside(tableChoice_.file)),
+      precise_(
+          ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file), language_),
+          language_),
       converter_(table_.view(), &precise_),
       modes_(modes) {
     converter_.SetLanguage(language_);
@@ -219,11 +221,11 @@ BOOL CVoiceConverterDlg::OnInitDialog() {
     ShowModes();
     // Centred first, so that a warning appears where the dialog would have.
     CentreOnScreen();
-    if (!table_.Load(tableChoice_.file).empty()) {
+    if (!table_.Load(tableChoice_.file, language_).empty()) {
         // One warning covers every cause; the loader's own reason is not
         // shown. Only a search that found nothing adds where it looked.
-        ::MessageBoxW(window_, Widen(TableWarningText(tableChoice_)).c_str(), title_.c_str(),
-                      MB_OK | MB_ICONWARNING);
+        ::MessageBoxW(window_, Widen(TableWarningText(tableChoice_, "", language_)).c_str(),
+                      title_.c_str(), MB_OK | MB_ICONWARNING);
         ::EndDialog(window_, kIdOk);
         return TRUE;
     }

@@ -12,7 +12,7 @@
 #include "conversion_run.h"
 #include "language.h"
 #include "loaded_table.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "table_location.h"
 
 namespace tembrix::win32 {

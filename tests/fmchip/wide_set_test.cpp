@@ -24,10 +24,12 @@ namespace {
 TEST(WideSet, CarrierTwoIsTheHalfFrequencyPatchAnOctaveUp) {
     const WideFamily family{1, 2, false};
     for (int r = 0; r < kWideRecordsPerFamily; ++r) {
-        fmchip::ChannelPatch half = fmchip::PatchForRecord(
-            MakePatchIndex(0, WideTotalLevel(r), WideFeedback(r), WideModulatorHalfSine(r)));
+        fmchip::ChannelPatch half = fmchip::PatchForVoice(fmchip::VoiceForRecord(
+            MakePatchIndex(0, WideTotalLevel(r), WideFeedback(r), WideModulatorHalfSine(r))));
         half.block = fmchip::kNoteBlock + 1;  // twice the frequency
-        ASSERT_EQ(fmchip::RenderWindow(half), fmchip::RenderWindow(PatchForWideRecord(family, r)))
+        ASSERT_EQ(
+            fmchip::RenderWindow(half),
+            fmchip::RenderWindow(fmchip::PatchForVoice(fmchip::VoiceForWideRecord(family, r))))
             << "record " << r;
     }
 }
@@ -42,7 +44,8 @@ TEST(WideSet, ExcludesExactlyTheRecordsThatDoNotRepeat) {
         const WideFamily& family =
             kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
         const int r = i % kWideRecordsPerFamily;
-        const fmchip::DacWindow window = fmchip::RenderWindow(PatchForWideRecord(family, r));
+        const fmchip::DacWindow window =
+            fmchip::RenderWindow(fmchip::PatchForVoice(fmchip::VoiceForWideRecord(family, r)));
         bool repeats = true;
         for (int n = 0; n < fmchip::kWindowSamples / 2; ++n) {
             repeats = repeats && window[n] == window[n + fmchip::kWindowSamples / 2];

@@ -143,11 +143,11 @@ TEST(FmVoiceReader, LinesCountFromOneAtEachDefinition) {
 TEST(FmVoiceReader, ReadsTheWritersBlocksBack) {
     auto out = std::make_unique<TextBuffer>();
     std::int64_t pos = 0;
-    std::vector<FmVoiceFields> written;
+    std::vector<fmchip::FmVoice> written;
     for (FmPatchIndex index : {FmPatchIndex{0}, FmPatchIndex{1234}, FmPatchIndex{8191}}) {
-        FmVoiceFields fields = FmVoiceFields::FromIndex(index);
-        fields.carrierMultiple = 2;
-        fields.carrierHalfSine = true;
+        fmchip::FmVoice fields = fmchip::VoiceForRecord(index);
+        fields.carrier.multiple = 2;
+        fields.carrier.halfSine = 1;
         pos = WriteFmVoiceBlock(*out, pos, 15 + static_cast<int>(written.size()), fields,
                                 " precise 1.0 dB");
         written.push_back(fields);
@@ -158,7 +158,7 @@ TEST(FmVoiceReader, ReadsTheWritersBlocksBack) {
     ASSERT_EQ(read.voices.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         EXPECT_EQ(read.voices[i].number, std::to_string(15 + i));
-        EXPECT_EQ(read.voices[i].voice, written[i].Voice()) << i;
+        EXPECT_EQ(read.voices[i].voice, written[i]) << i;
     }
 }
 

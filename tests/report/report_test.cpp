@@ -21,7 +21,7 @@
 #include "furnace_instrument.h"
 #include "note.h"
 #include "opll_voice.h"
-#include "precise_matcher.h"
+#include "precise_patch_source.h"
 #include "report_html.h"
 #include "scratch_dir.h"
 #include "song_plan.h"
@@ -46,7 +46,7 @@ Samples Sine(double phase, double amplitude = 120.0) {
     return s;
 }
 
-ConvertedVoice Voice(std::string source, const Samples& samples, FmVoiceFields fields,
+ConvertedVoice Voice(std::string source, const Samples& samples, const fmchip::FmVoice& fields,
                      bool half = false) {
     ConvertedVoice v;
     v.source = std::move(source);
@@ -58,8 +58,8 @@ ConvertedVoice Voice(std::string source, const Samples& samples, FmVoiceFields f
 }
 
 // A nearly pure sine: the modulator far down.
-FmVoiceFields QuietModulator() {
-    FmVoiceFields f;
+fmchip::FmVoice QuietModulator() {
+    fmchip::FmVoice f = fmchip::HeldVoice();
     f.totalLevel = 63;
     return f;
 }
@@ -247,7 +247,7 @@ TEST(ReportPage, EachVoiceLinksItsInstrumentFile) {
     ConversionRecord record;
     record.converted = true;
     record.voices.push_back(Voice("saw.fuw", Sine(0.3), QuietModulator()));
-    record.voices.push_back(Voice("bank.WS #3", Sine(1.0), FmVoiceFields::FromIndex(16383)));
+    record.voices.push_back(Voice("bank.WS #3", Sine(1.0), fmchip::VoiceForRecord(16383)));
     record.voices[1].outputNumber = 7;
     const std::string page = ReportHtml(record);
     const std::string open = "<a download=\"";
@@ -295,7 +295,8 @@ TEST(ReportPage, EachVoiceShowsItsTextAsTheRunWroteIt) {
     AllocationRegistry registry;
     SpectrumTable table;
     ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
-    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    PrecisePatchSource source(
+        ReadPreciseSetLater(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET));
     VoiceConverter converter(table, &source);
     std::string voices;
     for (int v = 0; v < 6; ++v) {
@@ -351,7 +352,7 @@ TEST(ReportPage, ShowsOneLanguage) {
     Samples spiky{};
     spiky[0] = 127;
     record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator(), true));
-    record.voices.push_back(Voice("@s2", spiky, FmVoiceFields::FromIndex(0x2C5B)));
+    record.voices.push_back(Voice("@s2", spiky, fmchip::VoiceForRecord(0x2C5B)));
     // With the built-ins and the plan too.
     record.modes.builtin = true;
     record.modes.wholeText = true;
@@ -465,7 +466,7 @@ TEST(ReportPage, FullRunStaysWithinTwoMebibytes) {
         for (int n = 0; n < 32; ++n) {
             s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>((n * (v + 7) * 37) % 256);
         }
-        FmVoiceFields f = FmVoiceFields::FromIndex(static_cast<FmPatchIndex>(v * 61 % 16384));
+        fmchip::FmVoice f = fmchip::VoiceForRecord(static_cast<FmPatchIndex>(v * 61 % 16384));
         record.voices.push_back(Voice("@s" + std::to_string(v), s, f, v % 3 == 0));
     }
     const std::string page = ReportHtml(record);
@@ -476,7 +477,7 @@ TEST(ReportPage, FullRunStaysWithinTwoMebibytes) {
 TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
     for (int index : {0, 0x3F1, 0x1234, 0x2C5B, 16383}) {
         const auto patch = static_cast<FmPatchIndex>(index);
-        const ConvertedVoice voice = Voice("@s1", Sine(0.0), FmVoiceFields::FromIndex(patch));
+        const ConvertedVoice voice = Voice("@s1", Sine(0.0), fmchip::VoiceForRecord(patch));
         const VoiceAnalysis a = AnalyseVoice(voice);
         EXPECT_EQ(a.bins, fmchip::RenderRecord(patch)) << index;
         const SpectralDistance d =
@@ -492,13 +493,13 @@ TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
 // the model's note has fallen silent, and no point out of order.
 TEST(VoiceAnalysis, LevelOverTimeFollowsTheModelsNote) {
     for (int index : {0, 0x1234, 16383}) {
-        const FmVoiceFields fields = FmVoiceFields::FromIndex(static_cast<FmPatchIndex>(index));
+        const fmchip::FmVoice fields = fmchip::VoiceForRecord(static_cast<FmPatchIndex>(index));
         const std::vector<LevelPoint> level = LevelOverTime(fields);
         ASSERT_GE(level.size(), 2u) << index;
         EXPECT_EQ(level.front(), (LevelPoint{0, 1.0})) << index;
         EXPECT_EQ(level.back().sample, kEnvelopeHeldSamples + kEnvelopeReleasedSamples) << index;
         fmchip::NotePlay play;
-        play.patch = fields.Voice().ToPatchBytes();
+        play.patch = fields.ToPatchBytes();
         play.heldSamples = kEnvelopeHeldSamples;
         play.releasedSamples = kEnvelopeReleasedSamples;
         const std::vector<std::int16_t> note = fmchip::RenderNote(play);
@@ -533,12 +534,11 @@ TEST(VoiceAnalysis, ConvertedVoicesShareOneLevelOverTime) {
         }
         return points.back().level;
     };
-    FmVoiceFields halfSines = FmVoiceFields::FromIndex(MakePatchIndex(3, 10, 7, 1));
-    halfSines.carrierHalfSine = true;
-    halfSines.carrierMultiple = 2;
-    for (const FmVoiceFields& fields :
-         {FmVoiceFields::FromIndex(0), FmVoiceFields::FromIndex(0x1234),
-          FmVoiceFields::FromIndex(16383), halfSines}) {
+    fmchip::FmVoice halfSines = fmchip::VoiceForRecord(MakePatchIndex(3, 10, 7, 1));
+    halfSines.carrier.halfSine = 1;
+    halfSines.carrier.multiple = 2;
+    for (const fmchip::FmVoice& fields : {fmchip::VoiceForRecord(0), fmchip::VoiceForRecord(0x1234),
+                                          fmchip::VoiceForRecord(16383), halfSines}) {
         const std::vector<LevelPoint> own = LevelOverTime(fields);
         double worst = 0.0;
         for (int n = 0; n <= kEnvelopeHeldSamples + kEnvelopeReleasedSamples; n += 8) {
@@ -551,7 +551,8 @@ TEST(VoiceAnalysis, ConvertedVoicesShareOneLevelOverTime) {
 TEST(VoiceAnalysis, PreciseVoicesMeasureAsTheirRunDid) {
     // Precise mode chooses from a wider set and keeps the distance it found:
     // rendering the chosen fields gives the same.
-    PrecisePatchSource source(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    PrecisePatchSource source(
+        ReadPreciseSetLater(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET));
     AllocationRegistry registry;
     SpectrumTable table;
     ASSERT_EQ(LoadSpectrumTable(TEMBRIX_GENERATED_TABLE, registry, table), "");
@@ -584,8 +585,8 @@ TEST(VoiceAnalysis, PreciseVoicesMeasureAsTheirRunDid) {
 }
 
 TEST(VoiceAnalysis, HalfFrequencyVoiceSpansTheWholeWindow) {
-    FmVoiceFields f;
-    f.modulatorMultiple = 0;
+    fmchip::FmVoice f = fmchip::HeldVoice();
+    f.modulator.multiple = 0;
     f.totalLevel = 20;
     const VoiceAnalysis a = AnalyseVoice(Voice("@s1", Sine(0.0), f, true));
     EXPECT_EQ(a.period, 512);
@@ -605,7 +606,7 @@ double FitResidual(const Samples& s, const fmchip::DacWindow& w, int period, con
 }
 
 TEST(WaveFitting, SineVoiceLiesOverSineWaveAtAnyPhaseAndPolarity) {
-    const fmchip::DacWindow window = fmchip::RenderWindow(PatchForVoice(QuietModulator()));
+    const fmchip::DacWindow window = fmchip::RenderWindow(fmchip::PatchForVoice(QuietModulator()));
     for (double phase : {0.0, 0.7, 2.0, 3.3, 5.9}) {
         for (double amplitude : {120.0, -60.0, 20.0}) {
             const Samples s = Sine(phase, amplitude);

@@ -145,7 +145,7 @@ TEST(WavFile, FmToneHasTheVoicesRenderedHarmonics) {
     const double tableNote = 2048 * kChipSampleRate / 524288.0;
     for (const Case& c : cases) {
         ConvertedVoice voice;
-        voice.fields = FmVoiceFields::FromIndex(c.index);
+        voice.fields = fmchip::VoiceForRecord(c.index);
         voice.halfFrequency = c.half;
         const std::vector<double> want = RenderedLevels(voice, 24);
         const std::string name = "patch " + std::to_string(c.index);
@@ -175,7 +175,7 @@ TEST(WavFile, FmToneHasTheVoicesRenderedHarmonics) {
 TEST(WavFile, TonesShareOneLoudness) {
     ConvertedVoice voice;
     voice.samples = TestWave(1);
-    voice.fields = FmVoiceFields::FromIndex(MakePatchIndex(1, 30, 4, 0));
+    voice.fields = fmchip::VoiceForRecord(MakePatchIndex(1, 30, 4, 0));
     for (const auto& tone : {RenderWaveTone(voice.samples, 440.0), RenderFmTone(voice, 440.0)}) {
         double squares = 0.0;
         for (std::size_t n = tone.size() / 4; n < tone.size() * 3 / 4; ++n) {

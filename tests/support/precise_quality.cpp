@@ -7,7 +7,7 @@
 namespace tembrix::testing {
 
 QualityFixture::QualityFixture(const std::string& tableFile, const std::string& wideFile) {
-    why_ = LoadPrecisePatchSet(tableFile, wideFile, precise_);
+    why_ = BuildPrecisePatchSet(PreciseSetFiles(tableFile, wideFile), precise_);
     if (!why_.empty()) {
         return;
     }

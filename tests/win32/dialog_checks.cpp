@@ -530,7 +530,7 @@ void CheckDialogRuns(const std::string& tableFile) {
         AllocationRegistry registry;
         auto table = std::make_unique<SpectrumTable>();
         Expect(LoadSpectrumTable(tableFile, registry, *table).empty(), "table for the reference");
-        PrecisePatchSource source(tableFile, WideSetFileBeside(tableFile));
+        PrecisePatchSource source(ReadPreciseSetLater(tableFile, WideSetFileBeside(tableFile)));
         VoiceConverter converter(*table, &source);
         converter.RunConversion(reference);
         converter.RunConversion(wholeText);
