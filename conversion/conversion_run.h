@@ -134,7 +134,6 @@ class VoiceConverter {
     ConversionRecord lastRun_;
     ConversionRecord lastConvertedRun_;
     BuiltinPitch builtinPitch_;
-    Language language_ = Language::kJapanese;
     std::unique_ptr<BuiltinTimbres> builtins_;
     // Filled beside the matches in built-in mode.
     std::vector<std::array<BuiltinChoice, kListedBuiltins>> builtinChoices_;
