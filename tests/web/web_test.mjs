@@ -197,8 +197,8 @@ async function testInterface(browser, site, folders) {
   // The page shows the dialog's message. In the default mode the command line
   // adds its own advice after it, on lines of its own: what the default mode
   // passed over (the text beyond 1 MiB, voices beyond 256) and the hint
-  // toward --whole-text.
-  const cliAdvice = /^(テキストは 1 MiB で打ち切りました[^\n]*\n)?(変換しなかった定義 [\s\S]*|tembrix-convert: the text defines [^\n]*\n)?$/;
+  // toward --whole-text (in Japanese under the C locale, as the rest).
+  const cliAdvice = /^(テキストは 1 MiB で打ち切りました[^\n]*\n)?(変換しなかった定義 [\s\S]*|tembrix-convert: テキストの先のほう[^\n]*\n)?$/;
   const sameMessage = (message, stderr, options) => stderr.startsWith(`${message}\n`) &&
     (options.wholeText ? stderr === `${message}\n` : cliAdvice.test(stderr.slice(message.length + 1)));
   const outcomes = { ok: 0, failed: 0 };

@@ -30,8 +30,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml=d" LANG=C.UTF-8
 # locale is made here when the system lacks it.
 mkdir -p "$session_dir/locale"
 localedef -i ja_JP -f UTF-8 "$session_dir/locale/ja_JP.UTF-8" >/dev/null 2>&1 || true
+# Where the Linux and Windows programs' words are compared, both speak the
+# same language: Japanese when Wine can take it, else English.
+messages=en_US.UTF-8
 if [ -e "$session_dir/locale/ja_JP.UTF-8/LC_MESSAGES" ]; then
     export LOCPATH=$session_dir/locale
+    messages=ja_JP.UTF-8
 fi
 end_wine() {
     wineserver -k 2>/dev/null || true
@@ -83,8 +87,8 @@ same_as_linux() {
     local input=$1
     shift
     local status=0 wstatus=0
-    (cd "$work" && "$linux/tembrix-convert" "$@" <"$input" >lin.out 2>lin.err) || status=$?
-    (cd "$work" && wine "$convert_exe" "$@" <"$input" >win.out 2>win.err) || wstatus=$?
+    (cd "$work" && LC_MESSAGES=$messages "$linux/tembrix-convert" "$@" <"$input" >lin.out 2>lin.err) || status=$?
+    (cd "$work" && LC_MESSAGES=$messages wine "$convert_exe" "$@" <"$input" >win.out 2>win.err) || wstatus=$?
     [[ $status == "$wstatus" ]] || {
         echo "status $wstatus, Linux $status: $*"
         return 1
@@ -113,7 +117,7 @@ same_bytes_on_many_voices() {
         mkdir -p "$work/wav-lin" "$work/wav-win"
         "$linux/tembrix-convert" --report "$work/lin.html" --wav "$work/wav-lin" \
             "$work/voices3.txt" >/dev/null 2>&1
-        (cd "$work" && wine "$convert_exe" --report win.html --wav wav-win voices3.txt \
+        (cd "$work" && LC_MESSAGES=$messages wine "$convert_exe" --report win.html --wav wav-win voices3.txt \
             >/dev/null 2>&1)
         cmp "$work/lin.html" "$work/win.html"
         diff -r "$work/wav-lin" "$work/wav-win"
@@ -142,7 +146,7 @@ non_ascii_paths() {
     mkdir -p "$dir"
     cp "$work/voices1.txt" "$dir/波形.txt"
     cp "$work/fm_table1.dat" "$dir/表.dat"
-    (cd "$work" && wine "$convert_exe" --table "$dir/表.dat" "$dir/波形.txt" >win.out 2>/dev/null)
+    (cd "$work" && LC_MESSAGES=$messages wine "$convert_exe" --table "$dir/表.dat" "$dir/波形.txt" >win.out 2>/dev/null)
     "$linux/tembrix-convert" --table "$work/fm_table1.dat" "$work/voices1.txt" >"$work/lin.out" 2>/dev/null
     cmp "$work/lin.out" "$work/win.out"
     (cd "$work" && wine tembrix-make-table.exe "$dir/生成.dat")
@@ -152,14 +156,14 @@ non_ascii_paths() {
     # A folder where the table should be is refused with the same words.
     mkdir -p "$work/folder/fm_table1.dat"
     local status=0 wstatus=0
-    (cd "$work/folder" && "$linux/tembrix-convert" <"$work/voices1.txt" >lin.out 2>lin.err) ||
+    (cd "$work/folder" && LC_MESSAGES=$messages "$linux/tembrix-convert" <"$work/voices1.txt" >lin.out 2>lin.err) ||
         status=$?
-    (cd "$work/folder" && wine "$convert_exe" <"$work/voices1.txt" >win.out 2>win.err) ||
+    (cd "$work/folder" && LC_MESSAGES=$messages wine "$convert_exe" <"$work/voices1.txt" >win.out 2>win.err) ||
         wstatus=$?
     [[ $status == 3 && $wstatus == 3 ]]
     cmp "$work/folder/lin.err" "$work/folder/win.err"
     # Started from another folder, the converter finds its data beside it.
-    (cd "$dir" && wine "$convert_exe" --precise 波形.txt >"$work/win.out" 2>/dev/null)
+    (cd "$dir" && LC_MESSAGES=$messages wine "$convert_exe" --precise 波形.txt >"$work/win.out" 2>/dev/null)
     "$linux/tembrix-convert" --precise --table "$work/fm_table1.dat" "$work/voices1.txt" \
         >"$work/lin.out" 2>/dev/null
     cmp "$work/lin.out" "$work/win.out"
@@ -189,10 +193,10 @@ render_same_as_linux() {
         rm -rf "$work/render-lin" "$work/render-win"
         local status=0 wstatus=0
         # shellcheck disable=SC2086  # the options are words
-        (cd "$work" && "$linux/tembrix-render" $args --out render-lin <fm-voices.txt \
+        (cd "$work" && LC_MESSAGES=$messages "$linux/tembrix-render" $args --out render-lin <fm-voices.txt \
             >/dev/null 2>lin.err) || status=$?
         # shellcheck disable=SC2086
-        (cd "$work" && wine "$render_exe" $args --out render-win <fm-voices.txt \
+        (cd "$work" && LC_MESSAGES=$messages wine "$render_exe" $args --out render-win <fm-voices.txt \
             >/dev/null 2>win.err) || wstatus=$?
         [[ $status == "$wstatus" ]] || {
             echo "status $wstatus, Linux $status: $args"
@@ -214,9 +218,9 @@ wave_files() {
     for file in "${files[@]}"; do
         cp "$waves/$file" "$work/"
     done
-    (cd "$work" && "$linux/tembrix-convert" --offset 0 "${files[@]}" --fui fui-lin \
+    (cd "$work" && LC_MESSAGES=$messages "$linux/tembrix-convert" --offset 0 "${files[@]}" --fui fui-lin \
         >lin.out 2>lin.err) || status=$?
-    (cd "$work" && wine "$convert_exe" --offset 0 "${files[@]}" --fui fui-win \
+    (cd "$work" && LC_MESSAGES=$messages wine "$convert_exe" --offset 0 "${files[@]}" --fui fui-win \
         >win.out 2>win.err) || wstatus=$?
     [[ $status == 5 && $wstatus == 5 ]] || {
         echo "status $wstatus, Linux $status"
