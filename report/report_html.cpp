@@ -505,10 +505,8 @@ std::string ReportHtml(const ConversionRecord& record) {
     std::string modes;
     for (const ModeDescription& mode : kModeDescriptions) {
         if (record.modes.*mode.flag) {
-            const std::string_view word =
-                t.modesAsOptions ? mode.option.substr(mode.option.find_first_not_of('-'))
-                                 : mode.menuText;
-            modes += (modes.empty() ? "" : std::string(t.modeSeparator)) + EscapeHtml(word);
+            modes += (modes.empty() ? "" : std::string(t.modeSeparator)) +
+                     EscapeHtml(MenuText(mode, record.language));
         }
     }
     if (!modes.empty()) {

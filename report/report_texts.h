@@ -58,11 +58,9 @@ struct ReportTexts {
     std::string_view planHeading;
     std::string_view planColumn;  // what a wave plays in the plan
     std::string_view planCustom;  // the custom voice in the plan
-    // The run's modes: the dialog's menu words joined by modeSeparator, or
-    // with modesAsOptions the command-line options' names without dashes.
+    // The run's modes: the dialog's menu words joined by modeSeparator.
     std::string_view modesLead;
     std::string_view modeSeparator;
-    bool modesAsOptions = false;
 };
 
 inline constexpr ReportTexts kJapaneseReportTexts{
@@ -108,7 +106,6 @@ inline constexpr ReportTexts kJapaneseReportTexts{
     .planCustom = "カスタム音色",
     .modesLead = "",
     .modeSeparator = "・",
-    .modesAsOptions = false,
 };
 
 inline constexpr ReportTexts kEnglishReportTexts{
@@ -156,7 +153,6 @@ inline constexpr ReportTexts kEnglishReportTexts{
     .planCustom = "custom voice",
     .modesLead = "Modes: ",
     .modeSeparator = ", ",
-    .modesAsOptions = true,
 };
 
 constexpr const ReportTexts& ReportTextsFor(Language language) {

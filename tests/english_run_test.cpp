@@ -140,7 +140,8 @@ TEST_F(EnglishRun, ReportIsInTheRunsLanguage) {
     const std::size_t japanese = testing::FindJapanese(page);
     EXPECT_EQ(japanese, std::string::npos) << page.substr(
         japanese == std::string::npos ? 0 : japanese - std::min<std::size_t>(japanese, 80), 160);
-    EXPECT_NE(page.find("Modes: whole-text, builtin"), std::string::npos);
+    EXPECT_NE(page.find("Modes: Search the whole file, Find built-in instruments too"),
+              std::string::npos);
     EXPECT_NE(page.find(std::string(kEnglishBuiltinTexts.builtinsLead.substr(2))),
               std::string::npos);
 
