@@ -23,6 +23,7 @@
 #include "scratch_dir.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
+#include "voice_text.h"
 #include "wave_set.h"
 
 namespace tembrix {
@@ -132,13 +133,8 @@ std::string Voices(int count) {
     std::string text;
     const auto waves = testing::MakeWaveSet();
     for (int v = 0; v < count; ++v) {
-        text += "@s" + std::to_string(v) + " = {";
-        for (const std::int8_t s : waves[static_cast<std::size_t>(v * 7) % waves.size()].samples) {
-            char pair[4];
-            std::snprintf(pair, sizeof pair, " %02X", static_cast<std::uint8_t>(s));
-            text += pair;
-        }
-        text += " }\r\n";
+        text += testing::SampleVoiceText(
+            v, waves[static_cast<std::size_t>(v * 7) % waves.size()].samples);
     }
     return text;
 }

@@ -190,14 +190,10 @@ TEST_F(Run, TheHalfFrequencyOptionMarksTheBlocksItChose) {
     testing::Random random(3);
     for (int v = 0; v < 40; ++v) {
         std::array<std::int8_t, 32> samples{};
-        std::string voice = "@s" + std::to_string(v) + " = {";
         for (auto& s : samples) {
             s = static_cast<std::int8_t>(random.Below(256) - 128);
-            char pair[4];
-            std::snprintf(pair, sizeof pair, " %02X", static_cast<std::uint8_t>(s));
-            voice += pair;
         }
-        text += voice + " }\r\n";
+        text += testing::SampleVoiceText(v, samples);
         expected.push_back(MatchWaveform(samples, true, prepared_->table()));
     }
     for (bool half : {false, true}) {

@@ -17,6 +17,7 @@
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
+#include "voice_text.h"
 #include "wave_files.h"
 
 namespace tembrix {
@@ -201,18 +202,6 @@ TEST(ReadWaveFile, RefusesBadValuesAndHeights) {
     }
 }
 
-// "@s0 = { XX ... }" for samples.
-std::string VoiceText(int number, const Samples& samples) {
-    std::string text = "@s" + std::to_string(number) + " = {";
-    for (std::int8_t s : samples) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, " %02X",
-                      static_cast<unsigned>(static_cast<std::uint8_t>(s)));
-        text += pair;
-    }
-    return text + " }\r\n";
-}
-
 // The output without its name lines, which name the sources.
 std::string WithoutNameLines(const std::string& output) {
     std::string text;
@@ -254,7 +243,7 @@ TEST_F(WaveRun, AWaveFromAFileConvertsLikeTheSameWaveAsText) {
     for (const Way way : {Way{false, false}, Way{true, false}, Way{false, true}}) {
         std::string text;
         for (std::size_t w = 0; w < files.waves.size(); ++w) {
-            text += VoiceText(static_cast<int>(w), files.waves[w].samples);
+            text += testing::SampleVoiceText(static_cast<int>(w), files.waves[w].samples);
         }
         testing::TextShell textShell;
         textShell.clipboard = text;
@@ -353,7 +342,8 @@ TEST_F(WaveRun, ConvertsTheGoodFilesAndNamesTheRefusedOnes) {
 
 // Dropped files: waves, or one text in place of the clipboard's, or a refusal.
 TEST_F(WaveRun, ConvertsDroppedFilesOrSaysWhyNot) {
-    const std::string voice = VoiceText(3, ReadFixture("saw.fuw").waves.at(0).samples);
+    const std::string voice =
+        testing::SampleVoiceText(3, ReadFixture("saw.fuw").waves.at(0).samples);
     const FileReader reader = [&](const std::string& name, std::vector<std::uint8_t>& bytes) {
         if (name == "song.mml") {
             bytes.assign(voice.begin(), voice.end());

@@ -28,6 +28,7 @@
 #include "scratch_dir.h"
 #include "text_shell.h"
 #include "voice_analysis.h"
+#include "voice_text.h"
 
 namespace tembrix::report {
 namespace {
@@ -51,16 +52,8 @@ Samples Shape(double (*f)(double t)) {
 
 std::string SourceText(const std::vector<Samples>& waves) {
     std::string text;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (std::size_t v = 0; v < waves.size(); ++v) {
-        text += "@s" + std::to_string(v + 1) + " = {";
-        for (std::int8_t s : waves[v]) {
-            const auto b = static_cast<std::uint8_t>(s);
-            text += ' ';
-            text += kHex[b >> 4];
-            text += kHex[b & 0xF];
-        }
-        text += " }\r\n";
+        text += tembrix::testing::SampleVoiceText(static_cast<int>(v + 1), waves[v]);
     }
     return text;
 }

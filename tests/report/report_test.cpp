@@ -28,6 +28,7 @@
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "voice_analysis.h"
+#include "voice_text.h"
 #include "wav_file.h"
 
 namespace tembrix::report {
@@ -300,18 +301,16 @@ TEST(ReportPage, EachVoiceShowsItsTextAsTheRunWroteIt) {
     VoiceConverter converter(table, &source);
     std::string voices;
     for (int v = 0; v < 6; ++v) {
-        voices += "@s" + std::to_string(v * 7) + " = {";
+        Samples samples{};
         for (int n = 0; n < 32; ++n) {
             // Saws, pulses and sines: some of them match best at half frequency.
             const int s = v % 3 == 0   ? -128 + n * 8
                           : v % 3 == 1 ? (n < 4 + v * 4 ? 100 : -100)
                                        : static_cast<int>(std::lround(
                                              110 * std::sin(2 * std::numbers::pi * n / 32.0 * v)));
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            const auto b = static_cast<std::uint8_t>(s);
-            voices += std::string{' ', kHex[b >> 4], kHex[b & 0xF]};
+            samples[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(s);
         }
-        voices += " }\r\n";
+        voices += tembrix::testing::SampleVoiceText(v * 7, samples);
     }
     struct Case {
         const char* what;
@@ -562,17 +561,15 @@ TEST(VoiceAnalysis, PreciseVoicesMeasureAsTheirRunDid) {
     shell.clipboard = "";
     for (int v = 0; v < 12; ++v) {
         const Samples s = Sine(0.4 * v, 40.0 + 7 * v);
-        *shell.clipboard += "@s" + std::to_string(v) + " = {";
+        Samples samples{};
         for (int n = 0; n < 32; ++n) {
             // A sine with a harmonic that changes from voice to voice.
             const int h = 2 + v % 5;
             const double extra = (v * 9 % 50) * std::sin(2 * std::numbers::pi * h * n / 32.0);
-            const auto b = static_cast<std::uint8_t>(
+            samples[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(
                 std::clamp(std::lround(s[static_cast<std::size_t>(n)] + extra), -128L, 127L));
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            *shell.clipboard += std::string{' ', kHex[b >> 4], kHex[b & 0xF]};
         }
-        *shell.clipboard += " }\r\n";
+        *shell.clipboard += tembrix::testing::SampleVoiceText(v, samples);
     }
     converter.RunConversion(shell);
     ASSERT_EQ(converter.lastRun().voices.size(), 12u) << shell.messages.at(0);

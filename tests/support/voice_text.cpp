@@ -28,4 +28,14 @@ std::string VoiceText(const std::string& header, const std::vector<std::string>&
     return text + closing;
 }
 
+std::string SampleVoiceText(int number, std::span<const std::int8_t> samples) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = "@s" + std::to_string(number) + " = {";
+    for (const std::int8_t s : samples) {
+        const auto b = static_cast<std::uint8_t>(s);
+        text += std::string{' ', kHex[b >> 4], kHex[b & 0xF]};
+    }
+    return text + " }\r\n";
+}
+
 }  // namespace tembrix::testing

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,9 @@ std::vector<std::string> Pairs(std::size_t count);
 std::string VoiceText(const std::string& header,
                       const std::vector<std::string>& pairs = TrianglePairs(),
                       const std::string& separator = " ", const std::string& closing = " }\r\n");
+
+// A wavetable voice as a composer writes it, "@sNUMBER = { 00 10 ... }" with
+// a line break, its samples as two upper-case hex digits each.
+std::string SampleVoiceText(int number, std::span<const std::int8_t> samples);
 
 }  // namespace tembrix::testing
