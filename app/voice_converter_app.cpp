@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <string>
+#include <vector>
+
+#include "converter_session.h"
 #include "voice_converter_dlg.h"
 
 // The icons are compiled into the static library, whose object files are
@@ -30,17 +34,12 @@ QIcon ApplicationIcon() {
 }
 
 ConversionModes ModesFromArguments(const QStringList& arguments) {
-    ConversionModes modes;
     // The first argument is the program itself.
+    std::vector<std::string> texts;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        for (const ModeDescription& mode : kModeDescriptions) {
-            if (arguments[i] ==
-                QString::fromUtf8(mode.option.data(), static_cast<qsizetype>(mode.option.size()))) {
-                modes.*(mode.flag) = true;
-            }
-        }
+        texts.push_back(arguments[i].toStdString());
     }
-    return modes;
+    return ModesFromArguments(texts);
 }
 
 CVoiceConverterApp::CVoiceConverterApp() : CVoiceConverterApp(SystemLanguage()) {}
@@ -53,10 +52,10 @@ CVoiceConverterApp::CVoiceConverterApp(Language language) : language_(language) 
 }
 
 int CVoiceConverterApp::Run(const TableChoice& table, const ConversionModes& modes) {
-    CVoiceConverterDlg dialog(registry_, clipboard_, table, language_.language());
-    dialog.SetModes(modes);
+    ConverterSession session(registry_, table, language_.language(), modes);
+    CVoiceConverterDlg dialog(session, clipboard_);
     dialog.DoModal();
-    return dialog.tableLoaded() ? 0 : kExitNoTable;
+    return session.tableLoaded() ? 0 : kExitNoTable;
 }
 
 }  // namespace tembrix

@@ -20,8 +20,9 @@ QString ApplicationTitle(const QString& executablePath);
 // The application icon in all its sizes, from the program's resources.
 QIcon ApplicationIcon();
 
-// The modes that the program's arguments turn on ("--whole-text", ...);
-// other arguments are passed over, as they always were.
+// The modes that the program's arguments turn on ("--whole-text", ...),
+// read by the session's ModesFromArguments from Qt's list, whose first
+// argument is the program itself.
 ConversionModes ModesFromArguments(const QStringList& arguments);
 
 // The program around its one dialog: the application's title and icon, the

@@ -28,10 +28,7 @@
 #include <utility>
 
 #include "dialog_units.h"
-#include "fill_in.h"
 #include "furnace_files.h"
-#include "process_io.h"
-#include "report_html.h"
 #include "report_item.h"
 #include "voice_converter_app.h"
 
@@ -53,8 +50,6 @@ constexpr QRect kHalfFrequencyCheckRect(20, 100, 74, 10);
 constexpr char kDialogFontFamily[] = "Noto Sans CJK JP";
 constexpr int kDialogFontPoints = 9;
 
-constexpr char kWindowTitle[] = "Tembrix";
-
 QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -65,29 +60,21 @@ void Place(QWidget* control, const DialogUnits& units, const QRect& rect) {
 
 }  // namespace
 
-CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard,
-                                       TableChoice table, Language language, QWidget* parent)
-    : QDialog(parent),
-      clipboard_(clipboard),
-      tableChoice_(std::move(table)),
-      language_(language),
-      table_(registry),
-      precise_(
-          ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file), language_),
-          language_),
-      converter_(table_.view(), &precise_) {
-    converter_.SetLanguage(language_);
+CVoiceConverterDlg::CVoiceConverterDlg(ConverterSession& session, ClipboardPort& clipboard,
+                                       QWidget* parent)
+    : QDialog(parent), session_(session), clipboard_(clipboard) {
     // A top-level window of its own (so the taskbar lists it), with a caption
     // and a close box only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromUtf8(kWindowTitle));
+    setWindowTitle(FromView(ConverterSession::kCaption));
     setWindowIcon(ApplicationIcon());
     QFont font(QString::fromUtf8(kDialogFontFamily));
     font.setPointSize(kDialogFontPoints);
     setFont(font);
     CreateControls();
     CreateContextMenu();
+    ShowModesInTitle();
     // Files dropped onto the window are converted like a copied text.
     setAcceptDrops(true);
 }
@@ -144,11 +131,14 @@ void CVoiceConverterDlg::CreateContextMenu() {
     // A popup of its own, outside the controls and their Tab order.
     contextMenu_ = new QMenu(this);
     contextMenu_->setObjectName(QStringLiteral("contextMenu"));
-    for (const ModeDescription& mode : kModeDescriptions) {
-        QAction* action = contextMenu_->addAction(FromView(MenuText(mode, language_)));
+    const Language language = session_.language();
+    for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
+        QAction* action =
+            contextMenu_->addAction(FromView(MenuText(kModeDescriptions[i], language)));
         action->setCheckable(true);
-        connect(action, &QAction::toggled, this, [this, flag = mode.flag](bool on) {
-            modes_.*flag = on;
+        action->setChecked(session_.modes().*(kModeDescriptions[i].flag));
+        connect(action, &QAction::toggled, this, [this, i](bool on) {
+            session_.SetMode(i, on);
             ShowModesInTitle();
         });
         modeActions_.push_back(action);
@@ -157,11 +147,11 @@ void CVoiceConverterDlg::CreateContextMenu() {
     // is not shown.
     contextMenu_->addSeparator();
     QAction* showReport =
-        contextMenu_->addAction(FromView(report::ReportItemTextsFor(language_).showReport));
+        contextMenu_->addAction(FromView(report::ReportItemTextsFor(language).showReport));
     showReport->setObjectName(QStringLiteral("showReportAction"));
     connect(showReport, &QAction::triggered, this, &CVoiceConverterDlg::OnShowReport);
     QAction* save =
-        contextMenu_->addAction(FromView(report::FurnaceItemTextsFor(language_).saveForFurnace));
+        contextMenu_->addAction(FromView(report::FurnaceItemTextsFor(language).saveForFurnace));
     save->setObjectName(QStringLiteral("saveForFurnaceAction"));
     connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
 }
@@ -170,22 +160,12 @@ void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {
     for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
         modeActions_[i]->setChecked(modes.*(kModeDescriptions[i].flag));
     }
-    modes_ = modes;
+    session_.SetModes(modes);
     ShowModesInTitle();
 }
 
 void CVoiceConverterDlg::ShowModesInTitle() {
-    QStringList words;
-    for (const ModeDescription& mode : kModeDescriptions) {
-        if (modes_.*(mode.flag)) {
-            words << FromView(TitleWord(mode, language_));
-        }
-    }
-    QString title = QString::fromUtf8(kWindowTitle);
-    if (!words.isEmpty()) {
-        title += QStringLiteral(" — ") + words.join(FromView(TitleWordSeparator(language_)));
-    }
-    setWindowTitle(title);
+    setWindowTitle(QString::fromStdString(session_.Title()));
 }
 
 void CVoiceConverterDlg::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
@@ -201,18 +181,14 @@ void CVoiceConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool CVoiceConverterDlg::OnInitDialog() {
-    m_offsetEdit->setText(QString::number(converter_.offset()));
-    if (!table_.Load(tableChoice_.file, language_).empty()) {
-        // One warning covers every cause; the loader's own reason is not
-        // shown. Only a search that found nothing adds where it looked.
+    m_offsetEdit->setText(QString::number(session_.offset()));
+    if (const std::string warning = session_.LoadTable(); !warning.empty()) {
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                        QString::fromStdString(TableWarningText(tableChoice_, "", language_)),
-                        QMessageBox::Ok, this);
+                        QString::fromStdString(warning), QMessageBox::Ok, this);
         box.exec();
         OnOK();
         return false;
     }
-    tableLoaded_ = true;
     m_convertButton->setFocus();
     return true;
 }
@@ -295,59 +271,31 @@ void CVoiceConverterDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVoiceConverterDlg::OnShowReport() {
-    const report::ReportItemTexts& texts = report::ReportItemTextsFor(language_);
-    const ConversionRecord& run = converter_.lastConvertedRun();
-    if (!run.converted) {
-        ShowMessage(FromView(texts.noRun), QMessageBox::Information);
-        return;
-    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                            QLatin1Char('/') + FromView(report::kReportFolder);
-    QDir().mkpath(folder);
-    const QString file = folder + QLatin1Char('/') + FromView(report::kReportFileName);
     ShowWaitCursor();
-    const std::string why = report::WriteReport(run, QFile::encodeName(file).toStdString());
+    const Notice notice = session_.ShowReport(
+        QFile::encodeName(folder).toStdString(), [](const std::filesystem::path& page) {
+            return QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(page.string()))));
+        });
     RestoreCursor();
-    if (!why.empty()) {
-        ShowMessage(
-            FromView(texts.notWritten) + QLatin1Char('\n') + QString::fromLocal8Bit(why.c_str()),
-            QMessageBox::Warning);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
-        ShowMessage(FromView(texts.notOpened) + QLatin1Char('\n') + file, QMessageBox::Warning);
-        return;
-    }
-    ShowMessage(FromView(texts.written) + QLatin1Char('\n') + QDir::toNativeSeparators(file),
-                QMessageBox::Information);
+    ShowNotice(notice);
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {
-    const report::FurnaceItemTexts& texts = report::FurnaceItemTextsFor(language_);
-    const ConversionRecord& run = converter_.lastRun();
-    if (!run.converted) {
-        ShowMessage(FromView(report::ReportItemTextsFor(language_).noRun),
-                    QMessageBox::Information);
-        return;
+    const std::optional<Notice> notice = session_.SaveForFurnace([this] {
+        const QString folder =
+            chooseFolder_
+                ? chooseFolder_(this)
+                : QFileDialog::getExistingDirectory(
+                      this,
+                      FromView(report::FurnaceItemTextsFor(session_.language()).saveForFurnace));
+        return std::filesystem::path(QFile::encodeName(folder).toStdString());
+    });
+    if (notice) {
+        ShowNotice(*notice);
     }
-    const QString folder =
-        chooseFolder_ ? chooseFolder_(this)
-                      : QFileDialog::getExistingDirectory(this, FromView(texts.saveForFurnace));
-    if (folder.isEmpty()) {
-        return;
-    }
-    const std::string why =
-        report::WriteFurnaceInstruments(run, QFile::encodeName(folder).toStdString());
-    if (!why.empty()) {
-        ShowMessage(
-            FromView(texts.notWritten) + QLatin1Char('\n') + QString::fromLocal8Bit(why.c_str()),
-            QMessageBox::Warning);
-        return;
-    }
-    ShowMessage(QString::fromStdString(
-                    FillIn(texts.saved, {{"{count}", std::to_string(run.voices.size())}})) +
-                    QLatin1Char('\n') + QDir::toNativeSeparators(folder),
-                QMessageBox::Information);
 }
 
 void CVoiceConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
@@ -376,7 +324,7 @@ void CVoiceConverterDlg::dropEvent(QDropEvent* event) {
 }
 
 void CVoiceConverterDlg::ConvertFiles(const QStringList& paths) {
-    if (!table_.loaded()) {
+    if (!session_.canConvert()) {
         return;
     }
     std::vector<std::string> names;
@@ -384,10 +332,7 @@ void CVoiceConverterDlg::ConvertFiles(const QStringList& paths) {
         names.push_back(QFile::encodeName(path).toStdString());
     }
     ShowWaitCursor();
-    const std::string why = converter_.ConvertFiles(
-        *this, names, [](const std::string& name, std::vector<std::uint8_t>& bytes) {
-            return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
-        });
+    const std::string why = session_.ConvertFiles(*this, names);
     RestoreCursor();
     if (!why.empty()) {
         ShowMessage(QString::fromLocal8Bit(why.c_str()), QMessageBox::Warning);
@@ -399,18 +344,24 @@ void CVoiceConverterDlg::ShowMessage(const QString& text, QMessageBox::Icon icon
     box.exec();
 }
 
+void CVoiceConverterDlg::ShowNotice(const Notice& notice) {
+    ShowMessage(QString::fromStdString(notice.text), notice.kind == Notice::Kind::kWarning
+                                                         ? QMessageBox::Warning
+                                                         : QMessageBox::Information);
+}
+
 void CVoiceConverterDlg::OnConvert() {
     // Only a table that is loaded and not yet released can be matched against.
-    if (!table_.loaded()) {
+    if (!session_.canConvert()) {
         return;
     }
     ShowWaitCursor();
-    converter_.RunConversion(*this);
+    session_.Convert(*this);
     RestoreCursor();
 }
 
 void CVoiceConverterDlg::OnExit() {
-    table_.ReleaseAllBlocks();
+    session_.ReleaseAllBlocks();
     OnOK();
 }
 

@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "allocation_registry.h"
 #include "clipboard_exchange.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
-#include "language.h"
-#include "loaded_table.h"
-#include "table_location.h"
+#include "converter_session.h"
 
 class QAction;
 class QCheckBox;
@@ -28,8 +25,9 @@ class QPushButton;
 namespace tembrix {
 
 // The one window: a convert button, an exit button, the offset box and the
-// half-frequency check box. It converts nothing itself; it hands the run its
-// options, the clipboard and a message box.
+// half-frequency check box. It wires them to a session, which converts and
+// keeps the table; the window hands a run its options, the clipboard and a
+// message box.
 class CVoiceConverterDlg : public QDialog, public ConversionShell {
     Q_OBJECT
 
@@ -39,12 +37,11 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 
-    // The chosen table is loaded into a block of registry, which the exit
-    // button releases. language is that of the words that come from the
-    // core (the menu's items, the title's words, the run's messages); the
+    // The session's language is that of the words that come from the core
+    // (the menu's items, the title's words, the run's messages); the
     // dialog's own words come through Qt's translator (InterfaceLanguage).
-    CVoiceConverterDlg(AllocationRegistry& registry, ClipboardPort& clipboard, TableChoice table,
-                       Language language = Language::kJapanese, QWidget* parent = nullptr);
+    CVoiceConverterDlg(ConverterSession& session, ClipboardPort& clipboard,
+                       QWidget* parent = nullptr);
     ~CVoiceConverterDlg() override;
 
     // Shows the offset, then loads and prepares the table. When the table
@@ -55,19 +52,14 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // dialog never shows.
     int DoModal();
 
-    // Whether the initialisation loaded the table.
-    bool tableLoaded() const { return tableLoaded_; }
-
-    // The modes beyond the default conversion: off at start, turned on from
-    // the command line or the context menu, kept until the program ends.
+    // The modes beyond the default conversion, shown checked in the menu and
+    // named in the title: turned on from the command line or the context
+    // menu, kept until the program ends.
     void SetModes(const ConversionModes& modes);
-    const ConversionModes& modes() const { return modes_; }
+    const ConversionModes& modes() const { return session_.modes(); }
     // The context menu of the window (not of the offset box, which keeps its
     // own): a checkable item per mode, then a separator, then actions.
     QMenu* contextMenu() const { return contextMenu_; }
-    // The last run, voice by voice.
-    const ConversionRecord& lastRun() const { return converter_.lastRun(); }
-
     // Converts files dropped onto the window as a copy and a press of the
     // convert button would: wave files (.fuw .dmw .WA .WS) in the order given,
     // or one music text file in place of the clipboard's text. The result goes
@@ -81,7 +73,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
     std::string ReadOffsetText() override;
-    ConversionModes ReadModes() override { return modes_; }
+    ConversionModes ReadModes() override { return session_.modes(); }
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
     void ShowStatusMessage(const std::string& text) override;
@@ -109,19 +101,13 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void OnShowReport();
     void OnSaveForFurnace();
     void ShowMessage(const QString& text, QMessageBox::Icon icon);
+    void ShowNotice(const Notice& notice);
     void ShowWaitCursor();
     void RestoreCursor();
 
+    ConverterSession& session_;
     ClipboardPort& clipboard_;
-    const TableChoice tableChoice_;
-    const Language language_;
-    LoadedTable table_;
-    // Read at the first precise conversion, from beside the table.
-    PrecisePatchSource precise_;
-    VoiceConverter converter_;
-    bool tableLoaded_ = false;
     bool waitCursorShown_ = false;
-    ConversionModes modes_;
     FolderChooser chooseFolder_;
 
     // Owned by the dialog as Qt children.

@@ -1,5 +1,7 @@
 #include "allocation_registry.h"
 
+#include <algorithm>
+
 #include "large_block.h"
 
 namespace tembrix {
@@ -23,6 +25,21 @@ void* AllocationRegistry::TrackedAlloc(std::int32_t byteCount) {
     slots_[static_cast<std::size_t>(count_)] = block;
     ++count_;
     return block;
+}
+
+void AllocationRegistry::Release(const void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    for (int i = count_ - 1; i >= 0; --i) {
+        if (slots_[static_cast<std::size_t>(i)] == block) {
+            FreeLargeBlock(slots_[static_cast<std::size_t>(i)]);
+            std::move(slots_.begin() + i + 1, slots_.begin() + count_, slots_.begin() + i);
+            --count_;
+            slots_[static_cast<std::size_t>(count_)] = nullptr;
+            return;
+        }
+    }
 }
 
 }  // namespace tembrix

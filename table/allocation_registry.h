@@ -24,6 +24,11 @@ class AllocationRegistry {
     // A request beyond the capacity is refused with null and not recorded.
     void* TrackedAlloc(std::int32_t byteCount);
 
+    // Frees one recorded block and forgets it, for an owner that is done
+    // with it before the rest; the others keep their order. A block that is
+    // not recorded (already released, or null) is left alone.
+    void Release(const void* block);
+
     int count() const { return count_; }
     void* slot(int i) const { return slots_[static_cast<std::size_t>(i)]; }
 

@@ -5,11 +5,20 @@ namespace tembrix {
 LoadedTable::LoadedTable(AllocationRegistry& registry)
     : registry_(registry), view_(std::make_unique<SpectrumTable>()) {}
 
-// The block stays with the registry, which frees it when the program ends.
-LoadedTable::~LoadedTable() = default;
+LoadedTable::~LoadedTable() {
+    Unload();
+}
 
 std::string LoadedTable::Load(const std::string& fileName, Language language) {
+    Unload();
     return LoadSpectrumTable(fileName, registry_, *view_, language);
+}
+
+void LoadedTable::Unload() {
+    // The prepared values begin the block.
+    registry_.Release(view_->values);
+    view_->values = nullptr;
+    view_->bounds = nullptr;
 }
 
 void LoadedTable::ReleaseAllBlocks() {

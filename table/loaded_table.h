@@ -9,10 +9,10 @@
 namespace tembrix {
 
 // The program's spectrum table: the one owner of the prepared view that the
-// matcher reads and of its block's place in the registry. The block is
-// recorded in the registry like any other; only this type releases it, and
-// it forgets the view in the same step, so no pointer into a freed block
-// survives.
+// matcher reads and of the block behind it. The block is recorded in the
+// registry like any other, so that the registry's release takes it too; this
+// type frees it when it is done with it (a new load, its own end) and forgets
+// the view in the same step, so no pointer into a freed block survives.
 class LoadedTable {
   public:
     explicit LoadedTable(AllocationRegistry& registry);
@@ -21,7 +21,9 @@ class LoadedTable {
     ~LoadedTable();
 
     // Loads and prepares fileName (LoadSpectrumTable): "" on success, else
-    // the reason, with the table left unloaded.
+    // the reason, with the table left unloaded. A table loaded before is
+    // freed first. A failed load's block stays with the registry, as the
+    // loader leaves it.
     std::string Load(const std::string& fileName, Language language = Language::kJapanese);
 
     // Releases every block recorded in the registry, the table's among them;
@@ -34,6 +36,8 @@ class LoadedTable {
     const SpectrumTable& view() const { return *view_; }
 
   private:
+    void Unload();
+
     AllocationRegistry& registry_;
     std::unique_ptr<SpectrumTable> view_;
 };

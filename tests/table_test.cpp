@@ -48,6 +48,28 @@ TEST(AllocationRegistry, RecordsBlocksAndReleasesThemAll) {
     EXPECT_EQ(registry.count(), 0);
 }
 
+TEST(AllocationRegistry, ReleasesOneBlockAndKeepsTheOthersInOrder) {
+    AllocationRegistry registry;
+    void* a = registry.TrackedAlloc(10);
+    void* b = registry.TrackedAlloc(20);
+    void* c = registry.TrackedAlloc(30);
+    registry.Release(b);
+    ASSERT_EQ(registry.count(), 2);
+    EXPECT_EQ(registry.slot(0), a);
+    EXPECT_EQ(registry.slot(1), c);
+    EXPECT_EQ(registry.slot(2), nullptr);
+    // Not recorded (any more): nothing changes.
+    registry.Release(b);
+    registry.Release(nullptr);
+    int local = 0;
+    registry.Release(&local);
+    EXPECT_EQ(registry.count(), 2);
+    // The slot freed is used again.
+    void* d = registry.TrackedAlloc(40);
+    EXPECT_EQ(registry.slot(2), d);
+    EXPECT_EQ(registry.count(), 3);
+}
+
 TEST(AllocationRegistry, FailedRequestsTakeASlotAndTheCapacityIsEnforced) {
     AllocationRegistry registry;
     EXPECT_EQ(registry.TrackedAlloc(-1), nullptr);
@@ -356,6 +378,42 @@ TEST(LoadedTable, OwnsTheViewAndReleasesEveryBlockWithIt) {
     EXPECT_EQ(table.Load(name), std::string(kJapaneseTableTexts.tableTooShort));
     EXPECT_FALSE(table.loaded());
     EXPECT_EQ(registry.count(), 1);
+}
+
+TEST(LoadedTable, FreesItsOwnBlockOnReloadAndAtItsEnd) {
+    TempDir dir;
+    const std::string name = dir.File("fm_table1.dat");
+    WriteFile(name, ToFileBytes(MakeSyntheticRecords()));
+    AllocationRegistry registry;
+    void* other = registry.TrackedAlloc(100);
+    {
+        LoadedTable table(registry);
+        ASSERT_EQ(table.Load(name), "");
+        const void* first = table.view().values;
+        ASSERT_EQ(registry.count(), 2);
+        EXPECT_EQ(registry.slot(1), first);
+
+        // A second load replaces the first block rather than adding one.
+        ASSERT_EQ(table.Load(name), "");
+        EXPECT_EQ(registry.count(), 2);
+        EXPECT_EQ(registry.slot(0), other);
+        EXPECT_EQ(registry.slot(1), table.view().values);
+
+        // A failed load frees the table it replaces; its own block stays
+        // recorded, as the loader leaves it.
+        WriteFile(name, {1, 2, 3});
+        EXPECT_NE(table.Load(name), "");
+        EXPECT_FALSE(table.loaded());
+        EXPECT_EQ(registry.count(), 2);
+        registry.Release(registry.slot(1));
+
+        WriteFile(name, ToFileBytes(MakeSyntheticRecords()));
+        ASSERT_EQ(table.Load(name), "");
+        EXPECT_EQ(registry.count(), 2);
+    }
+    // Gone with its owner; the other block is still there.
+    ASSERT_EQ(registry.count(), 1);
+    EXPECT_EQ(registry.slot(0), other);
 }
 
 }  // namespace

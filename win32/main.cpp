@@ -4,11 +4,15 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "allocation_registry.h"
+#include "converter_session.h"
 #include "language.h"
 #include "table_location.h"
 #include "voice_converter_dlg.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -24,7 +28,12 @@ tembrix::ConversionModes ModesFromCommandLine() {
     if (!args || count < 1) {
         return {};
     }
-    return tembrix::win32::ModesFromArguments(count - 1, args.get() + 1);
+    // The first is the program itself.
+    std::vector<std::string> texts;
+    for (int i = 1; i < count; ++i) {
+        texts.push_back(tembrix::Narrow(args.get()[i]));
+    }
+    return tembrix::ModesFromArguments(texts);
 }
 
 }  // namespace
@@ -32,11 +41,11 @@ tembrix::ConversionModes ModesFromCommandLine() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
     tembrix::AllocationRegistry registry;
-    tembrix::win32::CVoiceConverterDlg dialog(
+    tembrix::ConverterSession session(
         registry, tembrix::ChooseTable(tembrix::TableLocations::ForThisProgram()),
-        tembrix::win32::ApplicationTitle(), ModesFromCommandLine(),
-        tembrix::ChooseLanguage(tembrix::ReadLanguageSettings()));
+        tembrix::ChooseLanguage(tembrix::ReadLanguageSettings()), ModesFromCommandLine());
+    tembrix::win32::CVoiceConverterDlg dialog(session, tembrix::win32::ApplicationTitle());
     dialog.DoModal(instance);
     // How the dialog was closed does not matter; a missing table does.
-    return dialog.tableLoaded() ? 0 : 1;
+    return session.tableLoaded() ? 0 : 1;
 }

@@ -11,18 +11,13 @@
 
 #include "clipboard_exchange.h"
 #include "dialog_texts.h"
-#include "fill_in.h"
 #include "furnace_files.h"
-#include "process_io.h"
-#include "report_html.h"
 #include "report_item.h"
 #include "resource.h"
 #include "wide_text.h"
 
 namespace tembrix::win32 {
 namespace {
-
-constexpr wchar_t kCaption[] = L"Tembrix";
 
 // Commands of the mode items, one apart from the next by 16: the system menu
 // keeps the low four bits of its commands for itself. Below 0xF000, where the
@@ -106,31 +101,6 @@ std::filesystem::path DefaultReportFolder() {
     return base / Widen(report::kReportFolder);
 }
 
-ConversionModes ModesFromArguments(int count, const wchar_t* const* args) {
-    ConversionModes modes;
-    for (int a = 0; a < count; ++a) {
-        for (const ModeDescription& mode : kModeDescriptions) {
-            if (Narrow(args[a]) == mode.option) {
-                modes.*mode.flag = true;
-            }
-        }
-    }
-    return modes;
-}
-
-std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes,
-                         Language language) {
-    std::wstring title = caption;
-    std::wstring separator = L" — ";
-    for (const ModeDescription& mode : kModeDescriptions) {
-        if (modes.*mode.flag) {
-            title += separator + Widen(TitleWord(mode, language));
-            separator = Widen(TitleWordSeparator(language));
-        }
-    }
-    return title;
-}
-
 std::wstring ApplicationTitle() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -151,19 +121,8 @@ std::wstring ApplicationTitle() {
     return name;
 }
 
-CVoiceConverterDlg::CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table,
-                                       std::wstring title, ConversionModes modes, Language language)
-    : tableChoice_(std::move(table)),
-      title_(std::move(title)),
-      language_(language),
-      table_(registry),
-      precise_(
-          ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file), language_),
-          language_),
-      converter_(table_.view(), &precise_),
-      modes_(modes) {
-    converter_.SetLanguage(language_);
-}
+CVoiceConverterDlg::CVoiceConverterDlg(ConverterSession& session, std::wstring title)
+    : session_(session), title_(std::move(title)) {}
 
 CVoiceConverterDlg::~CVoiceConverterDlg() = default;
 
@@ -215,21 +174,17 @@ INT_PTR CVoiceConverterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
 BOOL CVoiceConverterDlg::OnInitDialog() {
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-    ShowControlTexts(window_, language_);
-    ::SetDlgItemTextW(window_, IDC_OFFSET, std::to_wstring(converter_.offset()).c_str());
+    ShowControlTexts(window_, session_.language());
+    ::SetDlgItemTextW(window_, IDC_OFFSET, std::to_wstring(session_.offset()).c_str());
     AddModesToSystemMenu();
     ShowModes();
     // Centred first, so that a warning appears where the dialog would have.
     CentreOnScreen();
-    if (!table_.Load(tableChoice_.file, language_).empty()) {
-        // One warning covers every cause; the loader's own reason is not
-        // shown. Only a search that found nothing adds where it looked.
-        ::MessageBoxW(window_, Widen(TableWarningText(tableChoice_, "", language_)).c_str(),
-                      title_.c_str(), MB_OK | MB_ICONWARNING);
+    if (const std::string warning = session_.LoadTable(); !warning.empty()) {
+        ::MessageBoxW(window_, Widen(warning).c_str(), title_.c_str(), MB_OK | MB_ICONWARNING);
         ::EndDialog(window_, kIdOk);
         return TRUE;
     }
-    tableLoaded_ = true;
     // Files dropped onto the window are converted like a copied text.
     ::DragAcceptFiles(window_, TRUE);
     // TRUE: the focus goes to the first tab stop, the convert button.
@@ -259,17 +214,17 @@ void CVoiceConverterDlg::OnCommand(int id) {
 
 void CVoiceConverterDlg::OnConvert() {
     // Only a table that is loaded and not yet released can be matched against.
-    if (!table_.loaded()) {
+    if (!session_.canConvert()) {
         return;
     }
     // The run holds the thread: no message moves the cursor back until it ends.
     waitCursor_.Show();
-    converter_.RunConversion(*this);
+    session_.Convert(*this);
     waitCursor_.Restore();
 }
 
 void CVoiceConverterDlg::OnExit() {
-    table_.ReleaseAllBlocks();
+    session_.ReleaseAllBlocks();
     ::EndDialog(window_, kIdOk);
 }
 
@@ -279,7 +234,7 @@ void CVoiceConverterDlg::AddModesToSystemMenu() {
         return;
     }
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendModeItems(menu, modes_, language_);
+    AppendModeItems(menu, session_.modes(), session_.language());
 }
 
 void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
@@ -291,7 +246,7 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
         at = {control.left, control.bottom};
     }
-    const HMENU menu = CreateContextMenu(modes_, language_);
+    const HMENU menu = CreateContextMenu(session_.modes(), session_.language());
     if (menu == nullptr) {
         return;
     }
@@ -318,14 +273,11 @@ void CVoiceConverterDlg::OnDropFiles(HDROP drop) {
         names.push_back(Narrow(name));
     }
     ::DragFinish(drop);
-    if (!table_.loaded() || names.empty()) {
+    if (!session_.canConvert() || names.empty()) {
         return;
     }
     waitCursor_.Show();
-    const std::string why = converter_.ConvertFiles(
-        *this, names, [](const std::string& name, std::vector<std::uint8_t>& bytes) {
-            return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
-        });
+    const std::string why = session_.ConvertFiles(*this, names);
     waitCursor_.Restore();
     if (!why.empty()) {
         ::MessageBoxW(window_, Widen(why).c_str(), title_.c_str(), MB_OK | MB_ICONWARNING);
@@ -333,84 +285,53 @@ void CVoiceConverterDlg::OnDropFiles(HDROP drop) {
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {
-    const report::FurnaceItemTexts& texts = report::FurnaceItemTextsFor(language_);
-    const ConversionRecord& run = converter_.lastRun();
-    if (!run.converted) {
-        ::MessageBoxW(window_, Widen(report::ReportItemTextsFor(language_).noRun).c_str(),
-                      title_.c_str(), MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    // The folder browser's newer look needs COM on this thread.
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::wstring prompt = Widen(texts.saveForFurnace);
-    BROWSEINFOW info{};
-    info.hwndOwner = window_;
-    info.lpszTitle = prompt.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    std::wstring folder;
-    if (PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info); chosen != nullptr) {
-        std::wstring path(MAX_PATH, L'\0');
-        if (::SHGetPathFromIDListW(chosen, path.data()) != FALSE) {
-            folder = path.c_str();
+    const std::optional<Notice> notice = session_.SaveForFurnace([this] {
+        // The folder browser's newer look needs COM on this thread.
+        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const std::wstring prompt =
+            Widen(report::FurnaceItemTextsFor(session_.language()).saveForFurnace);
+        BROWSEINFOW info{};
+        info.hwndOwner = window_;
+        info.lpszTitle = prompt.c_str();
+        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+        std::wstring folder;
+        if (PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info); chosen != nullptr) {
+            std::wstring path(MAX_PATH, L'\0');
+            if (::SHGetPathFromIDListW(chosen, path.data()) != FALSE) {
+                folder = path.c_str();
+            }
+            ::CoTaskMemFree(chosen);
         }
-        ::CoTaskMemFree(chosen);
+        if (SUCCEEDED(com)) {
+            ::CoUninitialize();
+        }
+        return std::filesystem::path(folder);
+    });
+    if (notice) {
+        ShowNotice(*notice);
     }
-    if (SUCCEEDED(com)) {
-        ::CoUninitialize();
-    }
-    if (folder.empty()) {
-        return;
-    }
-    const std::string why = report::WriteFurnaceInstruments(run, std::filesystem::path(folder));
-    if (!why.empty()) {
-        ::MessageBoxW(window_, Widen(std::string(texts.notWritten) + "\n" + why).c_str(),
-                      title_.c_str(), MB_OK | MB_ICONWARNING);
-        return;
-    }
-    ::MessageBoxW(window_,
-                  (Widen(FillIn(texts.saved, {{"{count}", std::to_string(run.voices.size())}})) +
-                   L"\n" + folder)
-                      .c_str(),
-                  title_.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CVoiceConverterDlg::OnShowReport() {
-    const report::ReportItemTexts& texts = report::ReportItemTextsFor(language_);
-    const ConversionRecord& run = converter_.lastConvertedRun();
-    if (!run.converted) {
-        ::MessageBoxW(window_, Widen(texts.noRun).c_str(), title_.c_str(),
-                      MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    const std::filesystem::path folder =
-        reportPlace_.folder.empty() ? DefaultReportFolder() : reportPlace_.folder;
-    const std::filesystem::path page = folder / Widen(report::kReportFileName);
-    // A folder that cannot be made shows as the page that cannot be written.
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
     waitCursor_.Show();
-    const std::string why = report::WriteReport(run, page);
+    const Notice notice = session_.ShowReport(
+        reportPlace_.folder.empty() ? DefaultReportFolder() : reportPlace_.folder,
+        [this](const std::filesystem::path& page) {
+            return reportPlace_.open ? reportPlace_.open(page) : OpenInDefaultBrowser(page);
+        });
     waitCursor_.Restore();
-    if (!why.empty()) {
-        ::MessageBoxW(window_, (Widen(texts.notWritten) + L"\n" + Widen(why)).c_str(),
-                      title_.c_str(), MB_OK | MB_ICONWARNING);
-        return;
-    }
-    const bool opened = reportPlace_.open ? reportPlace_.open(page) : OpenInDefaultBrowser(page);
-    if (!opened) {
-        ::MessageBoxW(window_, (Widen(texts.notOpened) + L"\n" + page.wstring()).c_str(),
-                      title_.c_str(), MB_OK | MB_ICONWARNING);
-        return;
-    }
-    ::MessageBoxW(window_, (Widen(texts.written) + L"\n" + page.wstring()).c_str(), title_.c_str(),
-                  MB_OK | MB_ICONINFORMATION);
+    ShowNotice(notice);
+}
+
+void CVoiceConverterDlg::ShowNotice(const Notice& notice) {
+    const UINT icon = notice.kind == Notice::Kind::kWarning ? MB_ICONWARNING : MB_ICONINFORMATION;
+    ::MessageBoxW(window_, Widen(notice.text).c_str(), title_.c_str(), MB_OK | icon);
 }
 
 bool CVoiceConverterDlg::ToggleMode(UINT command) {
     for (std::size_t i = 0; i < kModeDescriptions.size(); ++i) {
         if (command == ModeCommand(i)) {
-            bool& on = modes_.*kModeDescriptions[i].flag;
-            on = !on;
+            session_.ToggleMode(i);
             ShowModes();
             return true;
         }
@@ -420,9 +341,9 @@ bool CVoiceConverterDlg::ToggleMode(UINT command) {
 
 void CVoiceConverterDlg::ShowModes() {
     if (const HMENU menu = ::GetSystemMenu(window_, FALSE); menu != nullptr) {
-        CheckModeItems(menu, modes_);
+        CheckModeItems(menu, session_.modes());
     }
-    ::SetWindowTextW(window_, WindowTitle(kCaption, modes_, language_).c_str());
+    ::SetWindowTextW(window_, Widen(session_.Title()).c_str());
 }
 
 void CVoiceConverterDlg::SetIcons(HINSTANCE instance) {

@@ -7,13 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "allocation_registry.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
+#include "converter_session.h"
 #include "language.h"
-#include "loaded_table.h"
-#include "precise_patch_source.h"
-#include "table_location.h"
 
 namespace tembrix::win32 {
 
@@ -31,19 +28,18 @@ class WaitCursor {
 
 // The one window, a thin object over dialog template 102: the dialog manager
 // creates and lays out the controls and gives Tab, Enter and Escape; this
-// object hands a conversion run its options, the clipboard and a message box.
+// object wires them to a session and hands a conversion run its options, the
+// clipboard and a message box.
 class CVoiceConverterDlg : public ConversionShell {
   public:
     // The values the dialog ends with.
     static constexpr INT_PTR kIdOk = IDOK;
     static constexpr INT_PTR kIdCancel = IDCANCEL;
 
-    // The chosen table is loaded into a block of registry, which the exit
-    // button releases. title captions every message box. modes are on from
-    // the start (the program's command line). The dialog speaks language:
-    // the template's Japanese words are replaced at the start under English.
-    CVoiceConverterDlg(AllocationRegistry& registry, TableChoice table, std::wstring title,
-                       ConversionModes modes = {}, Language language = Language::kJapanese);
+    // title captions every message box. The dialog speaks the session's
+    // language: the template's Japanese words are replaced at the start
+    // under English.
+    CVoiceConverterDlg(ConverterSession& session, std::wstring title);
     CVoiceConverterDlg(const CVoiceConverterDlg&) = delete;
     CVoiceConverterDlg& operator=(const CVoiceConverterDlg&) = delete;
     ~CVoiceConverterDlg() override;
@@ -51,9 +47,6 @@ class CVoiceConverterDlg : public ConversionShell {
     // Runs the dialog modally from the program's resources; returns what it
     // ended with, or -1 when it could not be created.
     INT_PTR DoModal(HINSTANCE instance);
-
-    // Whether the initialisation loaded the table.
-    bool tableLoaded() const { return tableLoaded_; }
 
     // Where the context menu's report item writes the last run's page, and
     // what opens it: by default the user's local application data folder and
@@ -66,7 +59,7 @@ class CVoiceConverterDlg : public ConversionShell {
 
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
-    ConversionModes ReadModes() override { return modes_; }
+    ConversionModes ReadModes() override { return session_.modes(); }
     std::string ReadOffsetText() override;
     std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override;
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override;
@@ -94,22 +87,16 @@ class CVoiceConverterDlg : public ConversionShell {
     void OnShowReport();
     bool ToggleMode(UINT command);
     void ShowModes();
+    void ShowNotice(const Notice& notice);
     void CentreOnScreen();
 
-    const TableChoice tableChoice_;
+    ConverterSession& session_;
     const std::wstring title_;
-    const Language language_;
-    LoadedTable table_;
-    // Read at the first precise conversion, from beside the table.
-    PrecisePatchSource precise_;
-    VoiceConverter converter_;
     HWND window_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
     WaitCursor waitCursor_;
-    ConversionModes modes_;
     ReportPlace reportPlace_;
-    bool tableLoaded_ = false;
 };
 
 // The context menu's command that shows the last run's report; the dialog
@@ -133,14 +120,5 @@ std::filesystem::path DefaultReportFolder();
 
 // The application title: the program file's name without its extension.
 std::wstring ApplicationTitle();
-
-// The modes that the program's arguments (without its name) turn on, by
-// their command-line options; other arguments are left alone.
-ConversionModes ModesFromArguments(int count, const wchar_t* const* args);
-
-// The window title for caption with these modes on: "Tembrix — 全体",
-// "Tembrix — Whole file" in English.
-std::wstring WindowTitle(const std::wstring& caption, const ConversionModes& modes,
-                         Language language = Language::kJapanese);
 
 }  // namespace tembrix::win32

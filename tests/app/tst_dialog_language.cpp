@@ -30,6 +30,7 @@
 #include "voice_converter_dlg.h"
 
 using tembrix::AllocationRegistry;
+using tembrix::ConverterSession;
 using tembrix::CVoiceConverterApp;
 using tembrix::CVoiceConverterDlg;
 using tembrix::InterfaceLanguage;
@@ -51,11 +52,12 @@ struct OpenDialog {
     InterfaceLanguage language;
     AllocationRegistry registry;
     FakeClipboard clipboard;
+    ConverterSession session;
     std::unique_ptr<CVoiceConverterDlg> dialog;
 
-    OpenDialog(const QString& tableFile, Language chosen) : language(chosen) {
-        dialog = std::make_unique<CVoiceConverterDlg>(registry, clipboard, tableFile.toStdString(),
-                                                      language.language());
+    OpenDialog(const QString& tableFile, Language chosen)
+        : language(chosen), session(registry, tableFile.toStdString(), language.language()) {
+        dialog = std::make_unique<CVoiceConverterDlg>(session, clipboard);
     }
     bool Show() {
         if (!dialog->OnInitDialog()) {

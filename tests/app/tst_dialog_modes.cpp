@@ -85,8 +85,8 @@ class DialogModesTest : public QObject {
 
   private:
     std::unique_ptr<CVoiceConverterDlg> OpenDialog(FakeClipboard& clipboard) {
-        auto dialog =
-            std::make_unique<CVoiceConverterDlg>(registry_, clipboard, tableFile_.toStdString());
+        session_ = std::make_unique<tembrix::ConverterSession>(registry_, tableFile_.toStdString());
+        auto dialog = std::make_unique<CVoiceConverterDlg>(*session_, clipboard);
         if (!dialog->OnInitDialog()) {
             return nullptr;
         }
@@ -97,6 +97,8 @@ class DialogModesTest : public QObject {
     QTemporaryDir dir_;
     QString tableFile_;
     tembrix::AllocationRegistry registry_;
+    // The session of the dialog opened last.
+    std::unique_ptr<tembrix::ConverterSession> session_;
 };
 
 void DialogModesTest::initTestCase() {
@@ -239,8 +241,8 @@ void DialogModesTest::wholeTextRunThroughTheDialog() {
     QVERIFY(closer.seen().front().text.startsWith(
         QStringLiteral("3 波形変換しました\n変換しなかった定義 5 件:\n3 行目 @s2: ")));
     QCOMPARE(clipboard.content, std::optional(QByteArray::fromStdString(*shell.clipboard)));
-    QCOMPARE(dialog->lastRun().voices.size(), 3u);
-    QCOMPARE(dialog->lastRun().skipped.size(), 5u);
+    QCOMPARE(session_->lastRun().voices.size(), 3u);
+    QCOMPARE(session_->lastRun().skipped.size(), 5u);
 }
 
 void DialogModesTest::offsetWordAuto_data() {
@@ -309,8 +311,8 @@ void DialogModesTest::builtinRunThroughTheDialog() {
     QVERIFY(
         closer.seen().front().text.startsWith(QStringLiteral("3 波形変換しました\n割り当て: ")));
     QCOMPARE(clipboard.content, std::optional(QByteArray::fromStdString(*shell.clipboard)));
-    QCOMPARE(dialog->lastRun().builtinPitch, tembrix::BuiltinPitch{});
-    QVERIFY(dialog->lastRun().plan.has_value());
+    QCOMPARE(session_->lastRun().builtinPitch, tembrix::BuiltinPitch{});
+    QVERIFY(session_->lastRun().plan.has_value());
 }
 
 void DialogModesTest::modesFromArguments_data() {

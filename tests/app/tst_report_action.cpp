@@ -58,6 +58,7 @@ class ReportActionTest : public QObject {
     struct OpenDialog {
         AllocationRegistry registry;
         FakeClipboard clipboard;
+        std::unique_ptr<tembrix::ConverterSession> session;
         std::unique_ptr<CVoiceConverterDlg> dialog;
     };
     std::unique_ptr<OpenDialog> Open();
@@ -98,8 +99,9 @@ void ReportActionTest::cleanupTestCase() {
 
 std::unique_ptr<ReportActionTest::OpenDialog> ReportActionTest::Open() {
     auto open = std::make_unique<OpenDialog>();
-    open->dialog = std::make_unique<CVoiceConverterDlg>(open->registry, open->clipboard,
-                                                        tableFile_.toStdString());
+    open->session =
+        std::make_unique<tembrix::ConverterSession>(open->registry, tableFile_.toStdString());
+    open->dialog = std::make_unique<CVoiceConverterDlg>(*open->session, open->clipboard);
     if (open->dialog->OnInitDialog()) {
         open->dialog->show();
     }

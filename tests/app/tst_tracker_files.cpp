@@ -63,6 +63,7 @@ class TrackerFilesTest : public QObject {
     struct OpenDialog {
         AllocationRegistry registry;
         FakeClipboard clipboard;
+        std::unique_ptr<tembrix::ConverterSession> session;
         std::unique_ptr<CVoiceConverterDlg> dialog;
     };
     std::unique_ptr<OpenDialog> Open();
@@ -98,8 +99,9 @@ void TrackerFilesTest::cleanup() {
 
 std::unique_ptr<TrackerFilesTest::OpenDialog> TrackerFilesTest::Open() {
     auto open = std::make_unique<OpenDialog>();
-    open->dialog = std::make_unique<CVoiceConverterDlg>(open->registry, open->clipboard,
-                                                        tableFile_.toStdString());
+    open->session =
+        std::make_unique<tembrix::ConverterSession>(open->registry, tableFile_.toStdString());
+    open->dialog = std::make_unique<CVoiceConverterDlg>(*open->session, open->clipboard);
     if (open->dialog->OnInitDialog()) {
         open->dialog->show();
     }
@@ -174,7 +176,7 @@ void TrackerFilesTest::droppedFilesConvertLikeACopy() {
     QCOMPARE(closer.seen().front().text.toStdString(), expected.messages.at(0));
     QCOMPARE(closer.seen().front().icon, QMessageBox::NoIcon);
     QCOMPARE(closer.seen().front().owner, open->dialog.get());
-    QVERIFY(open->dialog->lastRun().converted);
+    QVERIFY(open->session->lastRun().converted);
     QVERIFY(open->dialog->isVisible());
 }
 
@@ -244,7 +246,7 @@ void TrackerFilesTest::savesTheLastRunsInstruments() {
     QCOMPARE(closer.seen().size(), 1);
     QCOMPARE(closer.seen().front().text, QStringLiteral("3 個の楽器ファイルを保存しました\n") +
                                              QDir::toNativeSeparators(out.path()));
-    const auto& voices = open->dialog->lastRun().voices;
+    const auto& voices = open->session->lastRun().voices;
     QCOMPARE(voices.size(), 3u);
     for (const tembrix::ConvertedVoice& voice : voices) {
         const QString file = out.filePath(

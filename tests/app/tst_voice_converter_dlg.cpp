@@ -29,6 +29,7 @@
 #include "voice_converter_dlg.h"
 
 using tembrix::AllocationRegistry;
+using tembrix::ConverterSession;
 using tembrix::CVoiceConverterApp;
 using tembrix::CVoiceConverterDlg;
 using tembrix::DialogUnits;
@@ -48,11 +49,12 @@ const QString kTableWarning = QStringLiteral("fm_table1.dat ファイルを読�
 struct OpenDialog {
     AllocationRegistry registry;
     FakeClipboard clipboard;
+    ConverterSession session;
     std::unique_ptr<CVoiceConverterDlg> dialog;
 
     explicit OpenDialog(const QString& tableFile) : OpenDialog(tableFile.toStdString()) {}
-    explicit OpenDialog(tembrix::TableChoice table) {
-        dialog = std::make_unique<CVoiceConverterDlg>(registry, clipboard, std::move(table));
+    explicit OpenDialog(tembrix::TableChoice table) : session(registry, std::move(table)) {
+        dialog = std::make_unique<CVoiceConverterDlg>(session, clipboard);
     }
     template <typename T>
     T* Control(const char* name) const {
@@ -252,7 +254,7 @@ void VoiceConverterDlgTest::initialState() {
     QCOMPARE(open.Control<QLineEdit>("offsetEdit")->text(), QStringLiteral("15"));
     QCOMPARE(open.Control<QCheckBox>("halfFrequencyCheck")->checkState(), Qt::Unchecked);
     QCOMPARE(QApplication::focusWidget(), open.Control<QWidget>("convertButton"));
-    QVERIFY(open.dialog->tableLoaded());
+    QVERIFY(open.session.tableLoaded());
     QCOMPARE(open.registry.count(), 1);
 }
 
@@ -564,7 +566,7 @@ void VoiceConverterDlgTest::loadFailureWarnsAndEnds() {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.owner, open.dialog.get());
     QVERIFY(!box.ownerVisible);  // the dialog never showed
-    QVERIFY(!open.dialog->tableLoaded());
+    QVERIFY(!open.session.tableLoaded());
     QCOMPARE(open.clipboard.reads, 0);
     QCOMPARE(open.registry.count(), blocks);
 }
@@ -585,7 +587,7 @@ void VoiceConverterDlgTest::tableFoundNowhereNamesThePlacesSearched() {
                                        "which writes fm_table1.dat into the current "
                                        "directory, or with tembrix-make-table FILE."));
     QCOMPARE(closer.seen().front().icon, QMessageBox::Warning);
-    QVERIFY(!open.dialog->tableLoaded());
+    QVERIFY(!open.session.tableLoaded());
 }
 
 void VoiceConverterDlgTest::doModalCentresAndEndsWithTheExitButton() {

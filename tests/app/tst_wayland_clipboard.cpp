@@ -129,7 +129,8 @@ void WaylandClipboardTest::dialogReportsAWriteWithoutInputAsFailed() {
 
     tembrix::AllocationRegistry registry;
     SystemClipboard clipboard;
-    tembrix::CVoiceConverterDlg dialog(registry, clipboard, tableFile_.toStdString());
+    tembrix::ConverterSession session(registry, tableFile_.toStdString());
+    tembrix::CVoiceConverterDlg dialog(session, clipboard);
     QVERIFY(dialog.OnInitDialog());
     dialog.show();
     // Focused, the dialog is offered the clipboard.

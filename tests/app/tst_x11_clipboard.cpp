@@ -192,7 +192,8 @@ void X11ClipboardTest::dialogConvertsTheDesktopClipboard() {
     QTRY_VERIFY(Offers(type, content));
     tembrix::AllocationRegistry registry;
     SystemClipboard clipboard;
-    tembrix::CVoiceConverterDlg dialog(registry, clipboard, tableFile_.toStdString());
+    tembrix::ConverterSession session(registry, tableFile_.toStdString());
+    tembrix::CVoiceConverterDlg dialog(session, clipboard);
     QVERIFY(dialog.OnInitDialog());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

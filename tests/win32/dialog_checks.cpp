@@ -26,6 +26,7 @@
 #include "allocation_registry.h"
 #include "clipboard_exchange.h"
 #include "conversion_run.h"
+#include "converter_session.h"
 #include "fm_table.h"
 #include "report_html.h"
 #include "resource.h"
@@ -167,6 +168,12 @@ RECT DialogUnitsToPixels(HWND dialog, int x, int y, int w, int h) {
     RECT r{x, y, x + w, y + h};
     ::MapDialogRect(dialog, &r);
     return r;
+}
+
+// The title the session gives for these modes, as the dialog shows it.
+std::wstring WindowTitle(const ConversionModes& modes, Language language = Language::kJapanese) {
+    AllocationRegistry registry;
+    return Widen(ConverterSession(registry, std::string("unused.dat"), language, modes).Title());
 }
 
 std::wstring WindowText(HWND window) {
@@ -549,7 +556,8 @@ void CheckDialogRuns(const std::string& tableFile) {
     ExpectEq<std::string>(wholeText.status, "2 波形変換しました", "the music has two voices");
 
     AllocationRegistry registry;
-    CVoiceConverterDlg dialog(registry, tableFile, title);
+    ConverterSession session(registry, tableFile);
+    CVoiceConverterDlg dialog(session, title);
     std::thread driver([&] {
         const HWND window = FindDialog();
         Expect(window != nullptr, "the dialog opens");
@@ -683,7 +691,8 @@ void CheckDialogRuns(const std::string& tableFile) {
     };
     for (const KeyCase& k : keys) {
         AllocationRegistry kept;
-        CVoiceConverterDlg keyed(kept, tableFile, title);
+        ConverterSession keptSession(kept, tableFile);
+        CVoiceConverterDlg keyed(keptSession, title);
         std::thread presser([&] {
             const HWND window = FindDialog();
             const HWND control = ::GetDlgItem(window, k.focus);
@@ -698,7 +707,8 @@ void CheckDialogRuns(const std::string& tableFile) {
 
     // Without a table: one warning captioned with the title, then the end.
     AllocationRegistry none;
-    CVoiceConverterDlg missing(none, std::string("no-such-table.dat"), title);
+    ConverterSession noTable(none, std::string("no-such-table.dat"));
+    CVoiceConverterDlg missing(noTable, title);
     std::wstring warning;
     std::thread closer([&] {
         // The warning's owner is the dialog, not yet shown.
@@ -711,7 +721,7 @@ void CheckDialogRuns(const std::string& tableFile) {
     closer.join();
     ExpectEq<std::wstring>(warning, L"fm_table1.dat ファイルを読み込めませんでした",
                            "missing table warning");
-    Expect(!missing.tableLoaded(), "no table after the warning");
+    Expect(!noTable.tableLoaded(), "no table after the warning");
 }
 
 // The context menu's report item: nothing to show before a run, then the
@@ -757,7 +767,8 @@ void CheckReportItem(const std::string& tableFile) {
     std::atomic<bool> openerSucceeds = true;
 
     AllocationRegistry registry;
-    CVoiceConverterDlg dialog(registry, tableFile, ApplicationTitle());
+    ConverterSession session(registry, tableFile);
+    CVoiceConverterDlg dialog(session, ApplicationTitle());
     dialog.SetReportPlace({folder, [&](const std::filesystem::path& page) {
                                const std::scoped_lock held(lock);
                                opened.push_back(page);
@@ -832,7 +843,8 @@ void CheckReportItem(const std::string& tableFile) {
     const std::filesystem::path blocked = folder.parent_path() / L"file";
     std::ofstream(blocked) << "x";
     AllocationRegistry again;
-    CVoiceConverterDlg unwritable(again, tableFile, ApplicationTitle());
+    ConverterSession againSession(again, tableFile);
+    CVoiceConverterDlg unwritable(againSession, ApplicationTitle());
     unwritable.SetReportPlace({blocked, [](const std::filesystem::path&) { return true; }});
     std::thread writer([&] {
         const HWND window = FindDialog();
@@ -925,7 +937,8 @@ void CheckLanguages(const std::string& tableFile) {
     for (const Language language : {Language::kJapanese, Language::kEnglish}) {
         const bool english = language == Language::kEnglish;
         AllocationRegistry registry;
-        CVoiceConverterDlg dialog(registry, tableFile, ApplicationTitle(), {}, language);
+        ConverterSession session(registry, tableFile, language);
+        CVoiceConverterDlg dialog(session, ApplicationTitle());
         std::thread driver([&] {
             const HWND window = FindDialog();
             Expect(window != nullptr, "the dialog opens in each language");
@@ -987,20 +1000,19 @@ void CheckLanguages(const std::string& tableFile) {
     ExpectEq<UINT>(::GetMenuState(menu, 1, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
                    "English context menu: the mode that is on is checked");
     ::DestroyMenu(menu);
-    ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {.precise = true}, Language::kEnglish),
-                           L"Tembrix — Precise", "English title with one mode");
+    ExpectEq<std::wstring>(WindowTitle({.precise = true}, Language::kEnglish), L"Tembrix — Precise",
+                           "English title with one mode");
 }
 
 void CheckModes() {
-    const wchar_t* args[] = {L"--whole-text", L"--unknown", L"--precise", L"--builtin"};
-    const ConversionModes both = ModesFromArguments(3, args);
+    const std::vector<std::string> args = {"--whole-text", "--unknown", "--precise", "--builtin"};
+    const ConversionModes both = ModesFromArguments({args.begin(), args.begin() + 3});
     Expect(both.wholeText && both.precise && !both.builtin, "modes from the command line");
-    Expect(ModesFromArguments(4, args).builtin, "built-ins from the command line");
-    Expect(!ModesFromArguments(1, args + 1).any(), "other arguments turn nothing on");
-    ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {}), L"Tembrix", "title without modes");
-    ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {true, false}), L"Tembrix — 全体",
-                           "title with whole text");
-    ExpectEq<std::wstring>(WindowTitle(L"Tembrix", {.wholeText = true, .builtin = true}),
+    Expect(ModesFromArguments(args).builtin, "built-ins from the command line");
+    Expect(!ModesFromArguments({args[1]}).any(), "other arguments turn nothing on");
+    ExpectEq<std::wstring>(WindowTitle({}), L"Tembrix", "title without modes");
+    ExpectEq<std::wstring>(WindowTitle({true, false}), L"Tembrix — 全体", "title with whole text");
+    ExpectEq<std::wstring>(WindowTitle({.wholeText = true, .builtin = true}),
                            L"Tembrix — 全体・内蔵", "title with whole text and built-ins");
 }
 

@@ -1,0 +1,146 @@
+#include "converter_session.h"
+
+#include <system_error>
+#include <utility>
+
+#include "fill_in.h"
+#include "furnace_files.h"
+#include "process_io.h"
+#include "report_html.h"
+#include "report_item.h"
+#include "wide_patch_file.h"
+
+namespace tembrix {
+namespace {
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+Notice Information(std::string text) {
+    return {Notice::Kind::kInformation, std::move(text)};
+}
+
+Notice Warning(std::string text) {
+    return {Notice::Kind::kWarning, std::move(text)};
+}
+
+}  // namespace
+
+ConverterSession::ConverterSession(AllocationRegistry& registry, TableChoice table,
+                                   Language language, ConversionModes modes)
+    : tableChoice_(std::move(table)),
+      language_(language),
+      table_(registry),
+      precise_(
+          ReadPreciseSetLater(tableChoice_.file, WideSetFileBeside(tableChoice_.file), language_),
+          language_),
+      converter_(table_.view(), &precise_),
+      modes_(modes) {
+    converter_.SetLanguage(language_);
+}
+
+ConverterSession::~ConverterSession() = default;
+
+std::string ConverterSession::LoadTable() {
+    if (!table_.Load(tableChoice_.file, language_).empty()) {
+        return TableWarningText(tableChoice_, "", language_);
+    }
+    tableLoaded_ = true;
+    return "";
+}
+
+void ConverterSession::Convert(ConversionShell& shell) {
+    if (canConvert()) {
+        converter_.RunConversion(shell);
+    }
+}
+
+std::string ConverterSession::ConvertFiles(ConversionShell& shell,
+                                           const std::vector<std::string>& names) {
+    if (!canConvert() || names.empty()) {
+        return "";
+    }
+    return converter_.ConvertFiles(
+        shell, names, [](const std::string& name, std::vector<std::uint8_t>& bytes) {
+            return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize), bytes);
+        });
+}
+
+void ConverterSession::ReleaseAllBlocks() {
+    table_.ReleaseAllBlocks();
+}
+
+void ConverterSession::SetMode(std::size_t index, bool on) {
+    modes_.*(kModeDescriptions.at(index).flag) = on;
+}
+
+void ConverterSession::ToggleMode(std::size_t index) {
+    bool& on = modes_.*(kModeDescriptions.at(index).flag);
+    on = !on;
+}
+
+std::string ConverterSession::Title() const {
+    std::string title(kCaption);
+    std::string_view separator = " — ";
+    for (const ModeDescription& mode : kModeDescriptions) {
+        if (modes_.*mode.flag) {
+            title.append(separator).append(TitleWord(mode, language_));
+            separator = TitleWordSeparator(language_);
+        }
+    }
+    return title;
+}
+
+Notice ConverterSession::ShowReport(const std::filesystem::path& folder, const PageOpener& open) {
+    const report::ReportItemTexts& texts = report::ReportItemTextsFor(language_);
+    const ConversionRecord& run = converter_.lastConvertedRun();
+    if (!run.converted) {
+        return Information(std::string(texts.noRun));
+    }
+    // A folder that cannot be made shows as the page that cannot be written.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::filesystem::path page =
+        folder / std::filesystem::path(
+                     std::u8string(report::kReportFileName.begin(), report::kReportFileName.end()));
+    if (const std::string why = report::WriteReport(run, page); !why.empty()) {
+        return Warning(std::string(texts.notWritten) + "\n" + why);
+    }
+    if (!open(page)) {
+        return Warning(std::string(texts.notOpened) + "\n" + Utf8(page));
+    }
+    return Information(std::string(texts.written) + "\n" + Utf8(page));
+}
+
+std::optional<Notice> ConverterSession::SaveForFurnace(const FolderChooser& chooseFolder) {
+    const report::FurnaceItemTexts& texts = report::FurnaceItemTextsFor(language_);
+    const ConversionRecord& run = converter_.lastRun();
+    if (!run.converted) {
+        return Information(std::string(report::ReportItemTextsFor(language_).noRun));
+    }
+    const std::filesystem::path folder = chooseFolder();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    if (const std::string why = report::WriteFurnaceInstruments(run, folder); !why.empty()) {
+        return Warning(std::string(texts.notWritten) + "\n" + why);
+    }
+    return Information(FillIn(texts.saved, {{"{count}", std::to_string(run.voices.size())}}) +
+                       "\n" + Utf8(folder));
+}
+
+ConversionModes ModesFromArguments(const std::vector<std::string>& arguments) {
+    ConversionModes modes;
+    for (const std::string& argument : arguments) {
+        for (const ModeDescription& mode : kModeDescriptions) {
+            if (argument == mode.option) {
+                modes.*mode.flag = true;
+            }
+        }
+    }
+    return modes;
+}
+
+}  // namespace tembrix

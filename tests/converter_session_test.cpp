@@ -1,0 +1,205 @@
+#include "converter_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "furnace_files.h"
+#include "report_html.h"
+#include "report_item.h"
+#include "scratch_dir.h"
+#include "synthetic_table.h"
+#include "text_shell.h"
+#include "voice_text.h"
+
+namespace tembrix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TextShell;
+
+// A session over a synthetic table in a scratch folder.
+class ConverterSessionTest : public ::testing::Test {
+  protected:
+    ConverterSessionTest() {
+        testing::WriteFile(tableFile_, testing::ToFileBytes(testing::MakeSyntheticRecords()));
+    }
+
+    // A conversion of two voices, as the convert button runs it.
+    static TextShell TwoVoices() {
+        TextShell shell;
+        shell.clipboard = testing::VoiceText("@s1 = {") + testing::VoiceText("@s7 = {");
+        return shell;
+    }
+
+    testing::ScratchDir dir_;
+    const std::string tableFile_ = dir_.File("fm_table1.dat");
+    AllocationRegistry registry_;
+};
+
+TEST(ConverterSessionTitle, NamesTheModesThatAreOnInTheirLanguage) {
+    struct Case {
+        ConversionModes modes;
+        Language language;
+        std::string title;
+    };
+    const Case cases[] = {
+        {{}, Language::kJapanese, "Tembrix"},
+        {{}, Language::kEnglish, "Tembrix"},
+        {{.wholeText = true}, Language::kJapanese, "Tembrix — 全体"},
+        {{.wholeText = true, .builtin = true}, Language::kJapanese, "Tembrix — 全体・内蔵"},
+        {{.wholeText = true, .precise = true, .builtin = true},
+         Language::kJapanese,
+         "Tembrix — 全体・高精度・内蔵"},
+        {{.precise = true}, Language::kEnglish, "Tembrix — Precise"},
+        {{.wholeText = true, .builtin = true},
+         Language::kEnglish,
+         "Tembrix — Whole file, Built-ins"},
+    };
+    for (const Case& c : cases) {
+        AllocationRegistry registry;
+        const ConverterSession session(registry, std::string("unused.dat"), c.language, c.modes);
+        EXPECT_EQ(session.Title(), c.title);
+    }
+}
+
+TEST(ConverterSessionModes, FromArgumentsAndTurnedOnAndOffOneByOne) {
+    EXPECT_EQ(ModesFromArguments({"--whole-text", "--unknown", "--precise"}),
+              (ConversionModes{.wholeText = true, .precise = true}));
+    EXPECT_EQ(ModesFromArguments({"--builtin", "--builtin"}), (ConversionModes{.builtin = true}));
+    // Only the whole argument counts.
+    EXPECT_FALSE(ModesFromArguments({"--whole-text=1", "whole-text", "--PRECISE", ""}).any());
+    EXPECT_FALSE(ModesFromArguments({}).any());
+
+    AllocationRegistry registry;
+    ConverterSession session(registry, std::string("unused.dat"));
+    session.SetMode(2, true);
+    EXPECT_EQ(session.modes(), (ConversionModes{.builtin = true}));
+    session.ToggleMode(0);
+    session.ToggleMode(2);
+    EXPECT_EQ(session.modes(), (ConversionModes{.wholeText = true}));
+    EXPECT_EQ(session.Title(), "Tembrix — 全体");
+    session.SetModes({});
+    EXPECT_EQ(session.Title(), "Tembrix");
+}
+
+TEST_F(ConverterSessionTest, ConvertsWhileTheTableIsLoadedAndNotAfterTheRelease) {
+    ConverterSession session(registry_, tableFile_);
+    EXPECT_EQ(session.offset(), 15);
+    TextShell before = TwoVoices();
+    session.Convert(before);
+    EXPECT_TRUE(before.messages.empty()) << "no run before the table is loaded";
+
+    ASSERT_EQ(session.LoadTable(), "");
+    EXPECT_TRUE(session.tableLoaded());
+    EXPECT_TRUE(session.canConvert());
+    EXPECT_EQ(registry_.count(), 1);
+    TextShell shell = TwoVoices();
+    session.Convert(shell);
+    ASSERT_EQ(shell.messages, std::vector<std::string>{"2 波形変換しました"});
+    EXPECT_EQ(session.lastRun().voices.size(), 2u);
+
+    session.ReleaseAllBlocks();
+    EXPECT_EQ(registry_.count(), 0);
+    EXPECT_FALSE(session.canConvert());
+    EXPECT_TRUE(session.tableLoaded()) << "the start still loaded it";
+    TextShell after = TwoVoices();
+    session.Convert(after);
+    EXPECT_TRUE(after.messages.empty());
+    EXPECT_EQ(session.ConvertFiles(after, {dir_.File("none.fuw")}), "");
+    EXPECT_EQ(after.writes, 0);
+}
+
+TEST_F(ConverterSessionTest, AMissingTableGivesTheOneWarningInTheSessionsLanguage) {
+    for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+        const TableChoice missing(dir_.File("missing.dat"));
+        ConverterSession session(registry_, missing, language);
+        EXPECT_EQ(session.LoadTable(), TableWarningText(missing, "", language));
+        EXPECT_FALSE(session.tableLoaded());
+        EXPECT_FALSE(session.canConvert());
+    }
+}
+
+TEST_F(ConverterSessionTest, ReportIsWrittenOpenedAndEachFailureSaid) {
+    ConverterSession session(registry_, tableFile_);
+    ASSERT_EQ(session.LoadTable(), "");
+    const fs::path folder = fs::path(dir_.File("cache")) / "tembrix";
+    std::vector<fs::path> opened;
+    bool opens = true;
+    const auto open = [&](const fs::path& page) {
+        opened.push_back(page);
+        return opens;
+    };
+    const report::ReportItemTexts& texts = report::kJapaneseReportItemTexts;
+    EXPECT_EQ(session.ShowReport(folder, open),
+              (Notice{Notice::Kind::kInformation, std::string(texts.noRun)}));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(fs::exists(folder)) << "nothing is made before a run";
+
+    TextShell shell = TwoVoices();
+    session.Convert(shell);
+    const fs::path page = folder / "report.html";
+    EXPECT_EQ(
+        session.ShowReport(folder, open),
+        (Notice{Notice::Kind::kInformation, std::string(texts.written) + "\n" + page.string()}));
+    ASSERT_EQ(opened, std::vector<fs::path>{page});
+    std::ifstream written(page, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              report::ReportHtml(session.lastRun()));
+
+    opens = false;
+    EXPECT_EQ(
+        session.ShowReport(folder, open),
+        (Notice{Notice::Kind::kWarning, std::string(texts.notOpened) + "\n" + page.string()}));
+
+    // A file where the folder should be.
+    const fs::path blocked = dir_.File("blocked");
+    std::ofstream(blocked) << "x";
+    const Notice notWritten = session.ShowReport(blocked, open);
+    EXPECT_EQ(notWritten.kind, Notice::Kind::kWarning);
+    EXPECT_EQ(notWritten.text.rfind(std::string(texts.notWritten) + "\n", 0), 0u)
+        << notWritten.text;
+    EXPECT_GT(notWritten.text.size(), texts.notWritten.size() + 1) << "the reason follows";
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(ConverterSessionTest, FurnaceInstrumentsGoWhereTheUserChose) {
+    ConverterSession session(registry_, tableFile_, Language::kEnglish);
+    ASSERT_EQ(session.LoadTable(), "");
+    int asked = 0;
+    fs::path answer;
+    const auto choose = [&] {
+        ++asked;
+        return answer;
+    };
+    EXPECT_EQ(
+        session.SaveForFurnace(choose),
+        (Notice{Notice::Kind::kInformation, std::string(report::kEnglishReportItemTexts.noRun)}));
+    EXPECT_EQ(asked, 0) << "no folder is asked for before a run";
+
+    TextShell shell = TwoVoices();
+    session.Convert(shell);
+    EXPECT_EQ(session.SaveForFurnace(choose), std::nullopt) << "no folder chosen";
+    EXPECT_EQ(asked, 1);
+
+    answer = dir_.File("instruments");
+    fs::create_directories(answer);
+    EXPECT_EQ(
+        session.SaveForFurnace(choose),
+        (Notice{Notice::Kind::kInformation, "Instrument files saved: 2\n" + answer.string()}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(answer), fs::directory_iterator()), 2);
+
+    // A file where the folder's parent should be.
+    std::ofstream(dir_.File("blocked")) << "x";
+    answer = fs::path(dir_.File("blocked")) / "instruments";
+    const std::optional<Notice> failed = session.SaveForFurnace(choose);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->kind, Notice::Kind::kWarning);
+    EXPECT_EQ(failed->text.rfind(std::string(report::kEnglishFurnaceItemTexts.notWritten), 0), 0u);
+}
+
+}  // namespace
+}  // namespace tembrix
