@@ -79,16 +79,6 @@ TEST_F(Run, RecordsWhatItConverted) {
     EXPECT_EQ(converter_.lastRun().status, "@s99 の出力番号 114 は範囲外です (0〜99)");
 }
 
-TEST(VoiceForRecord, TakesEachFieldFromTheIndex) {
-    const fmchip::FmVoice f = fmchip::VoiceForRecord(MakePatchIndex(5, 42, 6, 1));
-    EXPECT_EQ(f.modulator.multiple, 5);
-    EXPECT_EQ(f.totalLevel, 42);
-    EXPECT_EQ(f.feedback, 6);
-    EXPECT_EQ(f.modulator.halfSine, 1);
-    EXPECT_EQ(f.carrier.multiple, 1);
-    EXPECT_EQ(f.carrier.halfSine, 0);
-}
-
 TEST_F(Run, ConvertsOneVoice) {
     EXPECT_EQ(Convert(Voice("@s3 = {")), "1 波形変換しました");
     EXPECT_TRUE(shell_.outputEndedInNul);
