@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "command_run.h"
 #include "conversion_run.h"
@@ -213,8 +212,7 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
     };
     for (const Case& c : cases) {
         for (const auto& [environment, err] :
-             {std::pair{testing::kJapaneseEnvironment, c.err},
-              std::pair{testing::kEnglishEnvironment, c.english}}) {
+             testing::InEachLanguage(c.english, c.err)) {
             const CommandOutcome o = Convert(c.args, c.input, environment);
             EXPECT_EQ(o.status, c.status) << c.args;
             EXPECT_EQ(o.err, err) << c.args << " in " << environment;
@@ -302,8 +300,7 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
     };
     for (const Case& c : cases) {
         for (const auto& [environment, problem] :
-             {std::pair{testing::kEnglishEnvironment, c.problem},
-              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+             testing::InEachLanguage(c.problem, c.japanese)) {
             const CommandOutcome o = Convert(c.args, kVoices, environment);
             EXPECT_EQ(o.status, 2) << c.args;
             EXPECT_EQ(o.err, "tembrix-convert: " + problem + "\n" + kUsage)
@@ -529,8 +526,7 @@ TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {
     };
     for (const Case& c : cases) {
         for (const auto& [environment, err] :
-             {std::pair{testing::kEnglishEnvironment, c.err},
-              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+             testing::InEachLanguage(c.err, c.japanese)) {
             const CommandOutcome o = Convert(c.args, kVoices, environment);
             EXPECT_EQ(o.status, 2) << c.args;
             EXPECT_EQ(o.out, "") << c.args;
