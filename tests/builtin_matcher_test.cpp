@@ -201,23 +201,20 @@ std::string WithoutLines(const std::string& text, const std::string& prefix) {
     return out;
 }
 
-class BuiltinRun : public testing::SyntheticTableSuite {
+class BuiltinRun : public testing::SyntheticRunSuite {
   protected:
     struct Outcome {
         std::string output;
         std::string status;
     };
+    // Each run from a shell as it starts.
     Outcome Convert(const std::string& text, ConversionModes modes, bool half = false) {
-        testing::TextShell shell;
-        shell.clipboard = text;
-        shell.modes = modes;
-        shell.half = half;
-        converter_.RunConversion(shell);
-        EXPECT_EQ(shell.messages.size(), 1u);
-        return {shell.clipboard.value_or(""), shell.messages.empty() ? "" : shell.messages[0]};
+        shell_ = testing::TextShell();
+        shell_.modes = modes;
+        shell_.half = half;
+        const std::string status = RunOnce(text);
+        return {shell_.clipboard.value_or(""), status};
     }
-
-    VoiceConverter converter_{prepared_->table()};
 };
 
 TEST_F(BuiltinRun, AddsOneLinePerVoiceAndChangesNothingElse) {

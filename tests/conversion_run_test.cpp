@@ -19,23 +19,16 @@ std::string Voice(const std::string& header) {
     return testing::VoiceText(header);
 }
 
-class Run : public testing::SyntheticTableSuite {
+class Run : public testing::SyntheticRunSuite {
   protected:
     // Runs once and returns the one message shown.
     std::string Convert(const std::string& text, const std::string& offset = "15") {
-        shell_.clipboard = text;
         shell_.offsetText = offset;
-        shell_.messages.clear();
-        converter_.RunConversion(shell_);
-        EXPECT_EQ(shell_.messages.size(), 1u);
-        return shell_.messages.empty() ? "" : shell_.messages.back();
+        return RunOnce(text);
     }
     std::string NameLine() const {
         return shell_.clipboard->substr(0, shell_.clipboard->find('\r'));
     }
-
-    testing::TextShell shell_;
-    VoiceConverter converter_{prepared_->table()};
 };
 
 TEST(ParseOffsetText, ReadsTheLeadingDecimalNumber) {

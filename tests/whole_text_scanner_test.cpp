@@ -57,21 +57,15 @@ const std::string kPairs =
     " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 "
     "E0 F0";
 
-class WholeText : public testing::SyntheticTableSuite {
+class WholeText : public testing::SyntheticRunSuite {
   protected:
     std::string Convert(const std::string& text, bool wholeText, bool half = false,
                         const std::string& offset = "15") {
-        shell_.clipboard = text;
         shell_.modes.wholeText = wholeText;
         shell_.half = half;
         shell_.offsetText = offset;
-        shell_.messages.clear();
-        shell_.writes = 0;
-        converter_.RunConversion(shell_);
-        EXPECT_EQ(shell_.messages.size(), 1u);
-        return shell_.messages.empty() ? "" : shell_.messages.back();
+        return RunOnce(text);
     }
-    std::string Output() const { return shell_.writes == 1 ? *shell_.clipboard : ""; }
 
     // Each voice of the list converted on its own in the default mode.
     std::string EachAlone(const std::vector<std::string>& voices, bool half) {
@@ -82,9 +76,6 @@ class WholeText : public testing::SyntheticTableSuite {
         }
         return all;
     }
-
-    testing::TextShell shell_;
-    VoiceConverter converter_{prepared_->table()};
 };
 
 struct Fixture {

@@ -11,6 +11,7 @@
 #include "note.h"
 #include "report_html.h"
 #include "scratch_dir.h"
+#include "synthetic_run.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "wav_file.h"
@@ -48,10 +49,7 @@ class ReportOptions : public ::testing::Test {
         testing::TextShell shell;
         shell.clipboard = text;
         shell.half = half;
-        testing::PreparedTable table(testing::MakeSyntheticRecords());
-        VoiceConverter converter(table.table());
-        converter.RunConversion(shell);
-        return converter.lastRun();
+        return testing::RunOnSyntheticTable(shell);
     }
 
     testing::ScratchDir scratch_{"tembrix-report-cli"};
@@ -199,8 +197,7 @@ TEST_F(ReportOptions, BadValuesAreBadUsage) {
          "と一緒にだけ使えます\n"},
     };
     for (const Case& c : cases) {
-        for (const auto& [environment, err] :
-             testing::InEachLanguage(c.err, c.japanese)) {
+        for (const auto& [environment, err] : testing::InEachLanguage(c.err, c.japanese)) {
             const CommandOutcome o = Convert(c.args, kVoices, environment);
             EXPECT_EQ(o.status, 2) << c.args;
             EXPECT_EQ(o.out, "") << c.args;

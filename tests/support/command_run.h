@@ -31,8 +31,8 @@ inline constexpr std::string_view kEnglishEnvironment =
 // command in each and checks its text.
 inline std::array<std::pair<std::string_view, std::string>, 2> InEachLanguage(
     std::string english, std::string japanese) {
-    return {{{kEnglishEnvironment, std::move(english)},
-             {kJapaneseEnvironment, std::move(japanese)}}};
+    return {
+        {{kEnglishEnvironment, std::move(english)}, {kJapaneseEnvironment, std::move(japanese)}}};
 }
 
 // Runs a shell command (a program and its arguments) in dir under

@@ -408,8 +408,7 @@ std::string WaveSetVoiceText(int count) {
     std::string text;
     const auto waves = MakeWaveSet();
     for (int v = 0; v < count; ++v) {
-        text +=
-            SampleVoiceText(v, waves[static_cast<std::size_t>(v * 7) % waves.size()].samples);
+        text += SampleVoiceText(v, waves[static_cast<std::size_t>(v * 7) % waves.size()].samples);
     }
     return text;
 }
