@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "command_run.h"
 #include "conversion_run.h"
@@ -12,6 +11,7 @@
 #include "furnace_instrument.h"
 #include "precise_matcher.h"
 #include "scratch_dir.h"
+#include "synthetic_run.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "wave_files.h"
@@ -49,9 +49,7 @@ class CommandLine : public ::testing::Test {
         shell.clipboard = text;
         shell.offsetText = offset;
         shell.half = half;
-        testing::PreparedTable table(testing::MakeSyntheticRecords());
-        VoiceConverter converter(table.table());
-        converter.RunConversion(shell);
+        testing::RunOnSyntheticTable(shell);
         return shell.writes == 1 ? *shell.clipboard : "";
     }
 
@@ -212,9 +210,7 @@ TEST_F(CommandLine, ReportsFailuresWithTheirStatus) {
          "Could not load fm_table1.dat\nthe file is too short\n"},
     };
     for (const Case& c : cases) {
-        for (const auto& [environment, err] :
-             {std::pair{testing::kJapaneseEnvironment, c.err},
-              std::pair{testing::kEnglishEnvironment, c.english}}) {
+        for (const auto& [environment, err] : testing::InEachLanguage(c.english, c.err)) {
             const CommandOutcome o = Convert(c.args, c.input, environment);
             EXPECT_EQ(o.status, c.status) << c.args;
             EXPECT_EQ(o.err, err) << c.args << " in " << environment;
@@ -228,9 +224,7 @@ TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
     testing::TextShell shell;
     shell.clipboard = testing::ReadWholeFile(music);
     shell.modes.wholeText = true;
-    testing::PreparedTable table(testing::MakeSyntheticRecords());
-    VoiceConverter converter(table.table());
-    converter.RunConversion(shell);
+    testing::RunOnSyntheticTable(shell);
     ASSERT_EQ(shell.writes, 1);
 
     // The same run, the same output; the skipped definitions by line on
@@ -301,9 +295,7 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
          "b: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)"},
     };
     for (const Case& c : cases) {
-        for (const auto& [environment, problem] :
-             {std::pair{testing::kEnglishEnvironment, c.problem},
-              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+        for (const auto& [environment, problem] : testing::InEachLanguage(c.problem, c.japanese)) {
             const CommandOutcome o = Convert(c.args, kVoices, environment);
             EXPECT_EQ(o.status, 2) << c.args;
             EXPECT_EQ(o.err, "tembrix-convert: " + problem + "\n" + kUsage)
@@ -445,9 +437,7 @@ class WaveFileCommand : public CommandLine {
         }
         testing::TextShell shell;
         shell.offsetText = offset;
-        testing::PreparedTable table(testing::MakeSyntheticRecords());
-        VoiceConverter converter(table.table());
-        converter.RunConversion(shell, files);
+        testing::RunOnSyntheticTable(shell, files);
         return shell.writes == 1 ? *shell.clipboard : "";
     }
 };
@@ -528,9 +518,7 @@ TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {
          "tembrix-convert: b.mml: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)\n"},
     };
     for (const Case& c : cases) {
-        for (const auto& [environment, err] :
-             {std::pair{testing::kEnglishEnvironment, c.err},
-              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+        for (const auto& [environment, err] : testing::InEachLanguage(c.err, c.japanese)) {
             const CommandOutcome o = Convert(c.args, kVoices, environment);
             EXPECT_EQ(o.status, 2) << c.args;
             EXPECT_EQ(o.out, "") << c.args;

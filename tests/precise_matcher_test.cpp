@@ -1,10 +1,20 @@
+// The precise matcher: on small made-up sets, then on the generated
+// fm_table1.dat and fm_wide1.dat, its quality against the default conversion
+// and the fields it writes.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "opll_channel.h"
+#include "opll_operator.h"
+#include "patch_render.h"
 #include "precise_matcher.h"
+#include "precise_quality.h"
 #include "synthetic_table.h"
+#include "wave_set.h"
 
 namespace tembrix {
 namespace {
@@ -124,6 +134,103 @@ TEST(MatchPrecisely, SilentAndConstantWavesGetAPatchToo) {
     }
     // No flat wave has a harmonic, whatever its level: all choose alike.
     EXPECT_EQ(chosen, std::vector<int>(3, chosen.front()));
+}
+
+const PrecisePatchSet& GeneratedSet() {
+    static const std::unique_ptr<PrecisePatchSet> set = [] {
+        std::unique_ptr<PrecisePatchSet> loaded;
+        const std::string why = BuildPrecisePatchSet(
+            PreciseSetFiles(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET), loaded);
+        EXPECT_EQ(why, "");
+        return loaded;
+    }();
+    return *set;
+}
+
+TEST(PreciseQuality, BeatsTheDefaultOnBothMeasuresForMostWaves) {
+    const testing::QualityFixture fixture(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    ASSERT_EQ(fixture.why(), "");
+    const std::vector<testing::WaveQuality> qualities = fixture.Compare(testing::MakeWaveSet());
+    ASSERT_FALSE(qualities.empty());
+    int better = 0;
+    int worse = 0;
+    double standardLog = 0;
+    double preciseLog = 0;
+    double standardCosine = 0;
+    double preciseCosine = 0;
+    for (const auto& q : qualities) {
+        better += q.BetterOnBoth() ? 1 : 0;
+        worse += q.WorseOnBoth() ? 1 : 0;
+        standardLog += q.standard.logSpectralDb;
+        preciseLog += q.precise.logSpectralDb;
+        standardCosine += q.standard.cosine;
+        preciseCosine += q.precise.cosine;
+    }
+    const auto n = static_cast<double>(qualities.size());
+    EXPECT_GE(better / n, 0.75);
+    EXPECT_LE(worse / n, 0.01);
+    EXPECT_LT(preciseLog, standardLog);
+    EXPECT_LT(preciseCosine, standardCosine);
+}
+
+// Both measures stay within the goals (log-spectral 4.5 dB, cosine 4.3) on
+// waves made like musicians', on the half the families were chosen on and on
+// the half they were not, and on our own wave set.
+TEST(PreciseQuality, MeetsBothGoalsOnMusiciansWavesAndOurs) {
+    const testing::QualityFixture fixture(TEMBRIX_GENERATED_TABLE, TEMBRIX_GENERATED_WIDE_SET);
+    ASSERT_EQ(fixture.why(), "");
+    const std::vector<testing::NamedWave> musicians = testing::MakeMusicianWaveSet();
+    struct Case {
+        const char* name;
+        std::vector<testing::NamedWave> waves;
+    };
+    const Case cases[] = {
+        {"musicians', chosen on", testing::HalfOf(musicians, 0)},
+        {"musicians', held out", testing::HalfOf(musicians, 1)},
+        {"ours", testing::MakeWaveSet()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.waves.size(), 100u);
+        double log = 0.0;
+        double cosine = 0.0;
+        for (const auto& q : fixture.Compare(c.waves)) {
+            log += q.precise.logSpectralDb;
+            cosine += q.precise.cosine;
+        }
+        const auto n = static_cast<double>(c.waves.size());
+        EXPECT_LE(log / n, 4.5);
+        EXPECT_LE(cosine / n, 4.3);
+    }
+}
+
+// The chip, playing the voice as written, sounds exactly as the spectrum the
+// choice was made on: every written field is the chosen patch's.
+TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {
+    const PrecisePatchSet& set = GeneratedSet();
+    int carrierFamilies = 0;
+    for (const testing::NamedWave& wave : testing::MakeWaveSet()) {
+        const PreciseMatch match = MatchPrecisely(wave.samples, set);
+        const fmchip::FmVoice& f = match.fields;
+        fmchip::Channel channel(fmchip::PatchForVoice(f));
+        for (int n = 0; n < fmchip::kSettleSamples; ++n) {
+            channel.Step();
+        }
+        fmchip::DacWindow window{};
+        for (int& level : window) {
+            level = fmchip::DacLevel(channel.Step().carrier);
+        }
+        const fmchip::RecordBins bins = fmchip::SpectrumBins(window);
+        const HarmonicSpectrum rendered = RecordHarmonics(bins, false);
+        const HarmonicSpectrum chosen = set.Harmonics(match.candidate);
+        EXPECT_EQ(rendered.magnitude, chosen.magnitude) << wave.family;
+        EXPECT_EQ(rendered.energyAbove, chosen.energyAbove) << wave.family;
+        const SpectralDistance d = MeasureDistance(WaveHarmonics(wave.samples), rendered);
+        EXPECT_EQ(d.logSpectralDb, match.distance.logSpectralDb);
+        carrierFamilies += f.carrier.multiple != 1 || f.carrier.halfSine != 0 ? 1 : 0;
+    }
+    // The wider set is what precise mode adds: it must be chosen at times.
+    EXPECT_GT(carrierFamilies, 0);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "command_run.h"
 #include "conversion_run.h"
 #include "note.h"
 #include "report_html.h"
 #include "scratch_dir.h"
+#include "synthetic_run.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "wav_file.h"
@@ -49,10 +49,7 @@ class ReportOptions : public ::testing::Test {
         testing::TextShell shell;
         shell.clipboard = text;
         shell.half = half;
-        testing::PreparedTable table(testing::MakeSyntheticRecords());
-        VoiceConverter converter(table.table());
-        converter.RunConversion(shell);
-        return converter.lastRun();
+        return testing::RunOnSyntheticTable(shell);
     }
 
     testing::ScratchDir scratch_{"tembrix-report-cli"};
@@ -143,14 +140,13 @@ TEST_F(ReportOptions, UnwritableReportOrWavFilesLeaveTheOutputAndExitWithFour) {
          "directory\n"},
     };
     for (const Case& c : cases) {
-        CommandOutcome o = Convert(c.args, kVoices, testing::kEnglishEnvironment);
-        EXPECT_EQ(o.status, 4) << c.args;
-        EXPECT_EQ(o.out, plain_.out) << c.args;
-        EXPECT_EQ(o.err, "2 waves converted\n" + c.message) << c.args;
-        o = Convert(c.args, kVoices, testing::kJapaneseEnvironment);
-        EXPECT_EQ(o.status, 4) << c.args;
-        EXPECT_EQ(o.out, plain_.out) << c.args;
-        EXPECT_EQ(o.err, "2 波形変換しました\n" + c.japanese) << c.args;
+        for (const auto& [environment, err] : testing::InEachLanguage(
+                 "2 waves converted\n" + c.message, "2 波形変換しました\n" + c.japanese)) {
+            const CommandOutcome o = Convert(c.args, kVoices, environment);
+            EXPECT_EQ(o.status, 4) << c.args;
+            EXPECT_EQ(o.out, plain_.out) << c.args;
+            EXPECT_EQ(o.err, err) << c.args;
+        }
     }
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_TRUE(fs::exists("/dev/full"));
@@ -201,9 +197,7 @@ TEST_F(ReportOptions, BadValuesAreBadUsage) {
          "と一緒にだけ使えます\n"},
     };
     for (const Case& c : cases) {
-        for (const auto& [environment, err] :
-             {std::pair{testing::kEnglishEnvironment, c.err},
-              std::pair{testing::kJapaneseEnvironment, c.japanese}}) {
+        for (const auto& [environment, err] : testing::InEachLanguage(c.err, c.japanese)) {
             const CommandOutcome o = Convert(c.args, kVoices, environment);
             EXPECT_EQ(o.status, 2) << c.args;
             EXPECT_EQ(o.out, "") << c.args;

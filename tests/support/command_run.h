@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tembrix::testing {
 
@@ -23,6 +25,15 @@ inline constexpr std::string_view kJapaneseEnvironment =
     "env -u LANGUAGE -u LC_ALL LC_MESSAGES=ja_JP.UTF-8 LANG=C.UTF-8";
 inline constexpr std::string_view kEnglishEnvironment =
     "env -u LANGUAGE -u LC_ALL LC_MESSAGES=en_US.UTF-8 LANG=C.UTF-8";
+
+// Each language a program speaks, as the environment that asks for it and
+// the text expected in it: English, then Japanese. A test runs the same
+// command in each and checks its text.
+inline std::array<std::pair<std::string_view, std::string>, 2> InEachLanguage(
+    std::string english, std::string japanese) {
+    return {
+        {{kEnglishEnvironment, std::move(english)}, {kJapaneseEnvironment, std::move(japanese)}}};
+}
 
 // Runs a shell command (a program and its arguments) in dir under
 // environment, with `input` as its standard input, through the files stdin,

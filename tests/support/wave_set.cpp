@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "synthetic_table.h"
+#include "voice_text.h"
 
 namespace tembrix::testing {
 namespace {
@@ -401,6 +402,15 @@ std::vector<NamedWave> HalfOf(const std::vector<NamedWave>& waves, int part) {
         half.push_back(waves[i]);
     }
     return half;
+}
+
+std::string WaveSetVoiceText(int count) {
+    std::string text;
+    const auto waves = MakeWaveSet();
+    for (int v = 0; v < count; ++v) {
+        text += SampleVoiceText(v, waves[static_cast<std::size_t>(v * 7) % waves.size()].samples);
+    }
+    return text;
 }
 
 }  // namespace tembrix::testing

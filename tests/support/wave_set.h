@@ -35,4 +35,7 @@ std::vector<NamedWave> MakeMusicianWaveSet();
 // one part to choose on, the other to check the choice on.
 std::vector<NamedWave> HalfOf(const std::vector<NamedWave>& waves, int part);
 
+// Voice text of count waves spread over MakeWaveSet(), numbered from 0.
+std::string WaveSetVoiceText(int count);
+
 }  // namespace tembrix::testing

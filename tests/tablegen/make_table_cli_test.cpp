@@ -13,6 +13,7 @@
 #include "patch_render.h"
 #include "scratch_dir.h"
 #include "table_file.h"
+#include "wide_set.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -160,6 +161,70 @@ TEST(MakeTableCli, WritesEveryRecordInIndexOrder) {
             const std::size_t at = (static_cast<std::size_t>(record) * kBinsPerRecord + j) * 2;
             ASSERT_EQ(bytes[at] | (bytes[at + 1] << 8), expected[j])
                 << "record " << record << " bin " << j;
+        }
+    }
+}
+
+// --wide: the wider patch set's records and file (the set itself in
+// wide_set_test.cpp).
+TEST(WideSet, MakeTablePrintsAWideRecordAndRefusesOnesBeyondTheSet) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunMakeTable({"--wide", "--record", "1000"}, out, err), kExitDone) << err.str();
+    std::istringstream lines(out.str());
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "wide record 1000: MT 2 TL 40 FB 7 DT 1, carrier MT 2 DT 0");
+    const fmchip::RecordBins expected = RenderWideRecord(kWideFamilies[0], 1000).bins;
+    for (int row = 0; row < kBinsPerRecord / 16; ++row) {
+        int first = -1;
+        char colon = 0;
+        lines >> first >> colon;
+        ASSERT_EQ(first, row * 16);
+        for (int j = first; j < first + 16; ++j) {
+            int value = -1;
+            lines >> value;
+            EXPECT_EQ(value, expected[j]) << "bin " << j;
+        }
+    }
+
+    // An excluded record (modulator MT 1, TL 1, FB 6) says so.
+    std::ostringstream chaotic;
+    ASSERT_EQ(RunMakeTable({"--record", "1409", "--wide"}, chaotic, err), kExitDone);
+    EXPECT_NE(chaotic.str().find("excluded"), std::string::npos) << chaotic.str();
+
+    std::ostringstream none;
+    std::ostringstream why;
+    const std::string beyond = std::to_string(kWideRecordCount);
+    EXPECT_EQ(RunMakeTable({"--wide", "--record", beyond}, none, why), kExitUsage);
+    EXPECT_EQ(none.str(), "");
+    EXPECT_EQ(
+        why.str().rfind("tembrix-make-table: with --wide, record must be a number from 0 to " +
+                            std::to_string(kWideRecordCount - 1) + ", not '" + beyond + "'\n",
+                        0),
+        0u)
+        << why.str();
+}
+
+TEST(WideSet, MakeTableWritesTheSetThatLoads) {
+    const tembrix::testing::ScratchDir scratch;
+    const std::string path = scratch.File("fm_wide1.dat");
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunMakeTable({"--wide", path}, out, err), kExitDone) << err.str();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    WidePatchView view;
+    ASSERT_EQ(DecodeWidePatchSet(bytes, view), "");
+    EXPECT_EQ(view.families, std::vector<WideFamily>(kWideFamilies.begin(), kWideFamilies.end()));
+    for (int i : {0, 777, kWideRecordCount - 1}) {
+        const fmchip::RecordBins bins =
+            RenderWideRecord(kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)],
+                             i % kWideRecordsPerFamily)
+                .bins;
+        for (int j = 0; j < kBinsPerRecord; ++j) {
+            EXPECT_EQ(view.Bin(i, j), bins[j]);
         }
     }
 }

@@ -132,5 +132,18 @@ TEST(PreciseComment, GivesTheDistanceToOneDecimal) {
     }
 }
 
+TEST(FmVoiceWriter, NamesTheSourceBeforeTheHalfFrequencyWords) {
+    auto out = std::make_unique<TextBuffer>();
+    const std::int64_t plain = WriteFmVoiceBlock(*out, 0, 31, 0x35B2, 0, "@s16");
+    const std::int64_t half = WriteFmVoiceBlock(*out, plain, 5, 0, 1, "@s007");
+    const std::string text(reinterpret_cast<const char*>(out->data()),
+                           static_cast<std::size_t>(half));
+    EXPECT_EQ(plain, kPlainBlockBytes + 5);
+    EXPECT_EQ(half - plain, kHalfFrequencyBlockBytes + 6);
+    EXPECT_EQ(text.substr(0, 17), "@v31 = { ; @s16\r\n");
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(plain), 33),
+              "@v05 = { ; @s007 1/2 frequency\r\n;");
+}
+
 }  // namespace
 }  // namespace tembrix

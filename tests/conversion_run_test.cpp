@@ -19,23 +19,16 @@ std::string Voice(const std::string& header) {
     return testing::VoiceText(header);
 }
 
-class Run : public testing::SyntheticTableSuite {
+class Run : public testing::SyntheticRunSuite {
   protected:
     // Runs once and returns the one message shown.
     std::string Convert(const std::string& text, const std::string& offset = "15") {
-        shell_.clipboard = text;
         shell_.offsetText = offset;
-        shell_.messages.clear();
-        converter_.RunConversion(shell_);
-        EXPECT_EQ(shell_.messages.size(), 1u);
-        return shell_.messages.empty() ? "" : shell_.messages.back();
+        return RunOnce(text);
     }
     std::string NameLine() const {
         return shell_.clipboard->substr(0, shell_.clipboard->find('\r'));
     }
-
-    testing::TextShell shell_;
-    VoiceConverter converter_{prepared_->table()};
 };
 
 TEST(ParseOffsetText, ReadsTheLeadingDecimalNumber) {
@@ -77,16 +70,6 @@ TEST_F(Run, RecordsWhatItConverted) {
     EXPECT_FALSE(converter_.lastRun().converted);
     EXPECT_TRUE(converter_.lastRun().voices.empty());
     EXPECT_EQ(converter_.lastRun().status, "@s99 の出力番号 114 は範囲外です (0〜99)");
-}
-
-TEST(VoiceForRecord, TakesEachFieldFromTheIndex) {
-    const fmchip::FmVoice f = fmchip::VoiceForRecord(MakePatchIndex(5, 42, 6, 1));
-    EXPECT_EQ(f.modulator.multiple, 5);
-    EXPECT_EQ(f.totalLevel, 42);
-    EXPECT_EQ(f.feedback, 6);
-    EXPECT_EQ(f.modulator.halfSine, 1);
-    EXPECT_EQ(f.carrier.multiple, 1);
-    EXPECT_EQ(f.carrier.halfSine, 0);
 }
 
 TEST_F(Run, ConvertsOneVoice) {

@@ -34,23 +34,20 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
     return text;
 }
 
-class EnglishRun : public testing::SyntheticTableSuite {
+class EnglishRun : public testing::SyntheticRunSuite {
   protected:
     struct Outcome {
         std::string output;
         std::string status;
         ConversionRecord record;
     };
+    // Each run from a shell as it starts.
     Outcome Convert(Language language, const std::string& text, ConversionModes modes) {
-        VoiceConverter converter(prepared_->table());
-        converter.SetLanguage(language);
-        testing::TextShell shell;
-        shell.clipboard = text;
-        shell.modes = modes;
-        converter.RunConversion(shell);
-        EXPECT_EQ(shell.messages.size(), 1u);
-        return {shell.writes == 1 ? *shell.clipboard : "",
-                shell.messages.empty() ? "" : shell.messages[0], converter.lastRun()};
+        converter_.SetLanguage(language);
+        shell_ = testing::TextShell();
+        shell_.modes = modes;
+        const std::string status = RunOnce(text);
+        return {Output(), status, converter_.lastRun()};
     }
 };
 

@@ -1,7 +1,7 @@
 // Inputs a user may paste or leave beside the program, run through
 // tembrix-convert: each ends with its one message and exit status, and a
 // failure writes nothing. Empty input, a missing or "." table, a table that is
-// too short, capital "@S", "@v" headers and numbers above 99 are in cli_test.
+// too short, capital "@S", "@v" headers and numbers above 99 are in cli_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,4 +1,5 @@
-// Whole-text mode: every voice of a music source, and what was passed over.
+// Whole-text mode: the scanner that finds every voice of a music source and
+// what it passes over, and runs of the mode on music files.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -56,21 +57,15 @@ const std::string kPairs =
     " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 "
     "E0 F0";
 
-class WholeText : public testing::SyntheticTableSuite {
+class WholeText : public testing::SyntheticRunSuite {
   protected:
     std::string Convert(const std::string& text, bool wholeText, bool half = false,
                         const std::string& offset = "15") {
-        shell_.clipboard = text;
         shell_.modes.wholeText = wholeText;
         shell_.half = half;
         shell_.offsetText = offset;
-        shell_.messages.clear();
-        shell_.writes = 0;
-        converter_.RunConversion(shell_);
-        EXPECT_EQ(shell_.messages.size(), 1u);
-        return shell_.messages.empty() ? "" : shell_.messages.back();
+        return RunOnce(text);
     }
-    std::string Output() const { return shell_.writes == 1 ? *shell_.clipboard : ""; }
 
     // Each voice of the list converted on its own in the default mode.
     std::string EachAlone(const std::vector<std::string>& voices, bool half) {
@@ -81,9 +76,6 @@ class WholeText : public testing::SyntheticTableSuite {
         }
         return all;
     }
-
-    testing::TextShell shell_;
-    VoiceConverter converter_{prepared_->table()};
 };
 
 struct Fixture {
@@ -357,19 +349,6 @@ TEST_F(WholeText, SaysWhereTheTextWasCut) {
         EXPECT_EQ(Convert(text, true), expected);
         EXPECT_EQ(converter_.lastRun().textCut, c.full);
     }
-}
-
-TEST(FmVoiceWriter, NamesTheSourceBeforeTheHalfFrequencyWords) {
-    auto out = std::make_unique<TextBuffer>();
-    const std::int64_t plain = WriteFmVoiceBlock(*out, 0, 31, 0x35B2, 0, "@s16");
-    const std::int64_t half = WriteFmVoiceBlock(*out, plain, 5, 0, 1, "@s007");
-    const std::string text(reinterpret_cast<const char*>(out->data()),
-                           static_cast<std::size_t>(half));
-    EXPECT_EQ(plain, kPlainBlockBytes + 5);
-    EXPECT_EQ(half - plain, kHalfFrequencyBlockBytes + 6);
-    EXPECT_EQ(text.substr(0, 17), "@v31 = { ; @s16\r\n");
-    EXPECT_EQ(text.substr(static_cast<std::size_t>(plain), 33),
-              "@v05 = { ; @s007 1/2 frequency\r\n;");
 }
 
 TEST(FindFmVoiceDefinitions, FindsTheTextsOwnDefinitionsOutsideComments) {

@@ -1,0 +1,91 @@
+// The built-ins' lines of a voice and the song's plan: which voice plays
+// the one custom voice, and the texts that say so.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion_record.h"
+#include "song_plan.h"
+
+namespace tembrix {
+namespace {
+
+TEST(BuiltinTexts, WriteTheInstrumentAsTheMusicLanguageSelectsIt) {
+    EXPECT_EQ(BuiltinChoiceText({7, 4.14}), "@6 Trumpet 4.1 dB");
+    EXPECT_EQ(BuiltinChoiceText({1, 4.75}), "@0 Violin 4.8 dB");
+    EXPECT_EQ(BuiltinChoiceText({15, 12.0}), "@14 Electric Guitar 12.0 dB");
+    ConvertedVoice voice;
+    EXPECT_EQ(BuiltinsLine(voice, kJapaneseBuiltinTexts), "");
+    voice.builtins = {{7, 4.14}, {1, 4.75}, {10, 5.2}};
+    EXPECT_EQ(BuiltinsLine(voice, kJapaneseBuiltinTexts),
+              "; 内蔵: @6 Trumpet 4.1 dB, @0 Violin 4.8 dB, @9 Synthesizer 5.2 dB\r\n");
+}
+
+// A voice for the plan: its closest built-in and its custom voice's distance.
+ConvertedVoice PlanVoice(const std::string& source, int outputNumber, int builtin, double builtinDb,
+                         double customDb) {
+    ConvertedVoice v;
+    v.source = source;
+    v.outputNumber = outputNumber;
+    v.builtins = {{builtin, builtinDb}, {1, builtinDb + 1.0}, {2, builtinDb + 2.0}};
+    v.customDb = customDb;
+    return v;
+}
+
+TEST(SongPlan, GivesTheCustomVoiceToTheLargestGain) {
+    struct Case {
+        const char* what;
+        std::vector<ConvertedVoice> voices;
+        std::optional<std::size_t> custom;
+    };
+    const Case cases[] = {
+        {"largest gain, not closest custom voice",
+         {PlanVoice("@s0", 15, 12, 6.5, 1.0), PlanVoice("@s1", 16, 5, 3.4, 3.0),
+          PlanVoice("@s2", 17, 10, 9.0, 2.0)},
+         2},
+        {"a tie goes to the earlier wave",
+         {PlanVoice("@s0", 15, 12, 5.0, 1.0), PlanVoice("@s1", 16, 5, 6.0, 2.0)},
+         0},
+        {"no custom voice beats its built-in",
+         {PlanVoice("@s0", 15, 12, 3.0, 3.0), PlanVoice("@s1", 16, 5, 2.0, 4.5)},
+         std::nullopt},
+        {"one wave", {PlanVoice("@s7", 22, 7, 4.0, 3.9)}, 0},
+        {"no waves", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlanSong(c.voices).custom, c.custom) << c.what;
+    }
+}
+
+TEST(SongPlan, SaysWhichVoicePlaysWhatAndWhy) {
+    const std::vector<ConvertedVoice> voices = {
+        PlanVoice("@s3", 18, 7, 4.14, 3.0),
+        PlanVoice("@s1", 16, 1, 6.3, 2.0),
+        PlanVoice("@s2", 17, 10, 5.2, 4.0),
+    };
+    const SongPlan plan = PlanSong(voices);
+    EXPECT_EQ(SongPlanText(plan, voices, kJapaneseBuiltinTexts),
+              "; 曲の割り当て (カスタム音色は同時に 1 つ):\r\n"
+              "; @s3 → @6 Trumpet 4.1 dB\r\n"
+              "; @s1 → @v16 custom 2.0 dB\r\n"
+              "; @s2 → @9 Synthesizer 5.2 dB\r\n"
+              "; 理由: @s1 は最も近い内蔵音色 (@0 Violin 6.3 dB) よりカスタム音色が 4.3 dB "
+              "近く、その差がいちばん大きい波形です\r\n");
+    EXPECT_EQ(SongPlanSummary(plan, voices, kJapaneseBuiltinTexts),
+              "割り当て: カスタム音色 @v16 は @s1、ほか 2 波形は内蔵音色");
+
+    const std::vector<ConvertedVoice> served = {PlanVoice("@s0", 5, 12, 3.0, 3.5)};
+    const SongPlan none = PlanSong(served);
+    EXPECT_EQ(SongPlanText(none, served, kJapaneseBuiltinTexts),
+              "; 曲の割り当て (カスタム音色は同時に 1 つ):\r\n"
+              "; @s0 → @11 Vibraphone 3.0 dB\r\n"
+              "; 理由: どの波形も、最も近い内蔵音色がカスタム音色と同じかより近いので、"
+              "カスタム音色は使いません\r\n");
+    EXPECT_EQ(SongPlanSummary(none, served, kJapaneseBuiltinTexts),
+              "割り当て: すべて内蔵音色 (カスタム音色より近いか同じ)");
+}
+
+}  // namespace
+}  // namespace tembrix
