@@ -353,7 +353,10 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
             }
             return kExitNoTable;
         }
-    } else if (const std::string why = table.Load(choice.file, options.language); !why.empty()) {
+    } else if (const std::string why = CheckSpectrumTable(choice.file, options.language);
+               !why.empty()) {
+        // The table is checked before the input is read, as it always was;
+        // it is prepared only below, once there is something to convert.
         WriteLine(stderr, TableWarningText(choice, why, options.language));
         return kExitNoTable;
     }
@@ -367,6 +370,15 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     } else if (const std::string why = ReadInput(options.input, input); !why.empty()) {
         WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
         return kExitFailed;
+    }
+    // An empty text holds no voice, in any mode: such a run never reads the
+    // table, so preparing it (more than a millisecond) is left out.
+    const bool emptyText = options.waveFiles.empty() && (input.empty() || input.front() == 0);
+    if (!options.run.modes.precise && !emptyText) {
+        if (const std::string why = table.Load(choice.file, options.language); !why.empty()) {
+            WriteLine(stderr, TableWarningText(choice, why, options.language));
+            return kExitNoTable;
+        }
     }
     VoiceConverter converter(table.view(), precise.get());
     converter.SetLanguage(options.language);

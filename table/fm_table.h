@@ -72,4 +72,11 @@ void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table);
 std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& registry,
                               SpectrumTable& table, Language language = Language::kJapanese);
 
+// LoadSpectrumTable's checks alone, for a run that may need no table: the
+// same text for the same file, but nothing is prepared or kept. A whole
+// table is still read through, so that a file that cannot be read is
+// refused as loading refuses it; only the preparation is left out.
+std::string CheckSpectrumTable(const std::string& fileName,
+                               Language language = Language::kJapanese);
+
 }  // namespace tembrix
