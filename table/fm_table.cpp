@@ -166,6 +166,11 @@ void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table) {
     FinishPreparation(block, table);
 }
 
+const SpectrumTable& UnloadedSpectrumTable() {
+    static const SpectrumTable kUnloaded;
+    return kUnloaded;
+}
+
 void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds) {
     for (int e = 0; e < kPatchCount; ++e) {
         const std::uint16_t* v = table.Entry(e);

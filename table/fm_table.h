@@ -56,6 +56,10 @@ struct SpectrumTable {
     const std::uint16_t* Entry(int e) const { return values + e * kPreparedValuesPerEntry; }
 };
 
+// A table that holds no values, for a converter that never matches (its text
+// has no voice): constant, so it costs no memory until it is read.
+const SpectrumTable& UnloadedSpectrumTable();
+
 void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds);
 
 // Computes sums and flags, weights and packs the 16384 records of the block in
