@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,11 @@ std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes)
     return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize) + 1, bytes);
 }
 
+// Nothing before the first NUL: no mode finds a voice in it.
+bool IsEmptyText(const std::vector<std::uint8_t>& input) {
+    return input.empty() || input.front() == 0;
+}
+
 // The voices go to standard output as they are handed over, the status to
 // standard error.
 class StreamShell : public GivenTextShell {
@@ -269,7 +275,8 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
     const bool cut = input.size() > buffer &&
                      std::find(input.begin(), input.begin() + buffer, 0) == input.begin() + buffer;
     const bool full = run.converted && run.voices.size() == VoiceList::kCapacity;
-    const bool none = !run.converted && run.status == texts.noVoice;
+    // An empty text has no voice further on either.
+    const bool none = !run.converted && run.status == texts.noVoice && !IsEmptyText(input);
     if (cut) {
         WriteLine(stderr, std::string(texts.textCut));
     }
@@ -332,7 +339,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     const TableChoice choice = options.table.empty() ? ChooseTable(TableLocations::ForThisProgram())
                                                      : TableChoice(options.table);
     AllocationRegistry registry;
-    LoadedTable table(registry);
+    // Made only for a run that matches voices: an empty view is no small
+    // block of memory to clear.
+    std::optional<LoadedTable> table;
     // A precise run reads the table's records itself and needs no prepared
     // table; only the mode asked for is loaded, so each starts as fast as it can.
     std::unique_ptr<PrecisePatchSource> precise;
@@ -353,7 +362,10 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
             }
             return kExitNoTable;
         }
-    } else if (const std::string why = table.Load(choice.file, options.language); !why.empty()) {
+    } else if (const std::string why = CheckSpectrumTable(choice.file, options.language);
+               !why.empty()) {
+        // The table is checked before the input is read, as it always was;
+        // it is prepared only below, once there is something to convert.
         WriteLine(stderr, TableWarningText(choice, why, options.language));
         return kExitNoTable;
     }
@@ -368,7 +380,16 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
         return kExitFailed;
     }
-    VoiceConverter converter(table.view(), precise.get());
+    // An empty text holds no voice, in any mode: such a run never reads the
+    // table, so preparing it (more than a millisecond) is left out.
+    if (!options.run.modes.precise && !(options.waveFiles.empty() && IsEmptyText(input))) {
+        table.emplace(registry);
+        if (const std::string why = table->Load(choice.file, options.language); !why.empty()) {
+            WriteLine(stderr, TableWarningText(choice, why, options.language));
+            return kExitNoTable;
+        }
+    }
+    VoiceConverter converter(table ? table->view() : UnloadedSpectrumTable(), precise.get());
     converter.SetLanguage(options.language);
     const report::ChipPitch pitch = report::NoteChipPitch(options.note);
     converter.SetBuiltinPitch({pitch.fnumber, pitch.block, report::NoteName(options.note)});

@@ -61,6 +61,18 @@ if(TEMBRIX_GZIP)
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tembrix)
 endif()
 
+# lintian takes a position-independent program that needs no shared library
+# for a shared library without its dependencies; tembrix-convert is such a
+# program on purpose (cli/CMakeLists.txt), and says so to lintian.
+if(TEMBRIX_LINKS_STATIC_PIE)
+    file(WRITE ${PROJECT_BINARY_DIR}/lintian-overrides
+        "# A static position-independent program, for a quick start: it needs no\n"
+        "# shared library at all.\n"
+        "tembrix: shared-library-lacks-prerequisites [usr/bin/tembrix-convert]\n")
+    install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tembrix)
+endif()
+
 # An installation of the programs alone (scripts/run.sh builds only them)
 # installs these too.
 add_dependencies(tembrix_programs tembrix_manual_pages)

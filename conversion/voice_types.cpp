@@ -7,26 +7,30 @@
 
 namespace tembrix {
 
+TextBuffer::TextBuffer() : bytes_(static_cast<std::uint8_t*>(AllocateZeroedLargeBlock(kSize))) {
+    if (bytes_ == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+TextBuffer::~TextBuffer() {
+    FreeLargeBlock(bytes_);
+}
+
 std::int64_t TextBuffer::Load(std::span<const std::uint8_t> text) {
-    bytes_.fill(0);
     const std::size_t limit = std::min(text.size(), static_cast<std::size_t>(kSize));
     std::size_t length = 0;
     while (length < limit && text[length] != 0) {
         bytes_[length] = text[length];
         ++length;
     }
-    return static_cast<std::int64_t>(length);
-}
-
-void* TextBuffer::operator new(std::size_t size) {
-    if (void* block = AllocateLargeBlock(size)) {
-        return block;
+    // The bytes past the text that an earlier text or output may have set.
+    const auto end = static_cast<std::size_t>(unclearedEnd_);
+    if (length < end) {
+        std::fill(bytes_ + length, bytes_ + end, std::uint8_t{0});
     }
-    throw std::bad_alloc();
-}
-
-void TextBuffer::operator delete(void* block) noexcept {
-    FreeLargeBlock(block);
+    unclearedEnd_ = static_cast<std::int64_t>(length);
+    return unclearedEnd_;
 }
 
 }  // namespace tembrix

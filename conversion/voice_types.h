@@ -10,30 +10,40 @@
 namespace tembrix {
 
 // The one text buffer of a conversion: the input text is copied in, parsed,
-// and then overwritten from position 0 by the output text.
+// and then overwritten from position 0 by the output text. A new buffer holds
+// only NUL.
 class TextBuffer {
   public:
     static constexpr std::int64_t kSize = 1048576;
+
+    TextBuffer();
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer();
 
     // Reads at or beyond the end yield NUL, so scans may run past the text.
     std::uint8_t At(std::int64_t pos) const {
         return pos >= 0 && pos < kSize ? bytes_[static_cast<std::size_t>(pos)] : 0;
     }
-    std::uint8_t* data() { return bytes_.data(); }
-    const std::uint8_t* data() const { return bytes_.data(); }
+    // Writing through it may leave any byte set: the next Load clears them all.
+    std::uint8_t* data() {
+        unclearedEnd_ = kSize;
+        return bytes_;
+    }
+    const std::uint8_t* data() const { return bytes_; }
 
     // Clears the buffer to NUL, then copies text up to and including its first
     // NUL, at most kSize bytes and never past text's end. Returns the length:
     // the number of bytes before the NUL (kSize when none was copied).
     std::int64_t Load(std::span<const std::uint8_t> text);
 
-    // A megabyte that lives as long as its converter: taken as a large block
-    // (large_block.h), so that its first touch does not slow the start.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block) noexcept;
-
   private:
-    std::array<std::uint8_t, kSize> bytes_{};
+    // A megabyte that lives as long as its converter, taken zeroed as a large
+    // block (large_block.h): a short text touches a few of its pages, an
+    // empty one none, so a short run does not pay for the rest.
+    std::uint8_t* bytes_;
+    // Every byte from here on is NUL; Load clears no further.
+    std::int64_t unclearedEnd_ = 0;
 };
 
 // One wavetable voice as read from the text.

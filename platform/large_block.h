@@ -11,6 +11,10 @@ namespace tembrix {
 // hundreds. The contents are not set. One implementation per platform:
 // large_block_posix.cpp, large_block_generic.cpp.
 void* AllocateLargeBlock(std::size_t bytes);  // null when there is no memory
-void FreeLargeBlock(void* block);             // null is allowed
+// The same with every byte 0. Where the system hands out zeroed pages, no
+// page is touched: a block that is only read, or only partly written, costs
+// no faults for the rest.
+void* AllocateZeroedLargeBlock(std::size_t bytes);
+void FreeLargeBlock(void* block);  // either kind; null is allowed
 
 }  // namespace tembrix

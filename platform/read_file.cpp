@@ -13,13 +13,15 @@ std::string ReadFileBytes(const std::string& name, std::size_t limit,
     if (file == nullptr) {
         return name + ": " + std::strerror(errno);
     }
-    // The bytes grow with the input, so a short file costs little memory.
+    // The bytes grow with the input, from a page on, so a short or empty
+    // file costs little memory and few fresh pages.
+    constexpr std::size_t kFirstSlice = 4 * 1024;
     constexpr std::size_t kSlice = 64 * 1024;
     errno = 0;
     bool more = true;
     while (more && bytes.size() < limit) {
         const std::size_t have = bytes.size();
-        const std::size_t want = std::min(kSlice, limit - have);
+        const std::size_t want = std::min(std::clamp(have, kFirstSlice, kSlice), limit - have);
         bytes.resize(have + want);
         const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
         bytes.resize(have + got);

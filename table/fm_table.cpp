@@ -29,14 +29,12 @@ float Reciprocal(std::uint32_t v) {
 
 constexpr std::int32_t kRecordBytes = kBinsPerRecord * 2;
 
-// Sum, flag and packed values of record r, read from its file bytes. All bins
-// are read before any value is written, so the packed values may overlay the
-// record's own bytes. Written as plain loops over whole records, which the
-// compiler turns into vector code.
-void PrepareRecord(const std::uint8_t* record, int r, std::uint16_t* packed, SpectrumTable& table) {
-    // Bin 2k in the low half of pair[k], bin 2k + 1 in the high half: every
-    // loop below then walks one array with unit stride.
-    std::array<std::uint32_t, kPreparedValuesPerEntry> pair;
+// A record's bins in pairs: bin 2k in the low half of pair[k], bin 2k + 1 in
+// the high half, so that every loop walks one array with unit stride.
+using BinPairs = std::array<std::uint32_t, kPreparedValuesPerEntry>;
+
+BinPairs ReadBinPairs(const std::uint8_t* record) {
+    BinPairs pair;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(pair.data(), record, sizeof pair);
     } else {
@@ -44,7 +42,15 @@ void PrepareRecord(const std::uint8_t* record, int r, std::uint16_t* packed, Spe
             pair[k] = ReadLe16(record + 4 * k) | std::uint32_t{ReadLe16(record + 4 * k + 2)} << 16;
         }
     }
+    return pair;
+}
 
+struct RecordSums {
+    std::int32_t all;      // every bin
+    bool oddBinsOutweigh;  // the odd bins outweigh the even ones (bin 0 left out)
+};
+
+RecordSums SumRecord(const BinPairs& pair) {
     std::int32_t evenFrom0 = 0;  // bins 0, 2, ..., 126
     std::int32_t odd = 0;        // bins 1, 3, ..., 127
     for (int k = 0; k < kPreparedValuesPerEntry; ++k) {
@@ -52,8 +58,18 @@ void PrepareRecord(const std::uint8_t* record, int r, std::uint16_t* packed, Spe
         odd += static_cast<std::int32_t>(pair[k] >> 16);
     }
     const std::int32_t even = evenFrom0 - static_cast<std::int32_t>(pair[0] & 0xFFFF);
-    table.OddBinFlag[r] = 16 * odd > even ? 1 : 0;
-    table.EntrySum[r] = evenFrom0 + odd;
+    return {evenFrom0 + odd, 16 * odd > even};
+}
+
+// Sum, flag and packed values of record r, read from its file bytes. All bins
+// are read before any value is written, so the packed values may overlay the
+// record's own bytes. Written as plain loops over whole records, which the
+// compiler turns into vector code.
+void PrepareRecord(const std::uint8_t* record, int r, std::uint16_t* packed, SpectrumTable& table) {
+    const BinPairs pair = ReadBinPairs(record);
+    const RecordSums sums = SumRecord(pair);
+    table.OddBinFlag[r] = sums.oddBinsOutweigh ? 1 : 0;
+    table.EntrySum[r] = sums.all;
 
     // Only the even bins are kept. Upper bins weigh more: the factor
     // (2j - 16) / 16 grows by 1/8 a bin.
@@ -85,24 +101,57 @@ bool HasOrdinaryCandidate(const SpectrumTable& table) {
 }
 
 // Reads the 16384 records of an opened whole table a slice at a time, each
-// slice into the same small buffer, and prepares them into block.
-bool ReadAndPrepare(ReadOnlyFile& file, std::uint8_t* block, SpectrumTable& table) {
+// slice into the same small buffer, and hands each record to use(record, r);
+// false when the file could not be read.
+template <typename Use>
+bool ReadEachRecord(ReadOnlyFile& file, Use use) {
     constexpr int kRecordsPerSlice = 256;  // 64 KiB: few reads, and it stays in cache
     static_assert(kPatchCount % kRecordsPerSlice == 0);
     std::array<std::uint8_t, kRecordsPerSlice * kRecordBytes> slice;
-    auto* packed = reinterpret_cast<std::uint16_t*>(block);
     for (int first = 0; first < kPatchCount; first += kRecordsPerSlice) {
         const auto size = static_cast<std::int64_t>(slice.size());
         if (file.Read(slice.data(), size) != size) {
             return false;
         }
         for (int i = 0; i < kRecordsPerSlice; ++i) {
-            PrepareRecord(slice.data() + static_cast<std::ptrdiff_t>(i) * kRecordBytes, first + i,
-                          packed, table);
+            use(slice.data() + static_cast<std::ptrdiff_t>(i) * kRecordBytes, first + i);
         }
+    }
+    return true;
+}
+
+// Reads the records of an opened whole table and prepares them into block.
+bool ReadAndPrepare(ReadOnlyFile& file, std::uint8_t* block, SpectrumTable& table) {
+    auto* packed = reinterpret_cast<std::uint16_t*>(block);
+    if (!ReadEachRecord(file, [&](const std::uint8_t* record, int r) {
+            PrepareRecord(record, r, packed, table);
+        })) {
+        return false;
     }
     FinishPreparation(block, table);
     return true;
+}
+
+// The first checks of both loaders: "" with file open on a whole table,
+// else the refusal. A shorter file is loaded whole into registry all the
+// same, so that every outcome (texts, the block left in the registry) is
+// the loader's.
+std::string OpenWholeTable(ReadOnlyFile& file, const std::string& fileName,
+                           AllocationRegistry& registry, Language language) {
+    if (std::string why = OpenForLoading(file, fileName, language); !why.empty()) {
+        return why;
+    }
+    // The length as the loader sees it, cut to 32 bits.
+    const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(file.length()));
+    if (length >= kTableFileBytes) {
+        return "";
+    }
+    std::uint8_t* block = nullptr;
+    std::int32_t loaded = 0;
+    const std::string result = LoadWholeOpenFile(file, registry, &block, &loaded, 0, language);
+    // The matcher reads every one of the 16384 records: a shorter file
+    // would send it past the end of the block.
+    return result.empty() ? std::string(TableTextsFor(language).tableTooShort) : result;
 }
 
 }  // namespace
@@ -115,6 +164,11 @@ void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table) {
         PrepareRecord(block + static_cast<std::ptrdiff_t>(r) * kRecordBytes, r, packed, table);
     }
     FinishPreparation(block, table);
+}
+
+const SpectrumTable& UnloadedSpectrumTable() {
+    static const SpectrumTable kUnloaded;
+    return kUnloaded;
 }
 
 void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds) {
@@ -142,20 +196,8 @@ std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& r
     table.values = nullptr;
     table.bounds = nullptr;
     ReadOnlyFile file;
-    if (std::string why = OpenForLoading(file, fileName, language); !why.empty()) {
+    if (std::string why = OpenWholeTable(file, fileName, registry, language); !why.empty()) {
         return why;
-    }
-    // The length as the loader sees it, cut to 32 bits.
-    const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(file.length()));
-    if (length < kTableFileBytes) {
-        // Not a whole table: loaded whole all the same, so that every outcome
-        // (texts, the block left in the registry) is the loader's.
-        std::uint8_t* block = nullptr;
-        std::int32_t loaded = 0;
-        const std::string result = LoadWholeOpenFile(file, registry, &block, &loaded, 0, language);
-        // The matcher reads every one of the 16384 records: a shorter file
-        // would send it past the end of the block.
-        return result.empty() ? std::string(texts.tableTooShort) : result;
     }
     // Only the first kTableFileBytes are used; the rest is never read.
     auto* block = static_cast<std::uint8_t*>(registry.TrackedAlloc(kPreparedBlockBytes));
@@ -173,6 +215,32 @@ std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& r
     table.values = nullptr;
     table.bounds = nullptr;
     return std::string(texts.tableWithoutCandidates);
+}
+
+std::string CheckSpectrumTable(const std::string& fileName, Language language) {
+    const TableTexts& texts = TableTextsFor(language);
+    // Whatever a refused file leaves in it is freed on return.
+    AllocationRegistry registry;
+    ReadOnlyFile file;
+    if (std::string why = OpenWholeTable(file, fileName, registry, language); !why.empty()) {
+        return why;
+    }
+    // The block that preparing takes, taken and given back untouched, so that
+    // a lack of memory is told now, as loading tells it.
+    if (registry.TrackedAlloc(kPreparedBlockBytes) == nullptr) {
+        return std::string(texts.noMemory);
+    }
+    registry.TrackedAlloc(0);
+    // Read through, as loading reads, but only until an ordinary candidate
+    // turns up is any record looked at.
+    bool candidate = false;
+    if (!ReadEachRecord(file, [&](const std::uint8_t* record, int r) {
+            candidate = candidate || (PatchMultiple(static_cast<FmPatchIndex>(r)) != 0 &&
+                                      !SumRecord(ReadBinPairs(record)).oddBinsOutweigh);
+        })) {
+        return std::string(texts.readError);
+    }
+    return candidate ? "" : std::string(texts.tableWithoutCandidates);
 }
 
 }  // namespace tembrix

@@ -56,6 +56,10 @@ struct SpectrumTable {
     const std::uint16_t* Entry(int e) const { return values + e * kPreparedValuesPerEntry; }
 };
 
+// A table that holds no values, for a converter that never matches (its text
+// has no voice): constant, so it costs no memory until it is read.
+const SpectrumTable& UnloadedSpectrumTable();
+
 void BuildEntryBounds(const SpectrumTable& table, EntryBounds& bounds);
 
 // Computes sums and flags, weights and packs the 16384 records of the block in
@@ -71,5 +75,12 @@ void PrepareSpectrumTable(std::uint8_t* block, SpectrumTable& table);
 // fresh memory; any other file is loaded whole, as LoadWholeFile does.
 std::string LoadSpectrumTable(const std::string& fileName, AllocationRegistry& registry,
                               SpectrumTable& table, Language language = Language::kJapanese);
+
+// LoadSpectrumTable's checks alone, for a run that may need no table: the
+// same text for the same file, but nothing is prepared or kept. A whole
+// table is still read through, so that a file that cannot be read is
+// refused as loading refuses it; only the preparation is left out.
+std::string CheckSpectrumTable(const std::string& fileName,
+                               Language language = Language::kJapanese);
 
 }  // namespace tembrix

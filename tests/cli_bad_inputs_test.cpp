@@ -333,21 +333,28 @@ TEST_F(BadInputs, UnusableTablesStopBeforeAnyConversion) {
         {"all records flagged", testing::ToFileBytes(flagged), "選択できる音色がありません"},
         {"longer than needed", longer, ""},
     };
-    const Outcome usual = Convert("", voices);
-    ASSERT_EQ(usual.status, 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testing::WriteFile((*dir_ / "case.dat").string(), c.file);
-        const Outcome o = Convert("--table case.dat", voices);
-        if (c.reason.empty()) {
-            EXPECT_EQ(o.status, 0);
-            EXPECT_EQ(o.out, usual.out);
-            EXPECT_EQ(o.err, usual.err);
-            continue;
+    // A text with no voice to convert never needs the table, but is refused
+    // all the same when the table is: empty, or with a NUL first.
+    const std::pair<const char*, std::string> inputs[] = {
+        {"voices", voices}, {"empty text", ""}, {"NUL first", std::string(1, '\0') + voices}};
+    for (const auto& [label, input] : inputs) {
+        SCOPED_TRACE(label);
+        const Outcome usual = Convert("", input);
+        ASSERT_EQ(usual.status, input == voices ? 0 : 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            testing::WriteFile((*dir_ / "case.dat").string(), c.file);
+            const Outcome o = Convert("--table case.dat", input);
+            if (c.reason.empty()) {
+                EXPECT_EQ(o.status, usual.status);
+                EXPECT_EQ(o.out, usual.out);
+                EXPECT_EQ(o.err, usual.err);
+                continue;
+            }
+            EXPECT_EQ(o.status, 3);
+            EXPECT_EQ(o.err, "fm_table1.dat ファイルを読み込めませんでした\n" + c.reason + "\n");
+            EXPECT_EQ(o.out, "");
         }
-        EXPECT_EQ(o.status, 3);
-        EXPECT_EQ(o.err, "fm_table1.dat ファイルを読み込めませんでした\n" + c.reason + "\n");
-        EXPECT_EQ(o.out, "");
     }
 }
 

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -306,7 +307,16 @@ TEST(LoadSpectrumTable, AcceptsAWholeTableAndRefusesWhatTheMatcherCannotUse) {
         SpectrumTable table;
         EXPECT_EQ(LoadSpectrumTable(name, registry, table), c.expected);
         EXPECT_EQ(table.values != nullptr, c.expected.empty());
+        // The check alone refuses the same files in the same words.
+        EXPECT_EQ(CheckSpectrumTable(name), c.expected);
+        EXPECT_EQ(CheckSpectrumTable(name, Language::kEnglish),
+                  LoadSpectrumTable(name, registry, table, Language::kEnglish));
     }
+    AllocationRegistry registry;
+    SpectrumTable table;
+    const std::string missing = LoadSpectrumTable(dir.File("missing.dat"), registry, table);
+    EXPECT_NE(missing, "");
+    EXPECT_EQ(CheckSpectrumTable(dir.File("missing.dat")), missing);
 }
 
 // Loading reads a whole table a slice at a time and prepares it straight into
@@ -329,6 +339,18 @@ TEST(LoadSpectrumTable, PreparesWhileReadingAsThePreparationInPlace) {
     // The bounds follow the values in the same block, as in place.
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(loaded.bounds),
               reinterpret_cast<const std::uint8_t*>(loaded.values) + kPreparedValueBytes);
+}
+
+TEST(LargeBlock, ZeroedBlocksReadAsZeroAndAreUsable) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{1} << 20, std::size_t{5} << 20}) {
+        SCOPED_TRACE(size);
+        auto* block = static_cast<std::uint8_t*>(AllocateZeroedLargeBlock(size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(std::count(block, block + size, 0), static_cast<std::ptrdiff_t>(size));
+        std::memset(block, 0x5A, size);
+        EXPECT_EQ(block[size - 1], 0x5A);
+        FreeLargeBlock(block);
+    }
 }
 
 TEST(LargeBlock, EveryByteAskedForIsUsable) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,6 +56,49 @@ constexpr std::int8_t kSamples[32] = {0,   16,   32,   48,   64,  80,  96,  112,
 std::string Voice(const std::string& header = "@s3 = {", const std::string& pairs = kPairs,
                   const std::string& end = " }\r\n") {
     return testing::VoiceText(header, {pairs}, "", end);
+}
+
+// Every Load leaves the text and NUL after it, whatever the buffer held:
+// a longer text before, or output written anywhere through data().
+TEST(TextBuffer, EachLoadLeavesOnlyItsTextAndNulAfterIt) {
+    struct Step {
+        const char* what;
+        std::string text;
+        std::int64_t writeAt;  // -1: nothing written through data() before the load
+        std::int64_t length;
+    };
+    const std::int64_t last = TextBuffer::kSize - 1;
+    const Step steps[] = {
+        {"a text", "@s1 = { 00 }", -1, 12},
+        {"a shorter one", "@s", -1, 2},
+        {"after output at the end", "x", last, 1},
+        {"after output in the middle", "", 4096 * 3 + 5, 0},
+        {"a NUL inside", std::string("ab\0cd", 5), -1, 2},
+        {"the whole buffer", std::string(TextBuffer::kSize, 'z'), -1, TextBuffer::kSize},
+        {"an empty text after it", "", -1, 0},
+    };
+    const auto buffer = std::make_unique<TextBuffer>();
+    const TextBuffer& view = *buffer;
+    for (const std::int64_t at : {std::int64_t{0}, std::int64_t{4096}, last}) {
+        ASSERT_EQ(buffer->At(at), 0) << "a new buffer, at " << at;
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.writeAt >= 0) {
+            buffer->data()[step.writeAt] = 'w';
+        }
+        const auto length = buffer->Load(
+            {reinterpret_cast<const std::uint8_t*>(step.text.data()), step.text.size()});
+        ASSERT_EQ(length, step.length);
+        const std::uint8_t* const bytes = view.data();
+        const std::string kept(reinterpret_cast<const char*>(bytes),
+                               static_cast<std::size_t>(length));
+        EXPECT_EQ(kept, step.text.substr(0, static_cast<std::size_t>(length)));
+        // Not a byte set past the text, wherever earlier steps set them.
+        EXPECT_EQ(std::find_if(bytes + length, bytes + TextBuffer::kSize,
+                               [](std::uint8_t b) { return b != 0; }),
+                  bytes + TextBuffer::kSize);
+    }
 }
 
 class Parser : public ::testing::Test {
