@@ -7,6 +7,7 @@
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "side_by_side.h"
 #include "song_plan.h"
 #include "voice_parser.h"
@@ -301,7 +302,7 @@ void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
             converted.halfFrequency = false;
             converted.preciseDistance = preciseMatches_[v].distance;
         } else {
-            converted.fields = fmchip::VoiceForRecord(matches_[v].index);
+            converted.fields = VoiceForRecord(matches_[v].index);
             converted.halfFrequency = matches_[v].halfFrequency != 0;
             converted.preciseDistance.reset();
         }
@@ -374,7 +375,7 @@ void VoiceConverter::MatchBuiltins(std::size_t slot, bool precise) {
         customDb_[slot] = preciseMatches_[slot].distance.logSpectralDb;
     } else {
         const MatchResult& match = matches_[slot];
-        const fmchip::RecordBins record = fmchip::RenderRecord(match.index);
+        const RecordBins record = RenderRecord(match.index);
         customDb_[slot] = MeasureDistance(WaveHarmonics(samples),
                                           RecordHarmonics(record, match.halfFrequency != 0))
                               .logSpectralDb;

@@ -81,24 +81,4 @@ FmVoice HeldVoice() {
     return voice;
 }
 
-FmVoice VoiceForRecord(FmPatchIndex index) {
-    FmVoice voice = HeldVoice();
-    voice.totalLevel = PatchTotalLevel(index);
-    voice.feedback = PatchFeedback(index);
-    voice.modulator.multiple = PatchMultiple(index);
-    voice.modulator.halfSine = PatchHalfSine(index);
-    return voice;
-}
-
-FmVoice VoiceForWideRecord(const WideFamily& family, int record) {
-    FmVoice voice = HeldVoice();
-    voice.totalLevel = WideTotalLevel(record);
-    voice.feedback = WideFeedback(record);
-    voice.modulator.multiple = family.modulatorMultiple;
-    voice.modulator.halfSine = WideModulatorHalfSine(record);
-    voice.carrier.multiple = family.carrierMultiple;
-    voice.carrier.halfSine = family.carrierHalfSine ? 1 : 0;
-    return voice;
-}
-
 }  // namespace tembrix::fmchip

@@ -3,15 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "fm_patch_index.h"
 #include "opll_channel.h"
 #include "opll_voice.h"
-#include "wide_patch_file.h"
 
 // An FM voice as the voice text writes it (`@vN = { TL,FB / AR,DR,SL,RR,KL,MT,
-// AM,VB,EG,KR,DT` for the modulator, then the carrier `}`), the one mapping
-// between those fields and the chip's registers, and the voices the tables'
-// records hold.
+// AM,VB,EG,KR,DT` for the modulator, then the carrier `}`) and the one mapping
+// between those fields and the chip's registers.
 namespace tembrix::fmchip {
 
 // One operator's columns, in the order the text writes them.
@@ -59,14 +56,6 @@ struct FmVoice {
 // (AR 15, DR 0) and held while the key is on (the sustained EG type), the
 // carrier silenced at once at key-off (RR 15).
 FmVoice HeldVoice();
-
-// The patch of a record of fm_table1.dat: the modulator's MT, TL and DT and
-// FB from the index, the carrier at MT 1 with the full sine; HeldVoice()'s
-// envelope.
-FmVoice VoiceForRecord(FmPatchIndex index);
-
-// The patch of record r of a family of fm_wide1.dat, in the same envelope.
-FmVoice VoiceForWideRecord(const WideFamily& family, int record);
 
 // A column of the text: its heading, its largest value and its field.
 struct FmColumn {

@@ -79,13 +79,9 @@ DacWindow RenderWindow(const ChannelPatch& patch) {
     return levels;
 }
 
-DacWindow RenderWindow(FmPatchIndex index) {
-    return RenderWindow(PatchForVoice(VoiceForRecord(index)));
-}
-
-RecordBins SpectrumBinsDirect(const DacWindow& levels) {
-    RecordBins bins{};
-    for (int j = 0; j < kBinsPerRecord; ++j) {
+WindowBins SpectrumBinsDirect(const DacWindow& levels) {
+    WindowBins bins{};
+    for (int j = 0; j < kWindowBins; ++j) {
         std::int64_t re = 0;
         std::int64_t im = 0;
         for (int n = 0; n < kWindowSamples; ++n) {
@@ -97,7 +93,7 @@ RecordBins SpectrumBinsDirect(const DacWindow& levels) {
     return bins;
 }
 
-RecordBins SpectrumBins(const DacWindow& x) {
+WindowBins SpectrumBins(const DacWindow& x) {
     // Fold the samples at n, 256 − n, 256 + n and 512 − n (n = 1 … 127) onto
     // one twiddle each: cos and sin of 2πj·(512 − n)/512 are those of n, with
     // sin negated; at 256 ± n they gain the sign s = (−1)^j, sin also negated
@@ -117,8 +113,8 @@ RecordBins SpectrumBins(const DacWindow& x) {
         odd[1][n] = sinOuter - sinInner;
     }
 
-    RecordBins bins{};
-    for (int j = 0; j < kBinsPerRecord; ++j) {
+    WindowBins bins{};
+    for (int j = 0; j < kWindowBins; ++j) {
         const int parity = j & 1;
         const int sign = parity != 0 ? -1 : 1;
         // n = 0 and 256 (no sine), n = 128 and 384.
@@ -137,10 +133,6 @@ RecordBins SpectrumBins(const DacWindow& x) {
         bins[j] = BinValue(re, im);
     }
     return bins;
-}
-
-RecordBins RenderRecord(FmPatchIndex index) {
-    return SpectrumBins(RenderWindow(index));
 }
 
 }  // namespace tembrix::fmchip

@@ -1,5 +1,6 @@
 #include "furnace_files.h"
 
+#include "converted_voice_output.h"
 #include "file_output.h"
 #include "furnace_instrument.h"
 

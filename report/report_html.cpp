@@ -10,6 +10,7 @@
 #include <vector>
 #include <version>
 
+#include "converted_voice_output.h"
 #include "file_output.h"
 #include "fm_voice_writer.h"
 #include "furnace_instrument.h"

@@ -7,6 +7,7 @@
 #include "conversion_record.h"
 #include "harmonic_distance.h"
 #include "patch_render.h"
+#include "record_voice.h"
 
 // What a converted voice sounds like on the FM chip model, next to its wave:
 // the steady-state waveform and spectrum, the distances, and the waveform
@@ -52,7 +53,7 @@ struct WaveFit {
 struct VoiceAnalysis {
     // Two note periods of DAC levels (+-1 ... +-256), settled.
     fmchip::DacWindow window{};
-    fmchip::RecordBins bins{};
+    RecordBins bins{};
     // Samples of the window in one period of the wave's pitch: 256, or 512
     // for a half-frequency voice, which sounds an octave lower.
     int period = 0;

@@ -1,7 +1,7 @@
-// tembrix-make-matcher-constants: prints conversion/matcher_constants.h.
+// tembrix-make-matcher-constants: prints matching/matcher_constants.h.
 // Run once when the constants' definition changes:
-//   tembrix-make-matcher-constants > conversion/matcher_constants.h
-//   clang-format -i conversion/matcher_constants.h
+//   tembrix-make-matcher-constants > matching/matcher_constants.h
+//   clang-format -i matching/matcher_constants.h
 #include <iostream>
 
 #include "matcher_constant_maker.h"

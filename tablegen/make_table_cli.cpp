@@ -8,6 +8,7 @@
 #include "fill_in.h"
 #include "make_table_texts.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "table_file.h"
 #include "wide_set.h"
 
@@ -91,7 +92,7 @@ void PrintHelp(std::ostream& out) {
         << "Exit status: 0 done, 1 the file could not be written, 2 bad usage.\n";
 }
 
-void PrintBins(const fmchip::RecordBins& bins, std::ostream& out) {
+void PrintBins(const RecordBins& bins, std::ostream& out) {
     for (int j = 0; j < kBinsPerRecord; ++j) {
         if (j % kBinsPerLine == 0) {
             out << std::setw(3) << j << ":";
@@ -108,7 +109,7 @@ void PrintRecord(int record, std::ostream& out) {
     out << "record " << record << ": MT " << PatchMultiple(index) << " TL "
         << PatchTotalLevel(index) << " FB " << PatchFeedback(index) << " DT "
         << PatchHalfSine(index) << "\n";
-    PrintBins(fmchip::RenderRecord(index), out);
+    PrintBins(RenderRecord(index), out);
 }
 
 void PrintWideRecord(int record, std::ostream& out) {

@@ -7,7 +7,7 @@
 namespace tembrix::tablegen {
 
 // The matcher's fixed numbers, computed with the C library's cos, sin and pow.
-// They are written once into conversion/matcher_constants.h, so that the
+// They are written once into matching/matcher_constants.h, so that the
 // matcher gives the same results whatever maths library a platform links;
 // a test checks that header against this computation, bit for bit.
 struct MatcherConstants {
@@ -30,7 +30,7 @@ struct MatcherConstants {
 
 MatcherConstants ComputeMatcherConstants();
 
-// conversion/matcher_constants.h: the constants as exact hexadecimal
+// matching/matcher_constants.h: the constants as exact hexadecimal
 // floating-point literals (before clang-format lays them out).
 std::string MatcherConstantsHeader(const MatcherConstants& constants);
 

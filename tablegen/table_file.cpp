@@ -6,6 +6,7 @@
 #include "fill_in.h"
 #include "make_table_texts.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "replace_file.h"
 #include "wide_set.h"
 
@@ -15,7 +16,7 @@ std::vector<std::uint8_t> BuildTableBytes() {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(kTableFileBytes));
     for (int index = 0; index < kPatchCount; ++index) {
-        for (std::uint16_t bin : fmchip::RenderRecord(static_cast<FmPatchIndex>(index))) {
+        for (std::uint16_t bin : RenderRecord(static_cast<FmPatchIndex>(index))) {
             bytes.push_back(static_cast<std::uint8_t>(bin & 0xFF));
             bytes.push_back(static_cast<std::uint8_t>(bin >> 8));
         }

@@ -1,4 +1,5 @@
 #include "wide_set.h"
+#include "record_voice.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -17,7 +18,7 @@ fmchip::DacWindow NextWindow(fmchip::Channel& channel) {
 }  // namespace
 
 WideRecord RenderWideRecord(const WideFamily& family, int record) {
-    fmchip::Channel channel(fmchip::PatchForVoice(fmchip::VoiceForWideRecord(family, record)));
+    fmchip::Channel channel(fmchip::PatchForVoice(VoiceForWideRecord(family, record)));
     for (int n = 0; n < fmchip::kSettleSamples; ++n) {
         channel.Step();
     }

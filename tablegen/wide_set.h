@@ -4,6 +4,7 @@
 
 #include "opll_channel.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "wide_patch_file.h"
 
 // fm_wide1.dat: the patches precise matching adds to fm_table1.dat, rendered
@@ -44,7 +45,7 @@ inline constexpr int kWideRecordCount =
 // so that what is measured is what plays. Strong feedback (FB 6-7) on a loud
 // modulator can keep the loop chaotic; such records are excluded.
 struct WideRecord {
-    fmchip::RecordBins bins{};
+    RecordBins bins{};
     bool usable = false;
 };
 WideRecord RenderWideRecord(const WideFamily& family, int record);

@@ -11,6 +11,7 @@
 #include "argument_texts.h"
 #include "cli_texts.h"
 #include "conversion_texts.h"
+#include "format_texts.h"
 #include "japanese_text.h"
 #include "make_table_texts.h"
 #include "render_texts.h"
@@ -63,15 +64,20 @@ TEST(TextCatalogues, ConversionTexts) {
                             TEMBRIX_FIELD(T, textAndWavesDropped),
                             TEMBRIX_FIELD(T, preciseSetUnavailable),
                             TEMBRIX_FIELD(T, outputNumberOutOfRange),
-                            TEMBRIX_FIELD(T, listHeading),
-                            TEMBRIX_FIELD(T, listMore),
                             TEMBRIX_FIELD(T, sharedNumbersHeading),
                             TEMBRIX_FIELD(T, sharedNumberLine),
                             TEMBRIX_FIELD(T, definedNumbersHeading),
                             TEMBRIX_FIELD(T, definedNumberLine),
                             TEMBRIX_FIELD(T, chosenOffset),
                             TEMBRIX_FIELD(T, noFreeOffset),
-                            TEMBRIX_FIELD(T, refusedFilesHeading),
+                            TEMBRIX_FIELD(T, refusedFilesHeading)});
+}
+
+TEST(TextCatalogues, FormatTexts) {
+    using T = FormatTexts;
+    CheckWholeCatalogue<T>(kJapaneseFormatTexts, kEnglishFormatTexts,
+                           {TEMBRIX_FIELD(T, listHeading),
+                            TEMBRIX_FIELD(T, listMore),
                             TEMBRIX_FIELD(T, skippedHeading),
                             TEMBRIX_FIELD(T, skippedLine),
                             TEMBRIX_FIELD(T, noNumber),
@@ -204,6 +210,7 @@ TEST(TextCatalogues, CommandLineTexts) {
 TEST(TextCatalogues, ChosenByLanguage) {
     EXPECT_EQ(&ConversionTextsFor(Language::kJapanese), &kJapaneseConversionTexts);
     EXPECT_EQ(&ConversionTextsFor(Language::kEnglish), &kEnglishConversionTexts);
+    EXPECT_EQ(&FormatTextsFor(Language::kEnglish), &kEnglishFormatTexts);
     EXPECT_EQ(&BuiltinTextsFor(Language::kEnglish), &kEnglishBuiltinTexts);
     EXPECT_EQ(&TableTextsFor(Language::kEnglish), &kEnglishTableTexts);
     EXPECT_EQ(&report::ReportTextsFor(Language::kEnglish), &report::kEnglishReportTexts);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "context_menu_texts.h"
+#include "converted_voice_output.h"
 #include "core_output.h"
 #include "fake_clipboard.h"
 #include "furnace_instrument.h"

@@ -3,12 +3,13 @@
 
 #include "fm_patch_index.h"
 #include "fm_voice.h"
+#include "record_voice.h"
 
 namespace tembrix {
 namespace {
 
 TEST(VoiceForRecord, TakesEachFieldFromTheIndex) {
-    const fmchip::FmVoice f = fmchip::VoiceForRecord(MakePatchIndex(5, 42, 6, 1));
+    const fmchip::FmVoice f = VoiceForRecord(MakePatchIndex(5, 42, 6, 1));
     EXPECT_EQ(f.modulator.multiple, 5);
     EXPECT_EQ(f.totalLevel, 42);
     EXPECT_EQ(f.feedback, 6);

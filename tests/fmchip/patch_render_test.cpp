@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patch_render.h"
+#include "record_voice.h"
 
 namespace tembrix::fmchip {
 namespace {
@@ -33,7 +34,7 @@ std::vector<NamedWindow> SampleWindows() {
     };
     for (int index = 0; index < kPatchCount; index += 97) {
         windows.push_back(
-            {"record " + std::to_string(index), RenderWindow(static_cast<FmPatchIndex>(index))});
+            {"record " + std::to_string(index), RenderRecordWindow(static_cast<FmPatchIndex>(index))});
     }
     return windows;
 }
@@ -85,15 +86,15 @@ TEST(PatchSpectrum, DuplicateMultipleCodesRenderTheSame) {
         for (int fb = 0; fb <= 7; ++fb) {
             for (int tl : {0, 14, 40, 63}) {
                 for (int mt : {11, 13, 15}) {
-                    ASSERT_EQ(RenderWindow(MakePatchIndex(mt, tl, fb, dt)),
-                              RenderWindow(MakePatchIndex(mt - 1, tl, fb, dt)))
+                    ASSERT_EQ(RenderRecordWindow(MakePatchIndex(mt, tl, fb, dt)),
+                              RenderRecordWindow(MakePatchIndex(mt - 1, tl, fb, dt)))
                         << "MT " << mt << " TL " << tl << " FB " << fb << " DT " << dt;
                 }
             }
         }
     }
     // The comparison sees the multiple at all.
-    EXPECT_NE(RenderWindow(MakePatchIndex(10, 0, 0, 0)), RenderWindow(MakePatchIndex(12, 0, 0, 0)));
+    EXPECT_NE(RenderRecordWindow(MakePatchIndex(10, 0, 0, 0)), RenderRecordWindow(MakePatchIndex(12, 0, 0, 0)));
 }
 
 }  // namespace

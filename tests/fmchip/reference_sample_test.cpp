@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "patch_render.h"
+#include "record_voice.h"
 
 namespace tembrix::tablegen {
 namespace {
@@ -21,7 +22,7 @@ constexpr int kTolerance = 1;
 
 struct ReferenceEntry {
     std::uint32_t index;
-    fmchip::RecordBins bins;
+    RecordBins bins;
 };
 
 std::vector<ReferenceEntry> ReadSample(const char* path) {
@@ -51,8 +52,8 @@ TEST(ReferenceSample, EveryBinWithinOne) {
     int differing = 0;
     for (const auto& entry : sample) {
         ASSERT_LT(entry.index, static_cast<std::uint32_t>(kPatchCount));
-        const fmchip::RecordBins ours =
-            fmchip::RenderRecord(static_cast<FmPatchIndex>(entry.index));
+        const RecordBins ours =
+            RenderRecord(static_cast<FmPatchIndex>(entry.index));
         int recordLargest = 0;
         int worstBin = 0;
         for (int j = 0; j < kBinsPerRecord; ++j) {

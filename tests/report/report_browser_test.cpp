@@ -20,10 +20,12 @@
 
 #include "allocation_registry.h"
 #include "command_run.h"
+#include "converted_voice_output.h"
 #include "expected_levels.h"
 #include "fm_table.h"
 #include "fm_voice_writer.h"
 #include "furnace_instrument.h"
+#include "record_voice.h"
 #include "report_html.h"
 #include "scratch_dir.h"
 #include "text_shell.h"
@@ -297,13 +299,13 @@ TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
     half.source = "@s<1>";
     half.outputNumber = 40;
     half.samples = Shape([](double t) { return 70 * std::sin(t) + 50 * std::sin(2 * t + 0.4); });
-    half.fields = fmchip::VoiceForRecord(MakePatchIndex(0, 22, 3, 0));
+    half.fields = VoiceForRecord(MakePatchIndex(0, 22, 3, 0));
     half.halfFrequency = true;
     ConvertedVoice saw;
     saw.source = "@s2";
     saw.outputNumber = 41;
     saw.samples = Shape([](double t) { return 127 - 255 * t / (2 * std::numbers::pi); });
-    saw.fields = fmchip::VoiceForRecord(MakePatchIndex(1, 34, 7, 0));
+    saw.fields = VoiceForRecord(MakePatchIndex(1, 34, 7, 0));
     record.voices = {half, saw};
     ASSERT_EQ(WriteReport(record, dir_ / "half.html"), "");
     Check(dir_ / "half.html", record);

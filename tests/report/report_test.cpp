@@ -16,12 +16,14 @@
 #include "allocation_registry.h"
 #include "command_run.h"
 #include "conversion_run.h"
+#include "converted_voice_output.h"
 #include "file_output.h"
 #include "fm_table.h"
 #include "furnace_instrument.h"
 #include "note.h"
 #include "opll_voice.h"
 #include "precise_patch_source.h"
+#include "record_voice.h"
 #include "report_html.h"
 #include "scratch_dir.h"
 #include "song_plan.h"
@@ -248,7 +250,7 @@ TEST(ReportPage, EachVoiceLinksItsInstrumentFile) {
     ConversionRecord record;
     record.converted = true;
     record.voices.push_back(Voice("saw.fuw", Sine(0.3), QuietModulator()));
-    record.voices.push_back(Voice("bank.WS #3", Sine(1.0), fmchip::VoiceForRecord(16383)));
+    record.voices.push_back(Voice("bank.WS #3", Sine(1.0), VoiceForRecord(16383)));
     record.voices[1].outputNumber = 7;
     const std::string page = ReportHtml(record);
     const std::string open = "<a download=\"";
@@ -351,7 +353,7 @@ TEST(ReportPage, ShowsOneLanguage) {
     Samples spiky{};
     spiky[0] = 127;
     record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator(), true));
-    record.voices.push_back(Voice("@s2", spiky, fmchip::VoiceForRecord(0x2C5B)));
+    record.voices.push_back(Voice("@s2", spiky, VoiceForRecord(0x2C5B)));
     // With the built-ins and the plan too.
     record.modes.builtin = true;
     record.modes.wholeText = true;
@@ -465,7 +467,7 @@ TEST(ReportPage, FullRunStaysWithinTwoMebibytes) {
         for (int n = 0; n < 32; ++n) {
             s[static_cast<std::size_t>(n)] = static_cast<std::int8_t>((n * (v + 7) * 37) % 256);
         }
-        fmchip::FmVoice f = fmchip::VoiceForRecord(static_cast<FmPatchIndex>(v * 61 % 16384));
+        fmchip::FmVoice f = VoiceForRecord(static_cast<FmPatchIndex>(v * 61 % 16384));
         record.voices.push_back(Voice("@s" + std::to_string(v), s, f, v % 3 == 0));
     }
     const std::string page = ReportHtml(record);
@@ -476,9 +478,9 @@ TEST(ReportPage, FullRunStaysWithinTwoMebibytes) {
 TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
     for (int index : {0, 0x3F1, 0x1234, 0x2C5B, 16383}) {
         const auto patch = static_cast<FmPatchIndex>(index);
-        const ConvertedVoice voice = Voice("@s1", Sine(0.0), fmchip::VoiceForRecord(patch));
+        const ConvertedVoice voice = Voice("@s1", Sine(0.0), VoiceForRecord(patch));
         const VoiceAnalysis a = AnalyseVoice(voice);
-        EXPECT_EQ(a.bins, fmchip::RenderRecord(patch)) << index;
+        EXPECT_EQ(a.bins, RenderRecord(patch)) << index;
         const SpectralDistance d =
             MeasureDistance(WaveHarmonics(voice.samples), RecordHarmonics(a.bins, false));
         EXPECT_EQ(a.distance.logSpectralDb, d.logSpectralDb) << index;
@@ -492,7 +494,7 @@ TEST(VoiceAnalysis, RendersTheVoiceAsTheTableRecordsIt) {
 // the model's note has fallen silent, and no point out of order.
 TEST(VoiceAnalysis, LevelOverTimeFollowsTheModelsNote) {
     for (int index : {0, 0x1234, 16383}) {
-        const fmchip::FmVoice fields = fmchip::VoiceForRecord(static_cast<FmPatchIndex>(index));
+        const fmchip::FmVoice fields = VoiceForRecord(static_cast<FmPatchIndex>(index));
         const std::vector<LevelPoint> level = LevelOverTime(fields);
         ASSERT_GE(level.size(), 2u) << index;
         EXPECT_EQ(level.front(), (LevelPoint{0, 1.0})) << index;
@@ -533,11 +535,11 @@ TEST(VoiceAnalysis, ConvertedVoicesShareOneLevelOverTime) {
         }
         return points.back().level;
     };
-    fmchip::FmVoice halfSines = fmchip::VoiceForRecord(MakePatchIndex(3, 10, 7, 1));
+    fmchip::FmVoice halfSines = VoiceForRecord(MakePatchIndex(3, 10, 7, 1));
     halfSines.carrier.halfSine = 1;
     halfSines.carrier.multiple = 2;
-    for (const fmchip::FmVoice& fields : {fmchip::VoiceForRecord(0), fmchip::VoiceForRecord(0x1234),
-                                          fmchip::VoiceForRecord(16383), halfSines}) {
+    for (const fmchip::FmVoice& fields : {VoiceForRecord(0), VoiceForRecord(0x1234),
+                                          VoiceForRecord(16383), halfSines}) {
         const std::vector<LevelPoint> own = LevelOverTime(fields);
         double worst = 0.0;
         for (int n = 0; n <= kEnvelopeHeldSamples + kEnvelopeReleasedSamples; n += 8) {

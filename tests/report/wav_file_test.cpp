@@ -1,4 +1,5 @@
 // The WAV files: their headers, their length and rate, and what they sound like.
+#include "record_voice.h"
 #include "wav_file.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(WavFile, FmToneHasTheVoicesRenderedHarmonics) {
     const double tableNote = 2048 * kChipSampleRate / 524288.0;
     for (const Case& c : cases) {
         ConvertedVoice voice;
-        voice.fields = fmchip::VoiceForRecord(c.index);
+        voice.fields = VoiceForRecord(c.index);
         voice.halfFrequency = c.half;
         const std::vector<double> want = RenderedLevels(voice, 24);
         const std::string name = "patch " + std::to_string(c.index);
@@ -175,7 +176,7 @@ TEST(WavFile, FmToneHasTheVoicesRenderedHarmonics) {
 TEST(WavFile, TonesShareOneLoudness) {
     ConvertedVoice voice;
     voice.samples = TestWave(1);
-    voice.fields = fmchip::VoiceForRecord(MakePatchIndex(1, 30, 4, 0));
+    voice.fields = VoiceForRecord(MakePatchIndex(1, 30, 4, 0));
     for (const auto& tone : {RenderWaveTone(voice.samples, 440.0), RenderFmTone(voice, 440.0)}) {
         double squares = 0.0;
         for (std::size_t n = tone.size() / 4; n < tone.size() * 3 / 4; ++n) {

@@ -11,6 +11,7 @@
 
 #include "make_table_cli.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "scratch_dir.h"
 #include "table_file.h"
 #include "wide_set.h"
@@ -85,7 +86,7 @@ TEST(MakeTableCli, RecordPrintsItsBins) {
     std::getline(lines, header);
     EXPECT_EQ(header, "record 16375: MT 7 TL 63 FB 7 DT 1");
 
-    const fmchip::RecordBins expected = fmchip::RenderRecord(kRecord);
+    const RecordBins expected = RenderRecord(kRecord);
     for (int row = 0; row < kBinsPerRecord / 16; ++row) {
         int first = -1;
         char colon = 0;
@@ -156,7 +157,7 @@ TEST(MakeTableCli, WritesEveryRecordInIndexOrder) {
                                            std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kTableFileBytes));
     for (int record : {0, 1, 1234, 8191, 8192, 16383}) {
-        const fmchip::RecordBins expected = fmchip::RenderRecord(static_cast<FmPatchIndex>(record));
+        const RecordBins expected = RenderRecord(static_cast<FmPatchIndex>(record));
         for (int j = 0; j < kBinsPerRecord; ++j) {
             const std::size_t at = (static_cast<std::size_t>(record) * kBinsPerRecord + j) * 2;
             ASSERT_EQ(bytes[at] | (bytes[at + 1] << 8), expected[j])
@@ -175,7 +176,7 @@ TEST(WideSet, MakeTablePrintsAWideRecordAndRefusesOnesBeyondTheSet) {
     std::string header;
     std::getline(lines, header);
     EXPECT_EQ(header, "wide record 1000: MT 2 TL 40 FB 7 DT 1, carrier MT 2 DT 0");
-    const fmchip::RecordBins expected = RenderWideRecord(kWideFamilies[0], 1000).bins;
+    const RecordBins expected = RenderWideRecord(kWideFamilies[0], 1000).bins;
     for (int row = 0; row < kBinsPerRecord / 16; ++row) {
         int first = -1;
         char colon = 0;
@@ -219,7 +220,7 @@ TEST(WideSet, MakeTableWritesTheSetThatLoads) {
     ASSERT_EQ(DecodeWidePatchSet(bytes, view), "");
     EXPECT_EQ(view.families, std::vector<WideFamily>(kWideFamilies.begin(), kWideFamilies.end()));
     for (int i : {0, 777, kWideRecordCount - 1}) {
-        const fmchip::RecordBins bins =
+        const RecordBins bins =
             RenderWideRecord(kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)],
                              i % kWideRecordsPerFamily)
                 .bins;

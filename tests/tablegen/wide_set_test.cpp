@@ -6,6 +6,7 @@
 
 #include "opll_operator.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "wide_set.h"
 
 namespace tembrix::tablegen {
@@ -17,12 +18,12 @@ namespace {
 TEST(WideSet, CarrierTwoIsTheHalfFrequencyPatchAnOctaveUp) {
     const WideFamily family{1, 2, false};
     for (int r = 0; r < kWideRecordsPerFamily; ++r) {
-        fmchip::ChannelPatch half = fmchip::PatchForVoice(fmchip::VoiceForRecord(
+        fmchip::ChannelPatch half = fmchip::PatchForVoice(VoiceForRecord(
             MakePatchIndex(0, WideTotalLevel(r), WideFeedback(r), WideModulatorHalfSine(r))));
         half.block = fmchip::kNoteBlock + 1;  // twice the frequency
         ASSERT_EQ(
             fmchip::RenderWindow(half),
-            fmchip::RenderWindow(fmchip::PatchForVoice(fmchip::VoiceForWideRecord(family, r))))
+            fmchip::RenderWindow(fmchip::PatchForVoice(VoiceForWideRecord(family, r))))
             << "record " << r;
     }
 }
@@ -38,7 +39,7 @@ TEST(WideSet, ExcludesExactlyTheRecordsThatDoNotRepeat) {
             kWideFamilies[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
         const int r = i % kWideRecordsPerFamily;
         const fmchip::DacWindow window =
-            fmchip::RenderWindow(fmchip::PatchForVoice(fmchip::VoiceForWideRecord(family, r)));
+            fmchip::RenderWindow(fmchip::PatchForVoice(VoiceForWideRecord(family, r)));
         bool repeats = true;
         for (int n = 0; n < fmchip::kWindowSamples / 2; ++n) {
             repeats = repeats && window[n] == window[n + fmchip::kWindowSamples / 2];

@@ -15,6 +15,7 @@
 #include "fm_voice_writer.h"
 #include "matcher.h"
 #include "patch_render.h"
+#include "record_voice.h"
 #include "song_plan.h"
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
@@ -284,7 +285,7 @@ TEST_F(BuiltinRun, RecordsTheClosestBuiltinsAndTheCustomVoicesDistance) {
         const MatchResult match = MatchWaveform(voice.samples, false, prepared_->table());
         const SpectralDistance own = MeasureDistance(
             WaveHarmonics(voice.samples),
-            RecordHarmonics(fmchip::RenderRecord(match.index), match.halfFrequency != 0));
+            RecordHarmonics(RenderRecord(match.index), match.halfFrequency != 0));
         ASSERT_TRUE(voice.customDb.has_value());
         EXPECT_DOUBLE_EQ(*voice.customDb, own.logSpectralDb);
     }

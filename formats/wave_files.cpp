@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "conversion_texts.h"
+#include "format_texts.h"
 
 namespace tembrix {
 namespace {
@@ -103,7 +103,7 @@ class ByteReader {
 // Builds one file's outcome; every refusal starts with the file's name.
 class FileOutcome {
   public:
-    FileOutcome(std::string_view name, const ConversionTexts& texts)
+    FileOutcome(std::string_view name, const FormatTexts& texts)
         : name_(FileNamePart(name)), texts_(texts) {}
 
     WaveFileContents Refuse(std::string_view why) const {
@@ -132,11 +132,11 @@ class FileOutcome {
         return c;
     }
     std::string_view name() const { return name_; }
-    const ConversionTexts& texts() const { return texts_; }
+    const FormatTexts& texts() const { return texts_; }
 
   private:
     std::string_view name_;
-    const ConversionTexts& texts_;
+    const FormatTexts& texts_;
 };
 
 // width values on a 0…max scale, read by readValue, as samples.
@@ -284,7 +284,7 @@ std::int8_t ScaleWaveValue(std::int64_t value, std::int64_t max) {
 
 WaveFileContents ReadWaveFile(std::string_view name, std::span<const std::uint8_t> bytes,
                               Language language) {
-    const FileOutcome outcome(name, ConversionTextsFor(language));
+    const FileOutcome outcome(name, FormatTextsFor(language));
     const auto kind = WaveFileKindOf(name);
     if (!kind) {
         return outcome.Refuse(outcome.texts().notWaveFile);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fm_voice_writer.h"
+#include "record_voice.h"
 
 namespace tembrix {
 namespace {
@@ -114,7 +115,7 @@ TEST(WriteFmVoiceBlock, WritesAnyFieldsAndComment) {
 
     // A table patch through the fields gives the table patch's block.
     for (const FmPatchIndex index : {FmPatchIndex{0}, FmPatchIndex{13746}, FmPatchIndex{16383}}) {
-        const std::int64_t n = WriteFmVoiceBlock(*buffer, 0, 7, fmchip::VoiceForRecord(index), "");
+        const std::int64_t n = WriteFmVoiceBlock(*buffer, 0, 7, VoiceForRecord(index), "");
         const std::string viaFields(reinterpret_cast<const char*>(buffer->data()),
                                     static_cast<std::size_t>(n));
         EXPECT_EQ(viaFields, Block(7, index, 0));

@@ -13,6 +13,7 @@
 #include "patch_render.h"
 #include "precise_matcher.h"
 #include "precise_quality.h"
+#include "record_voice.h"
 #include "synthetic_table.h"
 #include "wave_set.h"
 
@@ -220,7 +221,7 @@ TEST(PreciseMatch, WrittenFieldsRenderTheMatchedSpectrum) {
         for (int& level : window) {
             level = fmchip::DacLevel(channel.Step().carrier);
         }
-        const fmchip::RecordBins bins = fmchip::SpectrumBins(window);
+        const RecordBins bins = fmchip::SpectrumBins(window);
         const HarmonicSpectrum rendered = RecordHarmonics(bins, false);
         const HarmonicSpectrum chosen = set.Harmonics(match.candidate);
         EXPECT_EQ(rendered.magnitude, chosen.magnitude) << wave.family;

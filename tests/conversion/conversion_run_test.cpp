@@ -7,6 +7,7 @@
 #include "conversion_run.h"
 #include "fm_voice_writer.h"
 #include "matcher.h"
+#include "record_voice.h"
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
@@ -63,7 +64,7 @@ TEST_F(Run, RecordsWhatItConverted) {
     EXPECT_EQ(run.voices[0].samples[8], 0x7F);
     EXPECT_EQ(run.voices[0].samples[24], -128);
     const MatchResult match = MatchWaveform(run.voices[0].samples, false, prepared_->table());
-    EXPECT_EQ(run.voices[0].fields, fmchip::VoiceForRecord(match.index));
+    EXPECT_EQ(run.voices[0].fields, VoiceForRecord(match.index));
 
     // A failed run leaves nothing to show.
     Convert(Voice("@s99 = {"));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fm_table.h"
+#include "record_voice.h"
 #include "table_texts.h"
 
 namespace tembrix {
@@ -71,14 +72,14 @@ PrecisePatchSet::PrecisePatchSet(std::span<const std::uint8_t> tableBytes,
         // every tie with them anyway.
         const int mt = PatchMultiple(index);
         if (mt != 0 && mt != 11 && mt != 13 && mt != 15 && PlaysTheNote(bin)) {
-            Add(fmchip::VoiceForRecord(index), bin);
+            Add(VoiceForRecord(index), bin);
         }
     }
     for (int i = 0; i < wide.recordCount(); ++i) {
         if (wide.excluded[static_cast<std::size_t>(i)] == 0) {
             const WideFamily& family =
                 wide.families[static_cast<std::size_t>(i / kWideRecordsPerFamily)];
-            Add(fmchip::VoiceForWideRecord(family, i % kWideRecordsPerFamily),
+            Add(VoiceForWideRecord(family, i % kWideRecordsPerFamily),
                 [&wide, i](int j) { return wide.Bin(i, j); });
         }
     }

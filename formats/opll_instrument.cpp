@@ -8,8 +8,4 @@ OpllInstrument OpllInstrument::FromVoiceFields(const fmchip::FmVoice& fields) {
     return voice;
 }
 
-OpllInstrument InstrumentForVoice(const ConvertedVoice& voice) {
-    return OpllInstrument::FromVoiceFields(voice.fields);
-}
-
 }  // namespace tembrix

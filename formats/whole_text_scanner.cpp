@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "conversion_texts.h"
+#include "format_texts.h"
 
 namespace tembrix {
 namespace {
@@ -275,7 +275,7 @@ class Scanner {
     int line_ = 1;
 };
 
-std::string ReasonText(const SkippedDefinition& s, const ConversionTexts& t) {
+std::string ReasonText(const SkippedDefinition& s, const FormatTexts& t) {
     switch (s.reason) {
         case SkipReason::kNoNumber:
             return std::string(t.noNumber);
@@ -307,7 +307,7 @@ void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voice
 }
 
 std::string SkippedDefinitionText(const SkippedDefinition& skipped, Language language) {
-    const ConversionTexts& t = ConversionTextsFor(language);
+    const FormatTexts& t = FormatTextsFor(language);
     // What the text holds (the source, the offending pair) is filled in last.
     return FillIn(t.skippedLine, {{"{line}", std::to_string(skipped.line)},
                                   {"{source}", skipped.source},
@@ -371,7 +371,7 @@ std::string ListedLinesText(const std::string& heading, const std::vector<std::s
     if (lines.empty()) {
         return {};
     }
-    const ConversionTexts& t = ConversionTextsFor(language);
+    const FormatTexts& t = FormatTextsFor(language);
     std::string text = "\n" + FillIn(t.listHeading, {{"{count}", std::to_string(lines.size())},
                                                      {"{heading}", heading}});
     const std::size_t shown = std::min(lines.size(), static_cast<std::size_t>(kShownSkipped));
@@ -391,7 +391,7 @@ std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped
     for (const SkippedDefinition& s : skipped) {
         lines.push_back(SkippedDefinitionText(s, language));
     }
-    return ListedLinesText(std::string(ConversionTextsFor(language).skippedHeading), lines,
+    return ListedLinesText(std::string(FormatTextsFor(language).skippedHeading), lines,
                            language);
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "song_plan.h"
+#include "record_voice.h"
 
 namespace tembrix {
 namespace {
@@ -12,7 +12,6 @@ namespace {
 // Columns of an operator line; the names line up over the number fields.
 constexpr std::string_view kLevelHeading = ";       TL FB\r\n";
 constexpr std::string_view kOperatorHeading = "; AR DR SL RR KL MT AM VB EG KR DT\r\n";
-constexpr std::string_view kHalfFrequencyWords = " 1/2 frequency";
 
 class BlockWriter {
   public:
@@ -90,7 +89,7 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     if (halfFrequency) {
         comment.append(kHalfFrequencyWords);
     }
-    return WriteFmVoiceBlock(out, pos, outputNumber, fmchip::VoiceForRecord(index), comment,
+    return WriteFmVoiceBlock(out, pos, outputNumber, VoiceForRecord(index), comment,
                              afterBlock);
 }
 
@@ -104,27 +103,13 @@ std::string PreciseComment(double logSpectralDb) {
     return " precise " + TenthsText(logSpectralDb) + " dB";
 }
 
-std::string NameLineComment(const ConvertedVoice& voice, bool nameSource) {
-    std::string comment;
-    if (nameSource) {
-        comment.append(" ").append(voice.source);
-    }
-    if (voice.preciseDistance) {
-        comment += PreciseComment(voice.preciseDistance->logSpectralDb);
-    } else if (voice.halfFrequency) {
-        comment.append(kHalfFrequencyWords);
-    }
-    return comment;
-}
-
-std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource, Language language) {
-    const std::string comment = NameLineComment(voice, nameSource);
-    const std::string builtins = BuiltinsLine(voice, BuiltinTextsFor(language));
-    // The comment and the built-ins are the parts of a block whose length varies.
-    std::string text(static_cast<std::size_t>(kPlainBlockBytes) + comment.size() + builtins.size(),
-                     '\0');
+std::string FmVoiceBlockString(int outputNumber, const fmchip::FmVoice& voice,
+                               std::string_view comment, std::string_view afterBlock) {
+    // The comment and the lines after the block are the parts whose length varies.
+    std::string text(
+        static_cast<std::size_t>(kPlainBlockBytes) + comment.size() + afterBlock.size(), '\0');
     const std::int64_t end = WriteBlock(reinterpret_cast<std::uint8_t*>(text.data()), 0,
-                                        voice.outputNumber, voice.fields, comment, builtins);
+                                        outputNumber, voice, comment, afterBlock);
     text.resize(static_cast<std::size_t>(end));
     return text;
 }

@@ -12,6 +12,7 @@
 
 #include "conversion_record.h"
 #include "fm_voice_writer.h"
+#include "record_voice.h"
 #include "voice_types.h"
 
 namespace tembrix {
@@ -145,7 +146,7 @@ TEST(FmVoiceReader, ReadsTheWritersBlocksBack) {
     std::int64_t pos = 0;
     std::vector<fmchip::FmVoice> written;
     for (FmPatchIndex index : {FmPatchIndex{0}, FmPatchIndex{1234}, FmPatchIndex{8191}}) {
-        fmchip::FmVoice fields = fmchip::VoiceForRecord(index);
+        fmchip::FmVoice fields = VoiceForRecord(index);
         fields.carrier.multiple = 2;
         fields.carrier.halfSine = 1;
         pos = WriteFmVoiceBlock(*out, pos, 15 + static_cast<int>(written.size()), fields,

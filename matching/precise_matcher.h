@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_record.h"
+#include "fm_voice.h"
 #include "fm_table.h"
 #include "harmonic_distance.h"
 #include "language.h"

@@ -4,11 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_record.h"
-#include "language.h"
+#include "fm_patch_index.h"
+#include "fm_voice.h"
 #include "voice_types.h"
 
 namespace tembrix {
+
+// The name line's words for a patch chosen by the half-frequency search.
+inline constexpr std::string_view kHalfFrequencyWords = " 1/2 frequency";
 
 // Block sizes: with the plain name line, and with " ; 1/2 frequency".
 inline constexpr std::int64_t kPlainBlockBytes = 156;
@@ -38,15 +41,9 @@ std::string TenthsText(double value);
 // log-spectral distance to the wave to one decimal, and its unit (" dB").
 std::string PreciseComment(double logSpectralDb);
 
-// The name line's comment of a converted voice as the run writes it: the
-// source name when sources are named, then the precise distance or the
-// half-frequency words.
-std::string NameLineComment(const ConvertedVoice& voice, bool nameSource);
-
-// The voice's definition as the run writes it (seven CR LF lines, the
-// built-ins' line, in language, when it has one, and the blank line after them).
-std::string FmVoiceBlockText(const ConvertedVoice& voice, bool nameSource,
-                             Language language = Language::kJapanese);
+// The same block as a string.
+std::string FmVoiceBlockString(int outputNumber, const fmchip::FmVoice& voice,
+                               std::string_view comment, std::string_view afterBlock = {});
 
 // Ends the output with a NUL at pos; returns the text's size with the NUL.
 std::int64_t TerminateOutputText(TextBuffer& out, std::int64_t pos);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "converted_voice_output.h"
 #include "fm_voice_writer.h"
 #include "furnace_instrument.h"
+#include "record_voice.h"
 
 namespace tembrix {
 namespace {
@@ -23,7 +25,7 @@ ConvertedVoice ExampleVoice() {
     ConvertedVoice voice;
     voice.source = "@s0";
     voice.outputNumber = 15;
-    voice.fields = fmchip::VoiceForRecord(MakePatchIndex(2, 38, 6, 1));
+    voice.fields = VoiceForRecord(MakePatchIndex(2, 38, 6, 1));
     return voice;
 }
 
@@ -184,11 +186,11 @@ TEST(FurnaceInstrument, HoldsTheSameVoiceAsTheText) {
     std::vector<fmchip::FmVoice> voices;
     voices.reserve(kPatchCount + 32);
     for (int index = 0; index < kPatchCount; ++index) {
-        voices.push_back(fmchip::VoiceForRecord(static_cast<FmPatchIndex>(index)));
+        voices.push_back(VoiceForRecord(static_cast<FmPatchIndex>(index)));
     }
     for (int mt = 0; mt <= 15; ++mt) {
         for (const bool half : {false, true}) {
-            fmchip::FmVoice f = fmchip::VoiceForRecord(12345);
+            fmchip::FmVoice f = VoiceForRecord(12345);
             f.carrier.multiple = mt;
             f.carrier.halfSine = half ? 1 : 0;
             voices.push_back(f);

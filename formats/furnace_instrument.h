@@ -23,9 +23,6 @@ std::string FurnaceInstrumentFileName(int outputNumber);
 // The file's bytes. Every field must lie in its range (see OpllInstrument).
 std::string FurnaceInstrumentBytes(const OpllInstrument& voice, std::string_view name);
 
-// The file of a converted voice, named after its header and source.
-std::string FurnaceInstrumentBytes(const ConvertedVoice& voice);
-
 // What a file holds, as the writer above writes it.
 struct FurnaceInstrumentFile {
     std::string name;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "conversion_record.h"
 #include "fm_voice.h"
 
 namespace tembrix {
@@ -16,8 +15,5 @@ struct OpllInstrument : fmchip::FmVoice {
     static OpllInstrument FromVoiceFields(const fmchip::FmVoice& fields);
     bool operator==(const OpllInstrument&) const = default;
 };
-
-// The instrument that a converted voice is written as.
-OpllInstrument InstrumentForVoice(const ConvertedVoice& voice);
 
 }  // namespace tembrix

@@ -140,11 +140,6 @@ std::string FurnaceInstrumentBytes(const OpllInstrument& voice, std::string_view
     return out;
 }
 
-std::string FurnaceInstrumentBytes(const ConvertedVoice& voice) {
-    return FurnaceInstrumentBytes(InstrumentForVoice(voice),
-                                  FurnaceInstrumentName(voice.outputNumber, voice.source));
-}
-
 FurnaceInstrumentFile ReadFurnaceInstrument(std::span<const std::uint8_t> bytes) {
     FurnaceInstrumentFile file;
     constexpr std::size_t kHeader = 8;
