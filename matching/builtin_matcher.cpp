@@ -5,6 +5,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "builtin_spectra.h"
 #include "opll_tables.h"
 #include "precise_matcher.h"
 #include "side_by_side.h"
@@ -119,21 +120,33 @@ HarmonicSpectrum HeldNoteHarmonics(std::span<const std::int16_t> levels, double 
     return spectrum;
 }
 
-BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch) : pitch_(pitch) {
+BuiltinSpectra MeasureBuiltinSpectra(const BuiltinPitch& pitch) {
+    BuiltinSpectra spectra{};
     // Each note is independent: two renders at once where the build has threads.
     const int workers = std::min(ConcurrentTasks(), fmchip::kBuiltinCount);
     RunSideBySide(workers, [&](int first) {
         for (int number = first + 1; number <= fmchip::kBuiltinCount; number += workers) {
-            spectra_[static_cast<std::size_t>(number - 1)] = HeldNoteHarmonics(
-                RenderBuiltinNote(number, pitch_, 0),
-                RepeatPeriodSamples(fmchip::BuiltinPatch(number), pitch_.fnumber, pitch_.block));
+            spectra[static_cast<std::size_t>(number - 1)] = HeldNoteHarmonics(
+                RenderBuiltinNote(number, pitch, 0),
+                RepeatPeriodSamples(fmchip::BuiltinPatch(number), pitch.fnumber, pitch.block));
         }
     });
-    Prepare();
+    return spectra;
 }
 
-BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch,
-                               const std::array<HarmonicSpectrum, fmchip::kBuiltinCount>& spectra)
+bool IsStoredBuiltinPitch(const BuiltinPitch& pitch) {
+    return pitch.fnumber == builtin_spectra::kFNumber && pitch.block == builtin_spectra::kBlock;
+}
+
+const BuiltinSpectra& StoredBuiltinSpectra() {
+    return builtin_spectra::kSpectra;
+}
+
+BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch)
+    : BuiltinTimbres(pitch, IsStoredBuiltinPitch(pitch) ? StoredBuiltinSpectra()
+                                                        : MeasureBuiltinSpectra(pitch)) {}
+
+BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch, const BuiltinSpectra& spectra)
     : pitch_(pitch), spectra_(spectra) {
     Prepare();
 }

@@ -54,15 +54,26 @@ double RepeatPeriodSamples(const fmchip::PatchBytes& patch, int fnumber, int blo
 // sample rate count as the energy above.
 HarmonicSpectrum HeldNoteHarmonics(std::span<const std::int16_t> levels, double period);
 
-// Every built-in's timbre at one pitch. Made once and kept: rendering the 15
+using BuiltinSpectra = std::array<HarmonicSpectrum, fmchip::kBuiltinCount>;
+
+// Each built-in held for kBuiltinHeldSamples at the pitch and measured by
+// HeldNoteHarmonics, built-in 1 first: the costly part of the built-ins.
+BuiltinSpectra MeasureBuiltinSpectra(const BuiltinPitch& pitch);
+
+// The same at the default pitch (A4), measured once and kept in
+// builtin_spectra.h: a test checks them against MeasureBuiltinSpectra bit for
+// bit.
+bool IsStoredBuiltinPitch(const BuiltinPitch& pitch);
+const BuiltinSpectra& StoredBuiltinSpectra();
+
+// Every built-in's timbre at one pitch. Made once and kept: measuring the 15
 // notes is the costly part, ranking a wave against them is not.
 class BuiltinTimbres {
   public:
-    // Renders each built-in held for kBuiltinHeldSamples at the pitch.
+    // The stored spectra at the default pitch, else MeasureBuiltinSpectra's.
     explicit BuiltinTimbres(const BuiltinPitch& pitch);
     // Given spectra, built-in 1 first (tests).
-    BuiltinTimbres(const BuiltinPitch& pitch,
-                   const std::array<HarmonicSpectrum, fmchip::kBuiltinCount>& spectra);
+    BuiltinTimbres(const BuiltinPitch& pitch, const BuiltinSpectra& spectra);
 
     const BuiltinPitch& pitch() const { return pitch_; }
     const HarmonicSpectrum& Spectrum(int number) const {
@@ -78,7 +89,7 @@ class BuiltinTimbres {
 
   private:
     BuiltinPitch pitch_;
-    std::array<HarmonicSpectrum, fmchip::kBuiltinCount> spectra_{};
+    BuiltinSpectra spectra_{};
     std::array<std::array<double, HarmonicSpectrum::kHarmonics>, fmchip::kBuiltinCount> loudness_{};
 
     void Prepare();

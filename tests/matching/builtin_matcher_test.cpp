@@ -2,6 +2,7 @@
 // runs in the built-in mode.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,40 @@ TEST(HeldNoteHarmonics, MeasuresHarmonicsOfAPeriodBetweenSamples) {
         EXPECT_LT(db[static_cast<std::size_t>(h - 1)], -38.0) << "harmonic " << h;
     }
     EXPECT_LT(s.energyAbove, 1e-4 * s.magnitude[0] * s.magnitude[0]);
+}
+
+// The spectra kept for the default note are those the notes measure now, bit
+// for bit: a change to the chip model or the measure must make them again.
+TEST(StoredBuiltinSpectra, AreTheMeasuredOnesBitForBit) {
+    const BuiltinPitch a4;
+    ASSERT_TRUE(IsStoredBuiltinPitch(a4));
+    const BuiltinSpectra measured = MeasureBuiltinSpectra(a4);
+    const BuiltinSpectra& stored = StoredBuiltinSpectra();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        for (std::size_t h = 0; h < stored[i].magnitude.size(); ++h) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(stored[i].magnitude[h]),
+                      std::bit_cast<std::uint64_t>(measured[i].magnitude[h]))
+                << "built-in " << i + 1 << " harmonic " << h + 1 << ": " << std::hexfloat
+                << stored[i].magnitude[h] << " stored, " << measured[i].magnitude[h] << " measured";
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(stored[i].energyAbove),
+                  std::bit_cast<std::uint64_t>(measured[i].energyAbove))
+            << "built-in " << i + 1 << " energy above harmonic 32";
+    }
+}
+
+// Another note is measured, not taken from the default note's store.
+TEST(StoredBuiltinSpectra, AnotherNoteIsMeasured) {
+    const BuiltinPitch a5{290, 5, "A5"};
+    EXPECT_FALSE(IsStoredBuiltinPitch(a5));
+    const BuiltinTimbres timbres(a5);
+    const BuiltinSpectra measured = MeasureBuiltinSpectra(a5);
+    for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+        EXPECT_EQ(timbres.Spectrum(number).magnitude,
+                  measured[static_cast<std::size_t>(number - 1)].magnitude)
+            << number;
+    }
+    EXPECT_NE(timbres.Spectrum(1).magnitude, StoredBuiltinSpectra()[0].magnitude);
 }
 
 TEST_F(Builtins, PlainWavesFindTheirBuiltins) {

@@ -1,0 +1,56 @@
+// tembrix-make-builtin-spectra: prints matching/builtin_spectra.h, the
+// built-ins' measured harmonics at the default note. Run when the chip
+// model, the built-ins or the measure change:
+//   tembrix-make-builtin-spectra > matching/builtin_spectra.h
+//   clang-format -i matching/builtin_spectra.h
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "builtin_matcher.h"
+
+namespace {
+
+// An exact hexadecimal literal: the stored value is the measured one, bit for bit.
+std::string Exact(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    using namespace tembrix;
+    const BuiltinPitch pitch;
+    const BuiltinSpectra spectra = MeasureBuiltinSpectra(pitch);
+    std::string out =
+        "// Made by tembrix-make-builtin-spectra (tablegen/make_builtin_spectra.cpp), then\n"
+        "// laid out by clang-format. Do not edit: a test measures the notes again and\n"
+        "// checks every value, bit for bit.\n"
+        "#pragma once\n\n"
+        "#include <array>\n\n"
+        "#include \"harmonic_distance.h\"\n\n"
+        "namespace tembrix::builtin_spectra {\n\n"
+        "// The note: " +
+        pitch.noteName + ", F-number " + std::to_string(pitch.fnumber) + " in block " +
+        std::to_string(pitch.block) +
+        ".\n"
+        "inline constexpr int kFNumber = " +
+        std::to_string(pitch.fnumber) + ";\ninline constexpr int kBlock = " +
+        std::to_string(pitch.block) +
+        ";\n\n"
+        "// Built-in 1 first: harmonics 1 … 32, then the energy above them.\n"
+        "inline constexpr std::array<HarmonicSpectrum, " +
+        std::to_string(spectra.size()) + "> kSpectra = {{\n";
+    for (const HarmonicSpectrum& s : spectra) {
+        out += "    {{{";
+        for (double m : s.magnitude) {
+            out += Exact(m) + ", ";
+        }
+        out += "}}, " + Exact(s.energyAbove) + "},\n";
+    }
+    out += "}};\n\n}  // namespace tembrix::builtin_spectra\n";
+    std::cout << out;
+    return std::cout.good() ? 0 : 1;
+}
