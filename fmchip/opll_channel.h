@@ -45,6 +45,9 @@ class Channel {
     // then both accumulators advance.
     ChannelSample Step();
 
+    // The same patch in the same state: every later sample will be the same.
+    bool operator==(const Channel&) const = default;
+
   private:
     int carrierIncrement_;
     int modulatorIncrement_;

@@ -68,13 +68,20 @@ ChannelPatch PatchForVoice(const FmVoice& voice) {
 }
 
 DacWindow RenderWindow(const ChannelPatch& patch) {
+    static_assert(kSettleSamples % kWindowSamples == 0, "the window starts where a block would");
     Channel channel(patch);
-    for (int n = 0; n < kSettleSamples; ++n) {
-        channel.Step();
-    }
     DacWindow levels{};
-    for (int& level : levels) {
-        level = DacLevel(channel.Step().carrier);
+    // The settle runs a window at a time. A channel back in the state it had a
+    // window earlier repeats that window for ever, so the window after the
+    // settle is the one just made; most patches get there within a few.
+    for (int start = 0; start <= kSettleSamples; start += kWindowSamples) {
+        const Channel atStart = channel;
+        for (int& level : levels) {
+            level = DacLevel(channel.Step().carrier);
+        }
+        if (start == kSettleSamples || channel == atStart) {
+            break;
+        }
     }
     return levels;
 }
