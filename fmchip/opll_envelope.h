@@ -25,7 +25,8 @@ struct Eg {
 enum class EgState : std::uint8_t { kOff, kDamp, kAttack, kDecay, kSustain, kRelease };
 
 // Effective 6-bit rate from a 4-bit rate register R and the channel's key
-// scale: 4·R + key scale, capped at 63; R = 0 is no change at all.
+// scale: 4·R + key scale; R = 0 is no change at all. Past 63 the rate's top
+// four bits stop at 15 and its low two bits stay those of the sum (60–63).
 //
 //   key scale (KSR = 1)   3 2 1   0
 //                        [block][F-number bit 8]      KSR = 0: that >> 2
@@ -35,7 +36,7 @@ constexpr int EffectiveRate(int rate, int fnumber, int block, bool keyScaleRate)
     }
     const int keyScale = ((block & 0x7) << 1) | ((fnumber >> 8) & 0x1);
     const int scaled = 4 * rate + (keyScaleRate ? keyScale : keyScale >> 2);
-    return scaled < Eg::kMaxRate ? scaled : Eg::kMaxRate;
+    return scaled <= Eg::kMaxRate ? scaled : (Eg::kMaxRate & ~3) | (scaled & 3);
 }
 
 // Units a decaying level grows by on the sample numbered `counter` since the
@@ -70,6 +71,7 @@ class Envelope {
     // Key on: attack at once from near silence, otherwise the damp first.
     // Returns true when the attack starts (the operator's phase restarts).
     bool KeyOn();
+    // Key off: the release starts after the next update.
     void KeyOff();
 
     // `releaseRate` is the rate register the release uses (see the channel).
@@ -78,11 +80,14 @@ class Envelope {
                 std::uint32_t counter);
 
   private:
+    // One update in the current state.
+    bool Step(const EgRates& rates, int releaseRate, int fnumber, int block, std::uint32_t counter);
+
     bool carrier_;
     int level_ = Eg::kMaxLevel;
-    int previousLevel_ = Eg::kMaxLevel;  // the level before the last update
     EgState state_ = EgState::kOff;
     bool attackStarting_ = false;  // the first update of an attack leaves the level
+    bool releasePending_ = false;  // key-off: the release starts after the next update
 };
 
 }  // namespace tembrix::fmchip

@@ -1,6 +1,8 @@
 // The whole-voice model against renders of a die-derived model of the chip:
 // every built-in instrument at three notes, random user patches across every
-// field, and notes keyed on again while their release still sounds.
+// field, patches whose key scale lifts their rates to the fastest, the
+// built-ins of three other chips of the family, and notes keyed on again
+// while their release still sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@ constexpr double kSampleRate = 3579545.0 / 72;
 constexpr double kPi = 3.14159265358979323846;
 
 struct RenderCase {
+    std::string dir;
     std::string file;
     NotePlay play;
     std::vector<int> segments;  // key on, key off, key on, …
@@ -28,9 +31,16 @@ void PrintTo(const RenderCase& c, std::ostream* os) {
     *os << c.file;
 }
 
-// cases.tsv: file, [instrument,] eight hex bytes, F-number, block, volume,
-// SUS, then the segment lengths.
-std::vector<RenderCase> LoadCases(const std::string& dir, bool hasInstrument) {
+// What cases.tsv holds between the file and the eight bytes.
+enum class Columns {
+    kNone,
+    kInstrument,         // the instrument played (0: the bytes as the user patch)
+    kChipAndInstrument,  // another chip's built-in: played as the user patch of its bytes
+};
+
+// cases.tsv: file, the columns above, eight hex bytes, F-number, block,
+// volume, SUS, then the segment lengths.
+std::vector<RenderCase> LoadCases(const std::string& dir, Columns columns) {
     std::ifstream in(dir + "/cases.tsv");
     std::string line;
     std::getline(in, line);  // header
@@ -38,8 +48,13 @@ std::vector<RenderCase> LoadCases(const std::string& dir, bool hasInstrument) {
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         RenderCase c;
+        c.dir = dir;
         fields >> c.file;
-        if (hasInstrument) {
+        if (columns == Columns::kChipAndInstrument) {
+            std::string chip;
+            int instrument = 0;
+            fields >> chip >> instrument;
+        } else if (columns == Columns::kInstrument) {
             fields >> c.play.instrument;
         }
         for (auto& byte : c.play.patch) {
@@ -116,19 +131,35 @@ std::vector<double> Harmonics(const std::vector<std::int16_t>& x, std::size_t be
     return db;
 }
 
+// A missing or empty list would leave its suite without a case.
+TEST(ReferenceRenderSets, ListTheirRenders) {
+    for (const char* dir : {TEMBRIX_OPLL_VOICES, TEMBRIX_OPLL_VOICES_KSR, TEMBRIX_OPLL_FAMILY,
+                            TEMBRIX_OPLL_VOICES_REKEY}) {
+        EXPECT_FALSE(LoadCases(dir, Columns::kNone).empty()) << dir;
+    }
+}
+
 class ReferenceRender : public testing::TestWithParam<RenderCase> {};
 
-// Every render of the set, sample for sample: attack, decay, sustain,
-// release, key scaling, tremolo and vibrato with the chip's own timing.
+// Every render of the sets, sample for sample: attack, decay, sustain,
+// release, key scaling, tremolo and vibrato with the chip's own timing, up to
+// the fastest rates.
 TEST_P(ReferenceRender, MatchesSampleForSample) {
     const RenderCase& c = GetParam();
-    const auto expected = LoadRaw(std::string(TEMBRIX_OPLL_VOICES) + "/" + c.file);
+    const auto expected = LoadRaw(c.dir + "/" + c.file);
+    ASSERT_FALSE(expected.empty()) << c.file;
     NotePlay play = c.play;
     play.heldSamples = c.segments.at(0);
     play.releasedSamples = c.segments.at(1);
     const auto rendered = RenderNote(play);
-    ASSERT_EQ(rendered.size(), expected.size());
-    EXPECT_EQ(FirstDifference(rendered, expected), -1) << "first differing sample";
+    ASSERT_EQ(rendered.size(), expected.size()) << c.file;
+    const std::ptrdiff_t first = FirstDifference(rendered, expected);
+    if (first >= 0) {
+        const auto i = static_cast<std::size_t>(first);
+        ADD_FAILURE() << c.file << ": first differing sample " << first << " of " << expected.size()
+                      << " (key-off at " << play.heldSamples << "): rendered " << rendered[i]
+                      << ", expected " << expected[i];
+    }
 }
 
 std::string CaseName(const testing::TestParamInfo<RenderCase>& info) {
@@ -138,7 +169,22 @@ std::string CaseName(const testing::TestParamInfo<RenderCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpllVoices, ReferenceRender,
-                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES, true)), CaseName);
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES, Columns::kInstrument)),
+                         CaseName);
+
+// User patches with KSR at every block, F-numbers from both halves of the
+// range, decay rates 8–15 and low sustain levels: effective rates up to 63.
+INSTANTIATE_TEST_SUITE_P(OpllVoicesKsr, ReferenceRender,
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES_KSR,
+                                                     Columns::kInstrument)),
+                         CaseName);
+
+// The VRC7's, YMF281's and YM2423's built-ins at A4: their eight bytes play
+// as the user patch does.
+INSTANTIATE_TEST_SUITE_P(OpllFamily, ReferenceRender,
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_FAMILY,
+                                                     Columns::kChipAndInstrument)),
+                         CaseName);
 
 class RekeyRender : public testing::TestWithParam<RenderCase> {};
 
@@ -148,7 +194,7 @@ class RekeyRender : public testing::TestWithParam<RenderCase> {};
 // second held note.
 TEST_P(RekeyRender, DampsThenAttacksAgain) {
     const RenderCase& c = GetParam();
-    const auto expected = LoadRaw(std::string(TEMBRIX_OPLL_VOICES_REKEY) + "/" + c.file);
+    const auto expected = LoadRaw(c.dir + "/" + c.file);
     const auto rendered = RenderKeySegments(c.play, c.segments);
     ASSERT_EQ(rendered.size(), expected.size());
     const std::size_t secondKeyOn = std::size_t(c.segments.at(0) + c.segments.at(1));
@@ -173,7 +219,8 @@ TEST_P(RekeyRender, DampsThenAttacksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpllVoices, RekeyRender,
-                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES_REKEY, false)), CaseName);
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_VOICES_REKEY, Columns::kNone)),
+                         CaseName);
 
 }  // namespace
 }  // namespace tembrix::fmchip

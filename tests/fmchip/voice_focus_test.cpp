@@ -53,7 +53,9 @@ TEST(OpllEnvelope, RateScalesWithBlockAndFNumberTopBit) {
         {8, 300, 7, true, 47},                                                    // 4·8 + 15
         {8, 300, 7, false, 35},                                                   // 4·8 + 15 >> 2
         {8, 100, 0, true, 32},  {11, 100, 1, false, 44}, {15, 511, 7, true, 63},  // capped
-        {0, 511, 7, true, 0},                                                     // rate 0 holds
+        {15, 100, 7, true, 62},  // 74: capped at 60 + its low two bits
+        {14, 100, 6, true, 60},  // 68
+        {0, 511, 7, true, 0},    // rate 0 holds
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(EffectiveRate(c.rate, c.fnumber, c.block, c.ksr), c.effective)
@@ -71,21 +73,51 @@ TEST(OpllEnvelope, DecayTimeAndKeyScaleRateAtAHighBlock) {
     EXPECT_NEAR(plain, 120 * SamplesPerStep(35), SamplesPerStep(35));
 }
 
-// The decay stops exactly on 8·SL, and the sustained type holds it there.
+// The decay stops exactly on 8·SL, and the sustained type holds it there,
+// also at fast rates, where SL 0 leaves the level at 0.
 TEST(OpllEnvelope, DecayStopsExactlyOnTheSustainLevel) {
-    for (int sl = 0; sl < 16; ++sl) {
-        EgRates rates;
-        rates.attack = 15;
-        rates.decay = 12;
-        rates.sustainLevel = sl;
-        rates.sustained = true;
-        Envelope envelope(true);
-        envelope.KeyOn();
-        for (std::uint32_t counter = 0; counter < 4000; ++counter) {
-            envelope.Update(rates, 0, 290, 4, counter);
+    struct Case {
+        int dr, fnumber, block;
+        bool ksr;
+    };
+    // Effective decay rates 50 and 53 step one unit at a time; 63 steps by 2
+    // from 0, so its level stays even.
+    constexpr Case kCases[] = {{12, 290, 4, false}, {11, 290, 4, true}, {15, 290, 7, true}};
+    for (const auto& c : kCases) {
+        for (int sl = 0; sl < 16; ++sl) {
+            EgRates rates;
+            rates.attack = 15;
+            rates.decay = c.dr;
+            rates.sustainLevel = sl;
+            rates.sustained = true;
+            rates.keyScaleRate = c.ksr;
+            Envelope envelope(true);
+            envelope.KeyOn();
+            for (std::uint32_t counter = 0; counter < 4000; ++counter) {
+                envelope.Update(rates, 0, c.fnumber, c.block, counter);
+            }
+            EXPECT_EQ(envelope.Level(), 8 * sl) << "DR " << c.dr << " SL " << sl;
+            EXPECT_EQ(envelope.State(), EgState::kSustain) << "DR " << c.dr << " SL " << sl;
         }
-        EXPECT_EQ(envelope.Level(), 8 * sl) << "SL " << sl;
-        EXPECT_EQ(envelope.State(), EgState::kSustain) << "SL " << sl;
+    }
+}
+
+// Rates 48–63 over whole cycles of their pattern (16 samples): one unit per
+// 2^(14 − k) samples, m = 1, 2, 3 giving 5/4, 6/4, 7/4 as many, and 2 units a
+// sample at k = 15, from whichever sample the count starts.
+TEST(OpllEnvelope, FastDecayRatesStepAtTheirAverage) {
+    constexpr std::uint32_t kCycle = 16;
+    for (int rate = 48; rate <= 63; ++rate) {
+        const int k = rate / 4;
+        const int m = rate % 4;
+        const int expected = k == 15 ? 2 * int(kCycle) : (int(kCycle) >> (14 - k)) * (4 + m) / 4;
+        for (std::uint32_t start = 0; start < kCycle; ++start) {
+            int units = 0;
+            for (std::uint32_t counter = start; counter < start + 4 * kCycle; ++counter) {
+                units += DecayIncrement(rate, counter);
+            }
+            EXPECT_EQ(units, 4 * expected) << "rate " << rate << " from " << start;
+        }
     }
 }
 
