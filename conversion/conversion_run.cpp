@@ -375,7 +375,8 @@ void VoiceConverter::MatchBuiltins(std::size_t slot, bool precise) {
         customDb_[slot] = preciseMatches_[slot].distance.logSpectralDb;
     } else {
         const MatchResult& match = matches_[slot];
-        const RecordBins record = RenderRecord(match.index);
+        // A whole-frequency voice's harmonics lie on the even bins only.
+        const RecordBins record = RenderRecord(match.index, match.halfFrequency != 0 ? 1 : 2);
         customDb_[slot] = MeasureDistance(WaveHarmonics(samples),
                                           RecordHarmonics(record, match.halfFrequency != 0))
                               .logSpectralDb;

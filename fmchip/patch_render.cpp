@@ -100,7 +100,7 @@ WindowBins SpectrumBinsDirect(const DacWindow& levels) {
     return bins;
 }
 
-WindowBins SpectrumBins(const DacWindow& x) {
+WindowBins SpectrumBins(const DacWindow& x, int binStep) {
     // Fold the samples at n, 256 − n, 256 + n and 512 − n (n = 1 … 127) onto
     // one twiddle each: cos and sin of 2πj·(512 − n)/512 are those of n, with
     // sin negated; at 256 ± n they gain the sign s = (−1)^j, sin also negated
@@ -121,7 +121,7 @@ WindowBins SpectrumBins(const DacWindow& x) {
     }
 
     WindowBins bins{};
-    for (int j = 0; j < kWindowBins; ++j) {
+    for (int j = 0; j < kWindowBins; j += binStep) {
         const int parity = j & 1;
         const int sign = parity != 0 ? -1 : 1;
         // n = 0 and 256 (no sine), n = 128 and 384.

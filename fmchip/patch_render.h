@@ -41,7 +41,9 @@ DacWindow RenderWindow(const ChannelPatch& patch);
 // rounded to the nearest integer and clamped to 16 bits. Exact integer sums
 // with fixed-point twiddles make the result independent of summation order
 // and identical on every machine. Uses the window's symmetries for speed.
-WindowBins SpectrumBins(const DacWindow& levels);
+// With binStep 2 only the even bins (the note's whole harmonics) are worked
+// out and the odd ones left 0, in half the time.
+WindowBins SpectrumBins(const DacWindow& levels, int binStep = 1);
 
 // The same bins summed term by term; the reference SpectrumBins must equal.
 WindowBins SpectrumBinsDirect(const DacWindow& levels);

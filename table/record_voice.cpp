@@ -26,8 +26,8 @@ fmchip::DacWindow RenderRecordWindow(FmPatchIndex index) {
     return fmchip::RenderWindow(fmchip::PatchForVoice(VoiceForRecord(index)));
 }
 
-RecordBins RenderRecord(FmPatchIndex index) {
-    return fmchip::SpectrumBins(RenderRecordWindow(index));
+RecordBins RenderRecord(FmPatchIndex index, int binStep) {
+    return fmchip::SpectrumBins(RenderRecordWindow(index), binStep);
 }
 
 }  // namespace tembrix

@@ -25,7 +25,8 @@ fmchip::FmVoice VoiceForWideRecord(const WideFamily& family, int record);
 // The DAC levels of the record's window.
 fmchip::DacWindow RenderRecordWindow(FmPatchIndex index);
 
-// RenderRecordWindow then fmchip::SpectrumBins.
-RecordBins RenderRecord(FmPatchIndex index);
+// RenderRecordWindow then fmchip::SpectrumBins (every bin, or with binStep 2
+// only the even ones).
+RecordBins RenderRecord(FmPatchIndex index, int binStep = 1);
 
 }  // namespace tembrix

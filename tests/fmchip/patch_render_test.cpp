@@ -33,8 +33,8 @@ std::vector<NamedWindow> SampleWindows() {
         {"scrambled", Filled([](int n) { return (n * 7919 + 13) % 513 - 256; })},
     };
     for (int index = 0; index < kPatchCount; index += 97) {
-        windows.push_back(
-            {"record " + std::to_string(index), RenderRecordWindow(static_cast<FmPatchIndex>(index))});
+        windows.push_back({"record " + std::to_string(index),
+                           RenderRecordWindow(static_cast<FmPatchIndex>(index))});
     }
     return windows;
 }
@@ -43,6 +43,50 @@ TEST(PatchSpectrum, FoldedSumsEqualDirectSumsExactly) {
     for (const auto& w : SampleWindows()) {
         ASSERT_EQ(SpectrumBins(w.levels), SpectrumBinsDirect(w.levels)) << w.name;
     }
+}
+
+// Only the even bins, when asked: the same values, the odd ones 0.
+TEST(PatchSpectrum, EvenBinsAreThoseOfTheFullSpectrum) {
+    for (const auto& w : SampleWindows()) {
+        const WindowBins all = SpectrumBins(w.levels);
+        const WindowBins even = SpectrumBins(w.levels, 2);
+        for (int j = 0; j < kWindowBins; ++j) {
+            ASSERT_EQ(even[j], j % 2 == 0 ? all[j] : 0) << w.name << " bin " << j;
+        }
+    }
+}
+
+// The window after a full settle of 4096 samples, step by step.
+DacWindow FullySettledWindow(const ChannelPatch& patch) {
+    Channel channel(patch);
+    for (int n = 0; n < kSettleSamples; ++n) {
+        channel.Step();
+    }
+    DacWindow levels{};
+    for (int& level : levels) {
+        level = DacLevel(channel.Step().carrier);
+    }
+    return levels;
+}
+
+// RenderWindow stops settling once the channel repeats a window; the window
+// is the fully settled one for every patch, the chaotic strong feedbacks and
+// notes whose phases never repeat within a window included.
+TEST(PatchRender, WindowIsTheFullySettledOne) {
+    for (int index = 0; index < kPatchCount; index += 37) {
+        const ChannelPatch patch = PatchForVoice(VoiceForRecord(static_cast<FmPatchIndex>(index)));
+        ASSERT_EQ(RenderWindow(patch), FullySettledWindow(patch)) << "record " << index;
+    }
+    for (int fb = 5; fb <= 7; ++fb) {
+        for (int tl = 0; tl <= 13; ++tl) {
+            const ChannelPatch patch = PatchForVoice(VoiceForRecord(MakePatchIndex(1, tl, fb, 0)));
+            ASSERT_EQ(RenderWindow(patch), FullySettledWindow(patch))
+                << "FB " << fb << " TL " << tl;
+        }
+    }
+    ChannelPatch odd = PatchForVoice(VoiceForRecord(MakePatchIndex(3, 20, 4, 1)));
+    odd.fnumber = 289;
+    ASSERT_EQ(RenderWindow(odd), FullySettledWindow(odd)) << "F-number 289";
 }
 
 TEST(PatchSpectrum, ConstantWindowHasOnlyTheConstantBin) {
@@ -94,7 +138,8 @@ TEST(PatchSpectrum, DuplicateMultipleCodesRenderTheSame) {
         }
     }
     // The comparison sees the multiple at all.
-    EXPECT_NE(RenderRecordWindow(MakePatchIndex(10, 0, 0, 0)), RenderRecordWindow(MakePatchIndex(12, 0, 0, 0)));
+    EXPECT_NE(RenderRecordWindow(MakePatchIndex(10, 0, 0, 0)),
+              RenderRecordWindow(MakePatchIndex(12, 0, 0, 0)));
 }
 
 }  // namespace
