@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "replace_file.h"
 
@@ -35,12 +36,18 @@ int ErrnoOf(DWORD error) {
 // A new file beside file under a name no one else uses, or
 // INVALID_HANDLE_VALUE with the system's error left for GetLastError.
 HANDLE CreateTemporary(const std::filesystem::path& file, std::filesystem::path& temporary) {
+    static constexpr std::wstring_view kLetters =
+        L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr int kAttempts = 16;
     std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::wstring name(kTemporaryPrefix.begin(), kTemporaryPrefix.end());
+        for (std::size_t i = 0; i < kTemporaryRandomLength; ++i) {
+            name += kLetters[pick(random)];
+        }
         temporary = file;
-        temporary.replace_filename(L"." + file.filename().wstring() + L".tmp" +
-                                   std::to_wstring(random()));
+        temporary.replace_filename(name);
         const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
@@ -52,17 +59,30 @@ HANDLE CreateTemporary(const std::filesystem::path& file, std::filesystem::path&
 
 }  // namespace
 
-int WriteFreshFile(const std::filesystem::path& file, std::string_view bytes) {
+FreshFileOutcome WriteFreshFile(const std::filesystem::path& file, std::string_view bytes) {
+    FreshFileOutcome outcome;
+    outcome.subject = file;
     // Said before anything is created, as other systems say it.
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return EISDIR;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            outcome.error = EISDIR;
+        } else {
+            outcome.refusal = FreshFileOutcome::Refusal::kLinkToFolder;
+        }
+        return outcome;
     }
     std::filesystem::path temporary;
     const HANDLE handle = CreateTemporary(file, temporary);
     if (handle == INVALID_HANDLE_VALUE) {
-        return ErrnoOf(::GetLastError());
+        outcome.error = ErrnoOf(::GetLastError());
+        // The folder refused the new file: it is the folder that needs
+        // other rights, not the file.
+        if (outcome.error == EACCES) {
+            outcome.subject =
+                file.has_parent_path() ? file.parent_path() : std::filesystem::path(L".");
+        }
+        return outcome;
     }
     DWORD error = 0;
     while (error == 0 && !bytes.empty()) {
@@ -84,9 +104,9 @@ int WriteFreshFile(const std::filesystem::path& file, std::string_view bytes) {
     }
     if (error != 0) {
         ::DeleteFileW(temporary.c_str());
-        return ErrnoOf(error);
+        outcome.error = ErrnoOf(error);
     }
-    return 0;
+    return outcome;
 }
 
 }  // namespace tembrix

@@ -1,14 +1,16 @@
 #include "file_output.h"
 
-#include <cstring>
-
 #include "replace_file.h"
 
 namespace tembrix::report {
 
 std::string WriteFileBytes(const std::filesystem::path& file, std::string_view bytes) {
-    const int error = WriteFreshFile(file, bytes);
-    return error == 0 ? "" : file.string() + ": " + std::strerror(error);
+    const FreshFileOutcome outcome = WriteFreshFile(file, bytes);
+    return outcome.written() ? "" : outcome.subject.string() + ": " + FreshFileReason(outcome);
+}
+
+void RemoveStaleTemporariesBeside(const std::filesystem::path& file) {
+    RemoveStaleTemporaries(file.has_parent_path() ? file.parent_path() : ".");
 }
 
 std::string EnsureFolder(const std::filesystem::path& folder) {
@@ -19,6 +21,7 @@ std::string EnsureFolder(const std::filesystem::path& folder) {
             return folder.string() + ": " + error.message();
         }
     }
+    RemoveStaleTemporaries(folder);
     return "";
 }
 

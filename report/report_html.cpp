@@ -558,6 +558,7 @@ std::string ReportHtml(const ConversionRecord& record) {
 }
 
 std::string WriteReport(const ConversionRecord& record, const std::filesystem::path& file) {
+    RemoveStaleTemporariesBeside(file);
     return WriteFileBytes(file, ReportHtml(record));
 }
 

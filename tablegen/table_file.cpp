@@ -28,13 +28,17 @@ std::string WriteBuiltFile(const std::string& path,
                            const std::function<std::vector<std::uint8_t>()>& build,
                            Language language) {
     const std::vector<std::uint8_t> bytes = build();
-    const int error = WriteFreshFile(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                                     {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    if (error == 0) {
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    RemoveStaleTemporaries(file.has_parent_path() ? file.parent_path() : ".");
+    const FreshFileOutcome outcome =
+        WriteFreshFile(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (outcome.written()) {
         return "";
     }
+    const std::u8string subject = outcome.subject.u8string();
     return FillIn(MakeTableTextsFor(language).cannotWrite,
-                  {{"{why}", std::strerror(error)}, {"{file}", path}});
+                  {{"{why}", FreshFileReason(outcome)},
+                   {"{file}", std::string(subject.begin(), subject.end())}});
 }
 
 std::string WriteTableFile(const std::string& path, Language language) {
