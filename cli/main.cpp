@@ -244,8 +244,9 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         }
     }
     if (!options.fuiDir.empty()) {
+        std::size_t written = 0;
         if (const std::string why =
-                report::WriteFurnaceInstruments(run, PathFromUtf8(options.fuiDir));
+                report::WriteFurnaceInstruments(run, PathFromUtf8(options.fuiDir), written);
             !why.empty()) {
             std::cerr << Problem(texts.instrumentsNotWritten, {{"{why}", why}}) << "\n";
             ok = false;

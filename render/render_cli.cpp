@@ -231,9 +231,7 @@ int SamplesForSeconds(double seconds) {
 }
 
 std::string VoiceWavName(const std::string& number, std::vector<std::string>& seen) {
-    seen.push_back(number);
-    const auto times = std::count(seen.begin(), seen.end(), number);
-    return "v" + number + (times > 1 ? "-" + std::to_string(times) : "") + ".wav";
+    return report::NumberedFileName("v" + number + ".wav", seen);
 }
 
 std::string BuiltinWavName(int number) {

@@ -49,7 +49,8 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args,
 int SamplesForSeconds(double seconds);
 
 // The file name of a voice: "v15.wav" for "@v15", "v15-2.wav" for the second
-// "@v15" and so on; seen counts the numbers met so far.
+// "@v15" and so on, as every folder output names its files
+// (report::NumberedFileName); seen holds the names given so far.
 std::string VoiceWavName(const std::string& number, std::vector<std::string>& seen);
 
 // "builtin-07.wav".

@@ -1,5 +1,7 @@
 #include "file_output.h"
 
+#include <algorithm>
+
 #include "replace_file.h"
 
 namespace tembrix::report {
@@ -23,6 +25,17 @@ std::string EnsureFolder(const std::filesystem::path& folder) {
     }
     RemoveStaleTemporaries(folder);
     return "";
+}
+
+std::string NumberedFileName(const std::string& name, std::vector<std::string>& seen) {
+    seen.push_back(name);
+    const auto times = std::count(seen.begin(), seen.end(), name);
+    if (times == 1) {
+        return name;
+    }
+    const std::size_t dot = name.rfind('.');
+    const std::size_t stem = dot == std::string::npos ? name.size() : dot;
+    return name.substr(0, stem) + "-" + std::to_string(times) + name.substr(stem);
 }
 
 }  // namespace tembrix::report

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tembrix::report {
 
@@ -23,5 +24,10 @@ void RemoveStaleTemporariesBeside(const std::filesystem::path& file);
 // the temporary files that killed runs left there. Returns "" when the folder
 // is there, else "FOLDER: reason".
 std::string EnsureFolder(const std::filesystem::path& folder);
+
+// The name under which a folder output writes a file called name: name
+// itself the first time, then "v16-2.fui", "v16-3.fui" and so on, so no file
+// of a run takes another's place; seen holds the names asked for so far.
+std::string NumberedFileName(const std::string& name, std::vector<std::string>& seen);
 
 }  // namespace tembrix::report

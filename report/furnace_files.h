@@ -34,9 +34,11 @@ constexpr const FurnaceItemTexts& FurnaceItemTextsFor(Language language) {
 }
 
 // Writes every voice of the run as a Furnace instrument file (v15.fui, ...)
-// into dir, which is created when missing (its parent must exist). Returns ""
-// on success, else a text naming the file or folder and the reason.
+// into dir, which is created when missing (its parent must exist); voices
+// that share an output number get names of their own (v16.fui, v16-2.fui).
+// written counts the files written. Returns "" on success, else a text
+// naming the file or folder and the reason.
 std::string WriteFurnaceInstruments(const ConversionRecord& record,
-                                    const std::filesystem::path& dir);
+                                    const std::filesystem::path& dir, std::size_t& written);
 
 }  // namespace tembrix::report

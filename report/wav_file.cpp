@@ -192,20 +192,22 @@ std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem
     if (std::string why = EnsureFolder(dir); !why.empty()) {
         return why;
     }
+    // Each voice's names hold its place in the run, so they differ; the
+    // folder outputs' one rule keeps it so whatever the names become.
+    std::vector<std::string> seen;
+    const auto write = [&](const std::string& name, const std::vector<std::int16_t>& tone) {
+        return WriteFileBytes(dir / NumberedFileName(name, seen),
+                              WavFileBytes(tone, kWavSampleRate));
+    };
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         const ConvertedVoice& voice = record.voices[i];
-        std::string why =
-            WriteFileBytes(dir / WaveFileName(i, voice),
-                           WavFileBytes(RenderWaveTone(voice.samples, frequency), kWavSampleRate));
+        std::string why = write(WaveFileName(i, voice), RenderWaveTone(voice.samples, frequency));
         if (why.empty()) {
-            why = WriteFileBytes(dir / FmFileName(i, voice),
-                                 WavFileBytes(RenderFmTone(voice, frequency), kWavSampleRate));
+            why = write(FmFileName(i, voice), RenderFmTone(voice, frequency));
         }
         if (why.empty() && !voice.builtins.empty()) {
-            why = WriteFileBytes(
-                dir / BuiltinFileName(i, voice),
-                WavFileBytes(RenderBuiltinTone(voice.builtins.front().number, record.builtinPitch),
-                             kWavSampleRate));
+            why = write(BuiltinFileName(i, voice),
+                        RenderBuiltinTone(voice.builtins.front().number, record.builtinPitch));
         }
         if (!why.empty()) {
             return why;

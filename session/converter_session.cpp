@@ -124,11 +124,13 @@ std::optional<Notice> ConverterSession::SaveForFurnace(const FolderChooser& choo
     if (folder.empty()) {
         return std::nullopt;
     }
-    if (const std::string why = report::WriteFurnaceInstruments(run, folder); !why.empty()) {
+    std::size_t written = 0;
+    if (const std::string why = report::WriteFurnaceInstruments(run, folder, written);
+        !why.empty()) {
         return Warning(std::string(texts.notWritten) + "\n" + why);
     }
-    return Information(FillIn(texts.saved, {{"{count}", std::to_string(run.voices.size())}}) +
-                       "\n" + Utf8(folder));
+    return Information(FillIn(texts.saved, {{"{count}", std::to_string(written)}}) + "\n" +
+                       Utf8(folder));
 }
 
 ConversionModes ModesFromArguments(const std::vector<std::string>& arguments) {

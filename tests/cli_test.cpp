@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -496,6 +497,39 @@ TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {
     EXPECT_NE(Convert("saw.fuw --fui saw.fuw", "", testing::kEnglishEnvironment)
                   .err.find("tembrix-convert: instrument files not written: saw.fuw"),
               std::string::npos);
+}
+
+// Voices that share an output number each get an instrument file of their
+// own, named as tembrix-render names its WAV files.
+TEST_F(CommandLine, InstrumentsThatShareANumberKeepAFileEach) {
+    const std::string s1 = kVoices.substr(0, kVoices.find('\n') + 1);
+    const std::string s2 = kVoices.substr(kVoices.find('\n') + 1);
+    struct Case {
+        std::string args;
+        std::string text;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"--fui same", s1 + s2 + s1, {"v16-2.fui", "v16.fui", "v17.fui"}},
+        {"--whole-text --fui same", s1 + "@s01" + s1.substr(3), {"v16-2.fui", "v16.fui"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(*dir_ / "same");
+        const CommandOutcome o = Convert(c.args, c.text);
+        EXPECT_EQ(o.status, 0) << c.args << ": " << o.err;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(*dir_ / "same")) {
+            files.push_back(entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.args;
+        // The second voice of the number is the second file's.
+        const std::string bytes = testing::ReadWholeFile(*dir_ / "same" / "v16-2.fui");
+        const FurnaceInstrumentFile read = ReadFurnaceInstrument(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_EQ(read.why, "") << c.args;
+        EXPECT_EQ(read.name.substr(0, 4), "@v16") << c.args;
+    }
 }
 
 TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {

@@ -192,6 +192,19 @@ TEST_F(ConverterSessionTest, FurnaceInstrumentsGoWhereTheUserChose) {
         (Notice{Notice::Kind::kInformation, "Instrument files saved: 2\n" + answer.string()}));
     EXPECT_EQ(std::distance(fs::directory_iterator(answer), fs::directory_iterator()), 2);
 
+    // Voices that share an output number each keep a file, and the count is
+    // of the files written.
+    TextShell twice;
+    twice.clipboard = testing::VoiceText("@s1 = {") + testing::VoiceText("@s1 = {");
+    session.Convert(twice);
+    answer = dir_.File("same-number");
+    EXPECT_EQ(
+        session.SaveForFurnace(choose),
+        (Notice{Notice::Kind::kInformation, "Instrument files saved: 2\n" + answer.string()}));
+    EXPECT_TRUE(fs::is_regular_file(answer / "v16.fui"));
+    EXPECT_TRUE(fs::is_regular_file(answer / "v16-2.fui"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(answer), fs::directory_iterator()), 2);
+
     // A file where the folder's parent should be.
     std::ofstream(dir_.File("blocked")) << "x";
     answer = fs::path(dir_.File("blocked")) / "instruments";
