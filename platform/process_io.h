@@ -21,9 +21,14 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // std::fopen for a UTF-8 name; mode as for std::fopen.
 std::FILE* OpenFile(const std::string& name, const char* mode);
 
+// std::fopen(name, "rb") that never waits: a named pipe (FIFO) is not opened,
+// as it would wait for a writer, and sets namedPipe instead.
+std::FILE* OpenFileToRead(const std::string& name, bool& namedPipe);
+
 // Reads at most limit bytes of the file called name, or of standard input
 // for "-", into bytes. Returns "" when read, else the name (or "standard
-// input") with the system's reason.
+// input") with the system's reason. A named pipe is read only as standard
+// input.
 std::string ReadFileBytes(const std::string& name, std::size_t limit,
                           std::vector<std::uint8_t>& bytes);
 

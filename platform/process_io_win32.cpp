@@ -55,6 +55,12 @@ std::FILE* OpenFile(const std::string& name, const char* mode) {
     return file;
 }
 
+std::FILE* OpenFileToRead(const std::string& name, bool& namedPipe) {
+    // Named pipes live outside the folders here; a file name is a file.
+    namedPipe = false;
+    return OpenFile(name, "rb");
+}
+
 void WriteLine(std::FILE* stream, const std::string& text) {
     // A console shows UTF-8 bytes as its own code page would read them; give
     // it characters. Files and pipes get the bytes as on every platform.

@@ -8,8 +8,12 @@ namespace tembrix {
 
 std::string ReadFileBytes(const std::string& name, std::size_t limit,
                           std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = name == "-" ? stdin : OpenFile(name, "rb");
+    bool namedPipe = false;
+    std::FILE* file = name == "-" ? stdin : OpenFileToRead(name, namedPipe);
     bytes.clear();
+    if (namedPipe) {
+        return name + ": a named pipe (FIFO) is not read; only standard input may be a pipe";
+    }
     if (file == nullptr) {
         return name + ": " + std::strerror(errno);
     }

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "argument_parser.h"
+#include "conversion_texts.h"
 #include "file_output.h"
 #include "fill_in.h"
 #include "fm_voice_reader.h"
@@ -23,6 +24,7 @@
 #include "opll_voice.h"
 #include "process_io.h"
 #include "render_texts.h"
+#include "voice_types.h"
 #include "wav_file.h"
 
 namespace tembrix::render {
@@ -185,26 +187,26 @@ ParsedArguments UsageError(const std::string& what) {
     return parsed;
 }
 
-// Reads the whole input; "" or the reason it could not be read.
-std::string ReadInput(const std::string& name, std::string& text, const RenderTexts& texts) {
-    const bool standard = name == "-";
-    std::FILE* file = standard ? stdin : OpenFile(name, "rb");
-    const std::string shown = standard ? std::string(texts.standardInput) : name;
-    if (file == nullptr) {
-        return shown + ": " + std::strerror(errno);
+// Reads the input as the converter reads its text, up to the text buffer's
+// 1 MiB: text is at most that, and cut says that more followed. "" or the
+// reason it could not be read.
+std::string ReadInput(const std::string& name, std::string& text, bool& cut,
+                      const RenderTexts& texts) {
+    std::vector<std::uint8_t> bytes;
+    const auto limit = static_cast<std::size_t>(TextBuffer::kSize);
+    std::string why = ReadFileBytes(name, limit + 1, bytes);
+    if (!why.empty()) {
+        // The reading names standard input in English; the run speaks its language.
+        constexpr std::string_view kStandardInput = "standard input";
+        if (name == "-" && why.starts_with(kStandardInput)) {
+            why.replace(0, kStandardInput.size(), texts.standardInput);
+        }
+        return why;
     }
-    errno = 0;
-    std::array<char, 65536> slice{};
-    std::size_t got = 0;
-    while ((got = std::fread(slice.data(), 1, slice.size(), file)) > 0) {
-        text.append(slice.data(), got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int reason = errno != 0 ? errno : EIO;
-    if (!standard) {
-        std::fclose(file);
-    }
-    return failed ? shown + ": " + std::strerror(reason) : "";
+    cut = bytes.size() > limit;
+    text.assign(bytes.begin(),
+                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), limit)));
+    return "";
 }
 
 // A path named in UTF-8, whatever the system's narrow encoding.
@@ -341,9 +343,13 @@ int RunRender(const std::vector<std::string>& args, Language language) {
         jobs.push_back({BuiltinWavName(options.builtin), note});
     } else {
         std::string text;
-        if (const std::string why = ReadInput(options.input, text, texts); !why.empty()) {
+        bool cut = false;
+        if (const std::string why = ReadInput(options.input, text, cut, texts); !why.empty()) {
             WriteLine(stderr, kProgram + why);
             return kExitMalformed;
+        }
+        if (cut) {
+            WriteLine(stderr, kProgram + std::string(ConversionTextsFor(language).textCut));
         }
         const std::string shown =
             options.input == "-" ? std::string(texts.standardInput) : options.input;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -529,6 +530,23 @@ TEST_F(CommandLine, InstrumentsThatShareANumberKeepAFileEach) {
             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         EXPECT_EQ(read.why, "") << c.args;
         EXPECT_EQ(read.name.substr(0, 4), "@v16") << c.args;
+    }
+}
+
+// A named pipe among the wave files is refused by name, never waited on.
+TEST_F(WaveFileCommand, RefusesANamedPipeAmongTheFiles) {
+    fs::remove(*dir_ / "pipe.fuw");
+    ASSERT_EQ(::mkfifo((*dir_ / "pipe.fuw").c_str(), 0644), 0);
+    for (const auto& [environment, refusals] :
+         testing::InEachLanguage("Files not read (1):\n", "読めなかったファイル 1 件:\n")) {
+        const CommandOutcome o = Convert("saw.fuw pipe.fuw", "", environment);
+        EXPECT_EQ(o.status, 5) << environment;
+        EXPECT_EQ(o.out, ExpectedFromFiles({"saw.fuw"}, "15"));
+        EXPECT_NE(o.err.find(refusals +
+                             "pipe.fuw: a named pipe (FIFO) is not read; only standard input may "
+                             "be a pipe\n"),
+                  std::string::npos)
+            << o.err;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "render_cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +104,16 @@ class RenderCommand : public ::testing::Test {
             testing::ProgramCommand(TEMBRIX_RENDER, "TEMBRIX_RENDER_COMMAND") + " " + args, input,
             testing::kEnglishEnvironment);
     }
+    // A command of its own making: "{program}" stands for the program, run in
+    // English, so that the command may give it redirections of its own.
+    CommandOutcome RenderWithin(const std::string& command) {
+        std::string line = command;
+        const std::string program =
+            std::string(testing::kEnglishEnvironment) + " " +
+            testing::ProgramCommand(TEMBRIX_RENDER, "TEMBRIX_RENDER_COMMAND");
+        line.replace(line.find("{program}"), 9, program);
+        return testing::RunInDirectory(dir_.path(), "{ " + line + "; }", "", "");
+    }
     void WriteInput(const std::string& name, const std::string& text) {
         std::ofstream(dir_.path() / name, std::ios::binary) << text;
     }
@@ -198,6 +209,80 @@ TEST_F(RenderCommand, TextsWithoutDefinitionsAndUnreadableFilesFail) {
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("missing.txt: "), std::string::npos) << o.err;
     EXPECT_EQ(Written(), std::vector<std::string>{});
+}
+
+// A named pipe is neither read nor written, as no one may ever come to its
+// other end; standard input may be one.
+TEST_F(RenderCommand, NamedPipesAreRefusedNotWaitedOn) {
+    WriteInput("voices.txt", std::string("@v15 = {") + kVoiceA + "}\n");
+    ASSERT_EQ(::mkfifo((dir_.path() / "pipe.txt").c_str(), 0644), 0);
+    fs::create_directory(dir_.path() / "out");
+    ASSERT_EQ(::mkfifo((dir_.path() / "out" / "v15.wav").c_str(), 0644), 0);
+    struct Case {
+        const char* args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"pipe.txt", 1,
+         "tembrix-render: pipe.txt: a named pipe (FIFO) is not read; only standard input may be "
+         "a pipe\n"},
+        {"--out out voices.txt", 4,
+         "tembrix-render: WAV file not written: out/v15.wav: a named pipe (FIFO) is not written, "
+         "lest it wait for a reader\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Render(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir_.path() / "out" / "v15.wav"));
+    // A pipe as standard input is read as ever.
+    const CommandOutcome piped = RenderWithin("cat voices.txt | {program} --out piped");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(Written("piped"), std::vector<std::string>{"v15.wav"});
+}
+
+// The input is read as the converter reads its text: its first 1 MiB, and
+// the cut is told; an endless input costs no more.
+TEST_F(RenderCommand, ReadsAtMostTheTextBuffersMebibyte) {
+    const std::string cut = "tembrix-render: The text was cut at 1 MiB (the rest was not read)\n";
+    const std::string first = std::string("@v15 = {") + kVoiceA + "}\n";
+    WriteInput("long.txt",
+               first + std::string(1048576 - first.size(), ' ') + "@v16 = {" + kVoiceB + "}\n");
+    WriteInput("full.txt", first + std::string(1048576 - first.size(), ' '));
+    struct Case {
+        const char* command;
+        int status;
+        std::string err;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"{program} --out out long.txt", 0, cut, {"v15.wav"}},
+        {"{program} --out out full.txt", 0, "", {"v15.wav"}},  // exactly 1 MiB: nothing cut
+        {"{program} --out out /dev/zero",
+         1,
+         cut + "tembrix-render: /dev/zero: no FM voice definition (@vN = { ... })\n",
+         {}},
+        {"yes | {program} --out out",
+         1,
+         cut + "tembrix-render: standard input: no FM voice definition (@vN = { ... })\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_.path() / "out");
+        const CommandOutcome o = RenderWithin(c.command);
+        EXPECT_EQ(o.status, c.status) << c.command;
+        EXPECT_EQ(o.err, c.err) << c.command;
+        EXPECT_EQ(fs::exists(dir_.path() / "out") ? Written("out") : std::vector<std::string>{},
+                  c.written)
+            << c.command;
+        if (!c.written.empty()) {
+            ExpectWavOf(dir_.path() / "out" / "v15.wav",
+                        DefaultPlay(VoiceOf(kVoiceA).ToPatchBytes()));
+        }
+    }
 }
 
 struct UsageCase {
