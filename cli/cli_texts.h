@@ -25,6 +25,8 @@ struct CliTexts {
     // text holds voices further on.
     std::string_view wholeTextHintOne;
     std::string_view wholeTextHint;
+    // Standard output could not take the voices ("{why}": the system's reason).
+    std::string_view voicesNotWritten;
     // Files beside the voices that could not be written ("{why}").
     std::string_view reportNotWritten;
     std::string_view instrumentsNotWritten;
@@ -45,6 +47,7 @@ inline constexpr CliTexts kEnglishCliTexts{
     .wholeTextHint =
         "the text defines {count} wavetable voices further on (the first on line "
         "{line}); --whole-text converts them",
+    .voicesNotWritten = "standard output: voices not written: {why}",
     .reportNotWritten = "report not written: {why}",
     .instrumentsNotWritten = "instrument files not written: {why}",
     .wavsNotWritten = "WAV files not written: {why}",
@@ -65,6 +68,7 @@ inline constexpr CliTexts kJapaneseCliTexts{
     .wholeTextHint =
         "テキストの先のほうに波形音色の定義が {count} 個あります (最初は {line} "
         "行目)。--whole-text で変換できます",
+    .voicesNotWritten = "標準出力に音色を書き込めませんでした: {why}",
     .reportNotWritten = "変換結果のページを書き込めませんでした: {why}",
     .instrumentsNotWritten = "楽器ファイルを書き込めませんでした: {why}",
     .wavsNotWritten = "WAV ファイルを書き込めませんでした: {why}",

@@ -1,7 +1,9 @@
 // tembrix-convert: the conversion run without a window. The input text stands
 // in for the clipboard, standard output receives what would be pasted.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -38,8 +40,9 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoTable = 3;
-// The voices were converted and written, but the report or a WAV file was not.
-constexpr int kExitExtrasFailed = 4;
+// The voices were converted, but standard output could not take them, or
+// the report, a WAV or an instrument file was not written.
+constexpr int kExitNotWritten = 4;
 // The waves of the files that could be read were converted; others were refused.
 constexpr int kExitFilesRefused = 5;
 
@@ -84,7 +87,8 @@ void PrintHelp() {
     std::cout << "                 (--precise also reads fm_wide1.dat beside the table;\n"
               << "                 --half has no effect with it)\n\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
-              << "4 converted, but the report, a WAV or an instrument file could not be written,\n"
+              << "4 converted, but standard output, the report, a WAV or an instrument file\n"
+              << "could not be written,\n"
               << "5 converted, but some wave files were refused.\n";
 }
 
@@ -215,15 +219,22 @@ class StreamShell : public GivenTextShell {
 
     bool WriteClipboardText(const TextBuffer& buffer, std::int64_t size) override {
         const auto text = static_cast<std::size_t>(size - 1);  // without the NUL
+        errno = 0;
         written_ = std::fwrite(buffer.data(), 1, text, stdout) == text && std::fflush(stdout) == 0;
+        if (!written_) {
+            outputError_ = errno != 0 ? errno : EIO;
+        }
         return written_;
     }
     void ShowStatusMessage(const std::string& text) override { WriteLine(stderr, text); }
 
     bool written() const { return written_; }
+    // The system's reason standard output gave for failing, or 0.
+    int outputError() const { return outputError_; }
 
   private:
     bool written_ = false;
+    int outputError_ = 0;
 };
 
 // A path named in UTF-8, whatever the system's narrow encoding.
@@ -403,11 +414,16 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (options.waveFiles.empty() && !options.run.modes.wholeText) {
         TellWhatTheDefaultModePassedOver(input, converter.lastRun());
     }
+    if (shell.outputError() != 0) {
+        WriteLine(stderr, Problem(cli::CliTextsFor(options.language).voicesNotWritten,
+                                  {{"{why}", std::strerror(shell.outputError())}}));
+        return kExitNotWritten;
+    }
     if (!shell.written()) {
         return kExitFailed;
     }
     if (!WriteExtras(options, converter.lastRun())) {
-        return kExitExtrasFailed;
+        return kExitNotWritten;
     }
     return waves.refusals.empty() ? kExitConverted : kExitFilesRefused;
 }

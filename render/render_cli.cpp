@@ -371,14 +371,19 @@ int RunRender(const std::vector<std::string>& args, Language language) {
     }
 
     const std::filesystem::path dir = PathFromUtf8(options.outDir);
-    std::error_code error;
-    if (!std::filesystem::is_directory(dir, error)) {
-        std::filesystem::create_directory(dir, error);
-        if (error) {
-            WriteLine(stderr, kProgram + options.outDir + ": " + error.message());
-            return kExitNotWritten;
-        }
+    if (const std::string why = report::EnsureFolder(dir); !why.empty()) {
+        WriteLine(stderr, kProgram + why);
+        return kExitNotWritten;
     }
+    // The names of the files written go to standard output; one that cannot
+    // take them fails the run as a file that cannot be written does.
+    int outputError = 0;
+    const auto tell = [&outputError](const std::string& line) {
+        if (outputError == 0 &&
+            (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF)) {
+            outputError = errno != 0 ? errno : EIO;
+        }
+    };
     for (const Job& job : jobs) {
         const std::filesystem::path file = dir / PathFromUtf8(job.fileName);
         const std::vector<std::int16_t> pcm = Pcm(fmchip::RenderNote(job.play));
@@ -388,9 +393,16 @@ int RunRender(const std::vector<std::string>& args, Language language) {
             WriteLine(stderr, kProgram + FillIn(texts.wavNotWritten, {{"{why}", why}}));
             return kExitNotWritten;
         }
-        std::cout << file.string() << "\n";
+        tell(file.string());
     }
-    std::cout << std::flush;
+    if (outputError == 0 && std::fflush(stdout) != 0) {
+        outputError = errno != 0 ? errno : EIO;
+    }
+    if (outputError != 0) {
+        WriteLine(stderr,
+                  kProgram + std::string(texts.standardOutput) + ": " + std::strerror(outputError));
+        return kExitNotWritten;
+    }
     return status;
 }
 

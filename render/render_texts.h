@@ -24,6 +24,7 @@ struct RenderTexts {
     std::string_view builtinOrInput;
     // The run.
     std::string_view standardInput;
+    std::string_view standardOutput;
     std::string_view noDefinition;   // "{input}"
     std::string_view wavNotWritten;  // "{why}"
 };
@@ -40,6 +41,7 @@ inline constexpr RenderTexts kEnglishRenderTexts{
     .noteOrFnum = "--note or --fnum and --block, not both",
     .builtinOrInput = "--builtin or an input file, not both",
     .standardInput = "standard input",
+    .standardOutput = "standard output",
     .noDefinition = "{input}: no FM voice definition (@vN = { ... })",
     .wavNotWritten = "WAV file not written: {why}",
 };
@@ -56,6 +58,7 @@ inline constexpr RenderTexts kJapaneseRenderTexts{
     .noteOrFnum = "--note か、--fnum と --block のどちらかにして下さい",
     .builtinOrInput = "--builtin か入力ファイルのどちらかにして下さい",
     .standardInput = "標準入力",
+    .standardOutput = "標準出力",
     .noDefinition = "{input}: FM 音色の定義 (@vN = { ... }) がありません",
     .wavNotWritten = "WAV ファイルを書き込めませんでした: {why}",
 };

@@ -550,6 +550,23 @@ TEST_F(WaveFileCommand, RefusesANamedPipeAmongTheFiles) {
     }
 }
 
+// Standard output that cannot take the voices fails the run with the
+// system's reason, as a file beside them that cannot be written does.
+TEST_F(CommandLine, AStandardOutputThatCannotBeWrittenIsExitFour) {
+    for (const auto& [environment, told] : testing::InEachLanguage(
+             "tembrix-convert: standard output: voices not written: No space left on device\n",
+             "tembrix-convert: 標準出力に音色を書き込めませんでした: No space left on device\n")) {
+        const CommandOutcome o = testing::RunInDirectory(
+            *dir_,
+            "{ " + std::string(environment) + " " + testing::ConverterCommand(TEMBRIX_CONVERT) +
+                " > /dev/full; }",
+            kVoices, "");
+        EXPECT_EQ(o.status, 4) << environment;
+        // After the run's own status, which says the hand-over failed.
+        EXPECT_TRUE(o.err.ends_with("\n" + told)) << o.err;
+    }
+}
+
 TEST_F(WaveFileCommand, RefusesTextAndWaveFilesTogether) {
     const std::string both =
         "tembrix-convert: give one music text or wave files (.fuw .dmw .WA .WS), not both\n";

@@ -184,7 +184,8 @@ TEST(TextCatalogues, CommandLineTexts) {
          TEMBRIX_FIELD(C, autoOffsetNeedsWholeText), TEMBRIX_FIELD(C, textAndWaves),
          TEMBRIX_FIELD(C, oneTextOnly), TEMBRIX_FIELD(C, listSeparator), TEMBRIX_FIELD(C, orWord),
          TEMBRIX_FIELD(C, wholeTextHintOne), TEMBRIX_FIELD(C, wholeTextHint),
-         TEMBRIX_FIELD(C, reportNotWritten), TEMBRIX_FIELD(C, instrumentsNotWritten),
+         TEMBRIX_FIELD(C, voicesNotWritten), TEMBRIX_FIELD(C, reportNotWritten),
+         TEMBRIX_FIELD(C, instrumentsNotWritten),
          TEMBRIX_FIELD(C, wavsNotWritten)});
     using A = arguments::ArgumentTexts;
     CheckWholeCatalogue<A>(arguments::kJapaneseArgumentTexts, arguments::kEnglishArgumentTexts,
@@ -197,7 +198,8 @@ TEST(TextCatalogues, CommandLineTexts) {
          TEMBRIX_FIELD(R, notABuiltin), TEMBRIX_FIELD(R, notSeconds), TEMBRIX_FIELD(R, notANote),
          TEMBRIX_FIELD(R, onlyOneInput), TEMBRIX_FIELD(R, fnumWithBlock),
          TEMBRIX_FIELD(R, noteOrFnum), TEMBRIX_FIELD(R, builtinOrInput),
-         TEMBRIX_FIELD(R, standardInput), TEMBRIX_FIELD(R, noDefinition),
+         TEMBRIX_FIELD(R, standardInput), TEMBRIX_FIELD(R, standardOutput),
+         TEMBRIX_FIELD(R, noDefinition),
          TEMBRIX_FIELD(R, wavNotWritten)});
     using M = tablegen::MakeTableTexts;
     CheckWholeCatalogue<M>(tablegen::kJapaneseMakeTableTexts, tablegen::kEnglishMakeTableTexts,

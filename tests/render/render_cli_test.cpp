@@ -285,6 +285,18 @@ TEST_F(RenderCommand, ReadsAtMostTheTextBuffersMebibyte) {
     }
 }
 
+// The written files' names go to standard output; when it cannot take them,
+// the run fails as a file that cannot be written does, with the system's reason.
+TEST_F(RenderCommand, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    WriteInput("voices.txt", std::string("@v15 = {") + kVoiceA + "}\n");
+    for (const char* command :
+         {"{program} --out out voices.txt > /dev/full", "{program} --builtin 3 > /dev/full"}) {
+        const CommandOutcome o = RenderWithin(command);
+        EXPECT_EQ(o.status, 4) << command;
+        EXPECT_EQ(o.err, "tembrix-render: standard output: No space left on device\n") << command;
+    }
+}
+
 struct UsageCase {
     const char* args;
     const char* message;
