@@ -47,6 +47,7 @@ int WriteInPlace(const std::filesystem::path& file, std::string_view bytes) {
 // folders of descriptors (/dev/stdout leads to /proc/self/fd/1, /dev/fd to
 // /proc/self/fd): such a name cannot be replaced, and opening it anew would
 // start a regular file over again, so the descriptor itself is written to.
+// -1 for such a name whose descriptor is not open.
 std::optional<int> OwnDescriptor(const std::filesystem::path& file) {
     std::error_code error;
     const std::filesystem::path own = std::filesystem::canonical("/proc/self/fd", error);
@@ -67,9 +68,10 @@ std::optional<int> OwnDescriptor(const std::filesystem::path& file) {
             const std::string name = current.filename().string();
             int fd = -1;
             const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+            // A descriptor that is not open is still no name to replace.
             if (ec != std::errc() || end != name.data() + name.size() ||
                 ::fcntl(fd, F_GETFD) == -1) {
-                return std::nullopt;
+                return -1;
             }
             return fd;
         }
@@ -130,7 +132,7 @@ FreshFileOutcome WriteFreshFile(const std::filesystem::path& file, std::string_v
     FreshFileOutcome outcome;
     outcome.subject = file;
     if (const std::optional<int> fd = OwnDescriptor(file)) {
-        outcome.error = WriteAll(*fd, bytes);
+        outcome.error = *fd >= 0 ? WriteAll(*fd, bytes) : EBADF;
         return outcome;
     }
     struct stat named {};

@@ -221,6 +221,9 @@ TEST_F(ReportOptions, LinksToFoldersAndNamedPipesAreRefused) {
         {"--wav wavs",
          "tembrix-convert: WAV files not written: wavs/001-s1-scc.wav: a named pipe (FIFO) is "
          "not written, lest it wait for a reader\n"},
+        // A descriptor that is not open: no file is made in its place.
+        {"--report /dev/fd/900",
+         "tembrix-convert: report not written: /dev/fd/900: Bad file descriptor\n"},
     };
     for (const Case& c : cases) {
         const CommandOutcome o = Convert(c.args, kVoices, testing::kEnglishEnvironment);
