@@ -22,17 +22,6 @@ constexpr int kPeriodsPerFrame = 8;
 // Harmonics measured: those a table record holds.
 constexpr int kMeasuredHarmonics = PrecisePatchSet::kRecordHarmonics;
 
-using Loudness = std::array<double, HarmonicSpectrum::kHarmonics>;
-
-double LoudnessScore(const Loudness& a, const Loudness& b) {
-    double score = 0.0;
-    for (std::size_t h = 0; h < a.size(); ++h) {
-        const double d = a[h] - b[h];
-        score += d * d;
-    }
-    return score;
-}
-
 }  // namespace
 
 std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
@@ -147,31 +136,23 @@ BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch)
                                                         : MeasureBuiltinSpectra(pitch)) {}
 
 BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch, const BuiltinSpectra& spectra)
-    : pitch_(pitch), spectra_(spectra) {
-    Prepare();
-}
-
-void BuiltinTimbres::Prepare() {
-    for (std::size_t i = 0; i < spectra_.size(); ++i) {
-        loudness_[i] = LoudnessProfile(spectra_[i]);
-    }
-}
+    : pitch_(pitch), spectra_(spectra) {}
 
 std::array<BuiltinChoice, kListedBuiltins> BuiltinTimbres::Closest(
     const std::array<std::int8_t, SccVoice::kSampleCount>& samples) const {
     const HarmonicSpectrum wave = WaveHarmonics(samples);
-    const Loudness target = LoudnessProfile(wave);
+    // Ranked by the figure each choice shows, so a listing never puts a
+    // farther built-in before a closer one.
     std::array<std::pair<double, int>, fmchip::kBuiltinCount> scores{};
-    for (int i = 0; i < fmchip::kBuiltinCount; ++i) {
-        scores[static_cast<std::size_t>(i)] = {
-            LoudnessScore(loudness_[static_cast<std::size_t>(i)], target), i + 1};
+    for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+        scores[static_cast<std::size_t>(number - 1)] = {
+            MeasureDistance(wave, Spectrum(number)).logSpectralDb, number};
     }
-    // Pairs order by score, then by number: the lower instrument wins a tie.
+    // Pairs order by distance, then by number: the lower instrument wins a tie.
     std::partial_sort(scores.begin(), scores.begin() + kListedBuiltins, scores.end());
     std::array<BuiltinChoice, kListedBuiltins> closest{};
     for (std::size_t r = 0; r < closest.size(); ++r) {
-        const int number = scores[r].second;
-        closest[r] = {number, MeasureDistance(wave, Spectrum(number)).logSpectralDb};
+        closest[r] = {scores[r].second, scores[r].first};
     }
     return closest;
 }

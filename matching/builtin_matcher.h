@@ -80,19 +80,15 @@ class BuiltinTimbres {
         return spectra_[static_cast<std::size_t>(number - 1)];
     }
 
-    // The kListedBuiltins closest to the wave, closest first. Ranked by the
-    // precise mode's loudness profiles (sum of squared differences over
-    // harmonics 1 … 32), ties to the lower number; each carries its
-    // log-spectral distance, the number shown.
+    // The kListedBuiltins closest to the wave, closest first: ranked by the
+    // log-spectral distance each carries (the number shown), ties to the
+    // lower number.
     std::array<BuiltinChoice, kListedBuiltins> Closest(
         const std::array<std::int8_t, SccVoice::kSampleCount>& samples) const;
 
   private:
     BuiltinPitch pitch_;
     BuiltinSpectra spectra_{};
-    std::array<std::array<double, HarmonicSpectrum::kHarmonics>, fmchip::kBuiltinCount> loudness_{};
-
-    void Prepare();
 };
 
 }  // namespace tembrix

@@ -2,6 +2,7 @@
 // runs in the built-in mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
+#include "wave_set.h"
 
 namespace tembrix {
 namespace {
@@ -155,11 +157,12 @@ TEST_F(Builtins, PlainWavesFindTheirBuiltins) {
         int first;                // built-in number, 1–15
         std::array<int, 2> next;  // the other two, in either order
     };
-    // A square's odd harmonics are the clarinet's; a saw's full row of
-    // falling harmonics the synthesizer's and the brass'; a sine's lone
-    // harmonic the nearly pure vibraphone and flute.
+    // A square's odd harmonics are the clarinet's, far ahead of the
+    // synthesizer bass and the guitar; a saw's full row of falling harmonics
+    // the synthesizer's and the brass'; a sine's lone harmonic the nearly
+    // pure vibraphone and flute.
     const Case cases[] = {
-        {"square", Square(), 5, {2, 4}},
+        {"square", Square(), 5, {13, 2}},
         {"saw", Saw(), 10, {7, 1}},
         {"sine", Sine(), 12, {4, 2}},
     };
@@ -182,7 +185,43 @@ TEST_F(Builtins, PlainWavesFindTheirBuiltins) {
     }
     // The square's clarinet is clearly closest: a strong lead, not a tie.
     const auto square = timbres_->Closest(Square());
-    EXPECT_LT(square[0].logSpectralDb + 5.0, square[1].logSpectralDb);
+    EXPECT_LT(square[0].logSpectralDb + 4.5, square[1].logSpectralDb);
+}
+
+// The order of a listing is the order of the figures it prints: each of the
+// three is no farther than the next, and no built-in left out is closer
+// than the last one listed.
+TEST_F(Builtins, RanksByTheDistanceItShows) {
+    struct Case {
+        const char* what;
+        std::vector<testing::NamedWave> waves;
+    };
+    const Case cases[] = {
+        {"plain waves", {{"square", Square()}, {"saw", Saw()}, {"sine", Sine()}}},
+        {"the wave set", testing::MakeWaveSet()},
+        {"the musicians' waves", testing::MakeMusicianWaveSet()},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t w = 0; w < c.waves.size(); ++w) {
+            const testing::NamedWave& wave = c.waves[w];
+            const auto closest = timbres_->Closest(wave.samples);
+            for (std::size_t r = 0; r + 1 < closest.size(); ++r) {
+                EXPECT_LE(closest[r].logSpectralDb, closest[r + 1].logSpectralDb)
+                    << c.what << " " << w << " (" << wave.family << "), place " << r;
+            }
+            const HarmonicSpectrum harmonics = WaveHarmonics(wave.samples);
+            for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+                const bool listed = std::any_of(
+                    closest.begin(), closest.end(),
+                    [&](const BuiltinChoice& choice) { return choice.number == number; });
+                if (!listed) {
+                    EXPECT_GE(MeasureDistance(harmonics, timbres_->Spectrum(number)).logSpectralDb,
+                              closest.back().logSpectralDb)
+                        << c.what << " " << w << " (" << wave.family << "), built-in " << number;
+                }
+            }
+        }
+    }
 }
 
 TEST(BuiltinRanking, TiesGoToTheLowerInstrument) {
