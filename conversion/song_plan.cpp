@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
+#include "fill_in.h"
 #include "fm_voice_writer.h"
+#include "opll_voice.h"
 
 namespace tembrix {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-// text with each "{name}" replaced by its value.
-std::string Fill(std::string_view text,
-                 std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    std::string out(text);
-    for (const auto& [name, value] : values) {
-        if (const std::size_t at = out.find(name); at != std::string::npos) {
-            out.replace(at, name.size(), value);
-        }
-    }
-    return out;
-}
 
 bool TakesPart(const ConvertedVoice& voice) {
     return !voice.builtins.empty() && voice.customDb.has_value();
@@ -37,10 +27,27 @@ std::string DecibelText(double db) {
     return TenthsText(db) + " dB";
 }
 
-std::string BuiltinChoiceText(const BuiltinChoice& choice) {
-    return "@" + std::to_string(choice.number - 1) + " " +
-           std::string(fmchip::BuiltinName(choice.number)) + " " +
-           DecibelText(choice.logSpectralDb);
+namespace {
+
+// "@6 Trumpet": the music language selects built-in 1–15 as @0–@14.
+std::string BuiltinSelection(int number) {
+    return "@" + std::to_string(number - 1) + " " + std::string(fmchip::BuiltinName(number));
+}
+
+// " 減衰" after a built-in that fades while held, else nothing.
+std::string DecayMark(int number, const BuiltinTexts& texts) {
+    return fmchip::BuiltinDecays(number) ? " " + std::string(texts.decays) : "";
+}
+
+}  // namespace
+
+std::string BuiltinNameText(int number, const BuiltinTexts& texts) {
+    return BuiltinSelection(number) + DecayMark(number, texts);
+}
+
+std::string BuiltinChoiceText(const BuiltinChoice& choice, const BuiltinTexts& texts) {
+    return BuiltinSelection(choice.number) + " " + DecibelText(choice.logSpectralDb) +
+           DecayMark(choice.number, texts);
 }
 
 std::string BuiltinsLine(const ConvertedVoice& voice, const BuiltinTexts& texts) {
@@ -49,7 +56,7 @@ std::string BuiltinsLine(const ConvertedVoice& voice, const BuiltinTexts& texts)
     }
     std::string line(texts.builtinsLead);
     for (std::size_t i = 0; i < voice.builtins.size(); ++i) {
-        line += (i == 0 ? "" : ", ") + BuiltinChoiceText(voice.builtins[i]);
+        line += (i == 0 ? "" : ", ") + BuiltinChoiceText(voice.builtins[i], texts);
     }
     return line + std::string(kLineEnd);
 }
@@ -82,7 +89,7 @@ std::string SongPlanText(const SongPlan& plan, const std::vector<ConvertedVoice>
         if (plan.custom == v) {
             out += CustomName(voice) + " custom " + DecibelText(*voice.customDb);
         } else {
-            out += BuiltinChoiceText(voice.builtins.front());
+            out += BuiltinChoiceText(voice.builtins.front(), texts);
         }
         out += kLineEnd;
     }
@@ -97,10 +104,11 @@ std::string SongPlanReason(const SongPlan& plan, const std::vector<ConvertedVoic
     }
     const ConvertedVoice& chosen = voices[*plan.custom];
     const BuiltinChoice& closest = chosen.builtins.front();
-    return Fill(texts.planReason,
-                {{"{source}", chosen.source},
-                 {"{builtin}", BuiltinChoiceText(closest)},
-                 {"{gain}", DecibelText(closest.logSpectralDb - *chosen.customDb)}});
+    // The wave's name is the user's and may hold braces: it goes in last.
+    return FillIn(texts.planReason,
+                  {{"{builtin}", BuiltinChoiceText(closest, texts)},
+                   {"{gain}", DecibelText(closest.logSpectralDb - *chosen.customDb)},
+                   {"{source}", chosen.source}});
 }
 
 std::string SongPlanSummary(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,
@@ -110,9 +118,9 @@ std::string SongPlanSummary(const SongPlan& plan, const std::vector<ConvertedVoi
     }
     const auto others = std::count_if(voices.begin(), voices.end(), TakesPart) - 1;
     const ConvertedVoice& chosen = voices[*plan.custom];
-    return Fill(texts.summary, {{"{voice}", CustomName(chosen)},
-                                {"{source}", chosen.source},
-                                {"{others}", std::to_string(others)}});
+    return FillIn(texts.summary, {{"{voice}", CustomName(chosen)},
+                                  {"{others}", std::to_string(others)},
+                                  {"{source}", chosen.source}});
 }
 
 }  // namespace tembrix

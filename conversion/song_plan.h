@@ -16,6 +16,9 @@ namespace tembrix {
 // every language.
 struct BuiltinTexts {
     std::string_view builtinsLead;  // "; 内蔵: " before the closest built-ins
+    // After a built-in whose sound fades while the key is held:
+    // "@2 Piano 4.0 dB 減衰".
+    std::string_view decays;
     std::string_view planHeading;
     std::string_view arrow;  // between a wave and what it plays in the plan
     // Why the custom voice went where it went: "{source}", "{builtin}" and
@@ -31,6 +34,7 @@ struct BuiltinTexts {
 
 inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
     .builtinsLead = "; 内蔵: ",
+    .decays = "減衰",
     .planHeading = "; 曲の割り当て (カスタム音色は同時に 1 つ):",
     .arrow = " → ",
     .planReasonLead = "; 理由: ",
@@ -47,6 +51,7 @@ inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
 // The English comments stay ASCII, as a music text's tools may expect.
 inline constexpr BuiltinTexts kEnglishBuiltinTexts{
     .builtinsLead = "; built-ins: ",
+    .decays = "decays",
     .planHeading = "; song plan (one custom voice at a time):",
     .arrow = " -> ",
     .planReasonLead = "; why: ",
@@ -67,9 +72,12 @@ constexpr const BuiltinTexts& BuiltinTextsFor(Language language) {
 // "4.1 dB": one decimal, the same text in every locale.
 std::string DecibelText(double db);
 
-// A built-in as the music language selects it, with its name and distance:
-// "@6 Trumpet 4.1 dB".
-std::string BuiltinChoiceText(const BuiltinChoice& choice);
+// A built-in as the music language selects it, with its name: "@6 Trumpet";
+// "@2 Piano 減衰" for one that fades while held.
+std::string BuiltinNameText(int number, const BuiltinTexts& texts);
+
+// The same with its distance: "@6 Trumpet 4.1 dB", "@2 Piano 4.0 dB 減衰".
+std::string BuiltinChoiceText(const BuiltinChoice& choice, const BuiltinTexts& texts);
 
 // The line after a voice's block: "; 内蔵: @6 Trumpet 4.1 dB, @0 Violin 4.8 dB, …"
 // and CR LF; empty when the voice has no built-ins.

@@ -92,4 +92,11 @@ std::string_view BuiltinName(int number) {
     return builtin != nullptr ? builtin->name : std::string_view{};
 }
 
+bool BuiltinDecays(int number) {
+    // Bit 5 of the carrier's first byte: 1 holds the sustain level, 0 decays on.
+    constexpr std::uint8_t kHeldEnvelope = 0x20;
+    const Builtin* builtin = Find(number);
+    return builtin != nullptr && (builtin->bytes[1] & kHeldEnvelope) == 0;
+}
+
 }  // namespace tembrix::fmchip

@@ -56,5 +56,9 @@ inline constexpr int kBuiltinCount = 15;
 // A number outside 1–15 gives all-zero bytes and an empty name.
 PatchBytes BuiltinPatch(int number);
 std::string_view BuiltinName(int number);
+// Whether the built-in's carrier has the decaying envelope type (EG 0 in
+// byte 1): its sound fades while the key is held, as a plucked or struck
+// string's does. False outside 1–15.
+bool BuiltinDecays(int number);
 
 }  // namespace tembrix::fmchip

@@ -161,7 +161,7 @@ std::string BuiltinButton(int number, const std::string& note, const ReportTexts
 
 // A voice's closest built-ins, its own custom voice first for comparison.
 void AppendBuiltins(std::string& out, const ConvertedVoice& voice, const std::string& note,
-                    const ReportTexts& t) {
+                    const ReportTexts& t, const BuiltinTexts& builtinTexts) {
     if (voice.builtins.empty() || !voice.customDb) {
         return;
     }
@@ -172,8 +172,7 @@ void AppendBuiltins(std::string& out, const ConvertedVoice& voice, const std::st
            "<td><button data-play=\"env\" title=\"" + std::string(t.heldNoteTitle) +
            "\">▶ FM</button></td></tr>\n";
     for (const BuiltinChoice& choice : voice.builtins) {
-        out += "<tr><td>@" + std::to_string(choice.number - 1) + " " +
-               EscapeHtml(std::string(fmchip::BuiltinName(choice.number))) + "</td>" +
+        out += "<tr><td>" + EscapeHtml(BuiltinNameText(choice.number, builtinTexts)) + "</td>" +
                DistanceCells(choice.logSpectralDb, t) + "<td>" +
                BuiltinButton(choice.number, note, t) + "</td></tr>\n";
     }
@@ -185,6 +184,7 @@ void AppendPlan(std::string& out, const ConversionRecord& record, const ReportTe
     if (!record.plan) {
         return;
     }
+    const BuiltinTexts& builtinTexts = BuiltinTextsFor(record.language);
     out += "<section id=\"plan\"><h2>" + std::string(t.planHeading) +
            "</h2><div class=\"scroll\"><table><tr><th>" + std::string(t.voiceColumn) + "</th><th>" +
            std::string(t.planColumn) + "</th><th>" + std::string(t.distanceColumn) + "</th><th>" +
@@ -201,8 +201,7 @@ void AppendPlan(std::string& out, const ConversionRecord& record, const ReportTe
                    DistanceCells(*voice.customDb, t);
         } else {
             const BuiltinChoice& closest = voice.builtins.front();
-            out += "<td>@" + std::to_string(closest.number - 1) + " " +
-                   EscapeHtml(std::string(fmchip::BuiltinName(closest.number))) + "</td>" +
+            out += "<td>" + EscapeHtml(BuiltinNameText(closest.number, builtinTexts)) + "</td>" +
                    DistanceCells(closest.logSpectralDb, t);
         }
         out += "</tr>\n";
@@ -399,7 +398,7 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
     out += "</figcaption></figure><figure><svg class=\"plot-bars\" role=\"img\" aria-label=\"" +
            std::string(t.harmonicsLabel) + "\"></svg><figcaption>" + std::string(t.harmonics) +
            "</figcaption></figure></div>\n";
-    AppendBuiltins(out, voice, note, t);
+    AppendBuiltins(out, voice, note, t, BuiltinTextsFor(language));
     AppendFieldsTable(out, voice.fields, t);
     AppendVoiceText(out, voice, nameSource, language, t);
     out += "<pre>" + EscapeHtml(SourceLine(voice)) + "</pre>\n";

@@ -102,16 +102,18 @@ TEST(TextCatalogues, FormatTexts) {
 
 TEST(TextCatalogues, BuiltinTexts) {
     using T = BuiltinTexts;
-    CheckWholeCatalogue<T>(kJapaneseBuiltinTexts, kEnglishBuiltinTexts,
-                           {TEMBRIX_FIELD(T, builtinsLead), TEMBRIX_FIELD(T, planHeading),
-                            TEMBRIX_FIELD(T, arrow), TEMBRIX_FIELD(T, planReasonLead),
-                            TEMBRIX_FIELD(T, planReason), TEMBRIX_FIELD(T, planReasonNone),
-                            TEMBRIX_FIELD(T, summary), TEMBRIX_FIELD(T, summaryNone)});
+    CheckWholeCatalogue<T>(
+        kJapaneseBuiltinTexts, kEnglishBuiltinTexts,
+        {TEMBRIX_FIELD(T, builtinsLead), TEMBRIX_FIELD(T, decays), TEMBRIX_FIELD(T, planHeading),
+         TEMBRIX_FIELD(T, arrow), TEMBRIX_FIELD(T, planReasonLead), TEMBRIX_FIELD(T, planReason),
+         TEMBRIX_FIELD(T, planReasonNone), TEMBRIX_FIELD(T, summary),
+         TEMBRIX_FIELD(T, summaryNone)});
     // The words that go into the output's comments stay ASCII in English.
     for (std::string_view text :
-         {kEnglishBuiltinTexts.builtinsLead, kEnglishBuiltinTexts.planHeading,
-          kEnglishBuiltinTexts.arrow, kEnglishBuiltinTexts.planReasonLead,
-          kEnglishBuiltinTexts.planReason, kEnglishBuiltinTexts.planReasonNone}) {
+         {kEnglishBuiltinTexts.builtinsLead, kEnglishBuiltinTexts.decays,
+          kEnglishBuiltinTexts.planHeading, kEnglishBuiltinTexts.arrow,
+          kEnglishBuiltinTexts.planReasonLead, kEnglishBuiltinTexts.planReason,
+          kEnglishBuiltinTexts.planReasonNone}) {
         for (char c : text) {
             EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << text;
         }

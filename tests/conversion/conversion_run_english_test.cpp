@@ -84,8 +84,9 @@ TEST_F(EnglishRun, WholeTextWithBuiltinsSaysEverythingInEnglish) {
     const std::size_t planAt = ja.output.find(kJapaneseBuiltinTexts.planHeading);
     ASSERT_NE(planAt, std::string::npos);
     const std::string expected =
-        Replaced(ja.output.substr(0, planAt), kJapaneseBuiltinTexts.builtinsLead,
-                 kEnglishBuiltinTexts.builtinsLead) +
+        Replaced(Replaced(ja.output.substr(0, planAt), kJapaneseBuiltinTexts.builtinsLead,
+                          kEnglishBuiltinTexts.builtinsLead),
+                 kJapaneseBuiltinTexts.decays, kEnglishBuiltinTexts.decays) +
         SongPlanText(*en.record.plan, en.record.voices, kEnglishBuiltinTexts);
     EXPECT_EQ(en.output, expected);
     for (char c : en.output) {

@@ -393,7 +393,8 @@ TEST_F(BuiltinRun, PlansTheSongOfAWholeText) {
     std::size_t builtins = 0;
     for (const ConvertedVoice& voice : run.voices) {
         custom += plan.find("; " + voice.source + " → @v") != std::string::npos ? 1 : 0;
-        builtins += plan.find("; " + voice.source + " → " + BuiltinChoiceText(voice.builtins[0])) !=
+        builtins += plan.find("; " + voice.source + " → " +
+                              BuiltinChoiceText(voice.builtins[0], kJapaneseBuiltinTexts)) !=
                             std::string::npos
                         ? 1
                         : 0;

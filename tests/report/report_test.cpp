@@ -210,6 +210,27 @@ TEST(ReportPage, BuiltinModeShowsTheBuiltinsAndThePlan) {
         }
         EXPECT_EQ(Count(section, "data-builtin="), 3);
     }
+    // A built-in that fades while held says so wherever it is listed.
+    const char* const cells[] = {
+        "<td>@11 Vibraphone 減衰</td><td>6.50</td>",
+        "<td>@3 Flute</td><td>6.60</td>",
+        "<td>@1 Guitar 減衰</td><td>7.70</td>",
+        "<td>@12 Synthesizer Bass 減衰</td><td>9.50</td>",
+    };
+    for (const char* cell : cells) {
+        EXPECT_EQ(Count(page, cell), 1) << cell;
+    }
+    ConversionRecord english = record;
+    english.language = Language::kEnglish;
+    english.voices[1].builtins = {{13, 3.4}, {4, 9.0}, {5, 9.5}};
+    english.plan = PlanSong(english.voices);
+    const std::string englishPage = ReportHtml(english);
+    const std::size_t englishPlan = englishPage.find("<section id=\"plan\">");
+    ASSERT_NE(englishPlan, std::string::npos);
+    EXPECT_NE(englishPage.find("<td>@12 Synthesizer Bass decays</td><td>3.40</td>", englishPlan),
+              std::string::npos);
+    EXPECT_LT(englishPage.find("<td>@12 Synthesizer Bass decays</td><td>3.40</td>", englishPlan),
+              englishPage.find("id=\"summary\""));
 
     // The notes of the five listed built-ins, scaled to their peaks.
     const std::size_t data = page.find("\"bi\":{");
