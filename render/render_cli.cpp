@@ -1,6 +1,7 @@
 #include "render_cli.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -33,7 +34,8 @@ namespace {
 const std::string kProgram = "tembrix-render: ";
 constexpr char kUsage[] =
     "usage: tembrix-render [--note NOTE | --fnum F --block B] [--volume V] [--hold SECONDS]\n"
-    "                      [--release SECONDS] [--sustain] [--out DIR] [FILE|-|--builtin N]";
+    "                      [--release SECONDS] [--sustain] [--out DIR] [FILE|-|--builtin "
+    "INSTRUMENT]";
 // The chip's sample rate: its clock over 72.
 constexpr double kChipRate = 3579545.0 / 72.0;
 // A DAC level (±1 … ±256) times this fills 16 bits without clipping.
@@ -149,8 +151,19 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
              o.outDir = std::string(v);
              return "";
          }},
-        WholeNumberOption("--builtin", "N", "a built-in instrument, 1 to 15, instead of FILE", 1,
-                          fmchip::kBuiltinCount, texts.notABuiltin, &RenderOptions::builtin),
+        {"--builtin", "INSTRUMENT", "a built-in instrument instead of FILE: @0 to @14, or its name",
+         [&texts](std::string_view v, RenderOptions& o) -> std::string {
+             if (!v.empty() &&
+                 std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                 return std::string(texts.bareBuiltinNumber);
+             }
+             const auto number = FindBuiltin(v);
+             if (!number) {
+                 return std::string(texts.notABuiltin);
+             }
+             o.builtin = *number;
+             return "";
+         }},
     };
 }
 
@@ -159,7 +172,7 @@ std::string HelpText(const std::vector<Option>& options) {
                        "\n\nPlays each FM voice definition (@vN = { ... }) in FILE, or in standard "
                        "input,\nas the YM2413 plays it, and writes it as a WAV file (16-bit mono "
                        "at the\nchip's 49,716 Hz): v15.wav for @v15, v15-2.wav for a second @v15, "
-                       "builtin-07.wav\nfor --builtin 7.\n\n";
+                       "and\nbuiltin-04-clarinet.wav for --builtin @4 or --builtin Clarinet.\n\n";
     for (const Option& option : options) {
         std::string left = "  " + std::string(option.name);
         if (!option.value.empty()) {
@@ -168,10 +181,12 @@ std::string HelpText(const std::vector<Option>& options) {
         left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
         text += left + std::string(option.help) + "\n";
     }
-    text += "  --help, --version\n\nBuilt-in instruments:";
+    text +=
+        "  --help, --version\n\nBuilt-in instruments, as the music language selects them (@0 to "
+        "@14), or by\nname in any letter case, a blank or a hyphen between words "
+        "(acoustic-bass):";
     for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
-        text += (n % 5 == 1 ? "\n  " : ", ") + std::to_string(n) + " " +
-                std::string(fmchip::BuiltinName(n));
+        text += (n % 5 == 1 ? "\n  " : ", ") + BuiltinSelection(n);
     }
     text +=
         "\n\nExit status: 0 all rendered, 1 a definition was malformed (the others were\n"
@@ -236,8 +251,45 @@ std::string VoiceWavName(const std::string& number, std::vector<std::string>& se
     return report::NumberedFileName("v" + number + ".wav", seen);
 }
 
+std::string BuiltinSelection(int number) {
+    return "@" + std::to_string(number - 1) + " " + std::string(fmchip::BuiltinName(number));
+}
+
+std::optional<int> FindBuiltin(std::string_view given) {
+    // "@4", "@04": the music language's number, 0–14.
+    if (given.starts_with('@')) {
+        const std::string_view digits = given.substr(1);
+        if (!std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        const auto number = WholeNumber(digits, 0, fmchip::kBuiltinCount - 1);
+        return number ? std::optional<int>(*number + 1) : std::nullopt;
+    }
+    // A name: letters in any case, one blank or hyphen between words.
+    for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+        const std::string_view name = fmchip::BuiltinName(number);
+        const bool same =
+            name.size() == given.size() &&
+            std::equal(name.begin(), name.end(), given.begin(), [](char letter, char typed) {
+                return letter == ' ' ? typed == ' ' || typed == '-'
+                                     : std::tolower(static_cast<unsigned char>(letter)) ==
+                                           std::tolower(static_cast<unsigned char>(typed));
+            });
+        if (same) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string BuiltinWavName(int number) {
-    return std::string("builtin-") + (number < 10 ? "0" : "") + std::to_string(number) + ".wav";
+    std::string name(fmchip::BuiltinName(number));
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return std::string("builtin-") + (number <= 10 ? "0" : "") + std::to_string(number - 1) + "-" +
+           name + ".wav";
 }
 
 ParsedArguments ParseRenderArguments(const std::vector<std::string>& args, Language language) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "language.h"
@@ -23,7 +24,7 @@ inline constexpr double kMaxSeconds = 600.0;
 
 struct RenderOptions {
     std::string input = "-";  // a file, or "-" for standard input
-    int builtin = 0;          // 1–15: that built-in instrument instead of the input
+    int builtin = 0;          // 1–15 (@0–@14): that built-in instrument instead of the input
     std::string outDir = ".";
     int fnumber = 290;  // A4
     int block = 4;
@@ -53,7 +54,16 @@ int SamplesForSeconds(double seconds);
 // (report::NumberedFileName); seen holds the names given so far.
 std::string VoiceWavName(const std::string& number, std::vector<std::string>& seen);
 
-// "builtin-07.wav".
+// Built-in number (1–15) as the music language selects it: "@4 Clarinet".
+std::string BuiltinSelection(int number);
+
+// The built-in (1–15) that --builtin names: "@4" (the music language's
+// @0–@14), or its name in any letter case with a blank or a hyphen between
+// words ("Clarinet", "acoustic-bass"); none for anything else.
+std::optional<int> FindBuiltin(std::string_view given);
+
+// Built-in number 1–15's file, by the music language's number and its name:
+// "builtin-04-clarinet.wav".
 std::string BuiltinWavName(int number);
 
 // The whole command; args excludes the program name. Reads the input, writes

@@ -15,6 +15,7 @@ struct RenderTexts {
     std::string_view notABlock;
     std::string_view notAVolume;
     std::string_view notABuiltin;
+    std::string_view bareBuiltinNumber;
     std::string_view notSeconds;
     std::string_view notANote;
     // Options that do not go together.
@@ -33,7 +34,12 @@ inline constexpr RenderTexts kEnglishRenderTexts{
     .notAnFnumber = "not an F-number from {lowest} to {highest}",
     .notABlock = "not a block from {lowest} to {highest}",
     .notAVolume = "not a volume from {lowest} to {highest}",
-    .notABuiltin = "not a built-in instrument from {lowest} to {highest}",
+    .notABuiltin =
+        "not a built-in instrument: give @0 to @14 or a name such as Clarinet or "
+        "acoustic-bass",
+    .bareBuiltinNumber =
+        "a bare number is not taken: give the built-in as the music language "
+        "selects it, @0 to @14, or by its name (@4 or Clarinet)",
     .notSeconds = "not a number of seconds from 0 to 600",
     .notANote = "not a note from C1 to B7 (such as A4, C#5, Eb3)",
     .onlyOneInput = "{argument}: only one input file",
@@ -50,7 +56,12 @@ inline constexpr RenderTexts kJapaneseRenderTexts{
     .notAnFnumber = "{lowest}〜{highest} の F ナンバーではありません",
     .notABlock = "{lowest}〜{highest} のブロックではありません",
     .notAVolume = "{lowest}〜{highest} の音量ではありません",
-    .notABuiltin = "{lowest}〜{highest} の内蔵音色ではありません",
+    .notABuiltin =
+        "内蔵音色ではありません: @0〜@14 か、Clarinet や acoustic-bass "
+        "のような名前で指定して下さい",
+    .bareBuiltinNumber =
+        "番号だけでは指定できません: 内蔵音色は MML で選ぶときの番号 "
+        "@0〜@14 か名前で指定して下さい (@4 や Clarinet)",
     .notSeconds = "0〜600 の秒数ではありません",
     .notANote = "C1〜B7 の音名ではありません (A4、C#5、Eb3 など)",
     .onlyOneInput = "{argument}: 入力ファイルは 1 つだけです",

@@ -53,9 +53,9 @@ check_converter() {
     local renderer=$root/bin/tembrix-render
     [[ -x $renderer ]] || fail "no $renderer"
     rm -rf "$work/rendered"
-    (cd "$work/elsewhere" && "$renderer" --builtin 1 --out "$work/rendered" >/dev/null) ||
+    (cd "$work/elsewhere" && "$renderer" --builtin @0 --out "$work/rendered" >/dev/null) ||
         fail "the installed renderer failed"
-    [[ -s $work/rendered/builtin-01.wav ]] || fail "the installed renderer wrote no WAV file"
+    [[ -s $work/rendered/builtin-00-violin.wav ]] || fail "the installed renderer wrote no WAV file"
 }
 
 # 1. Under DESTDIR, with a prefix that does not exist on this machine.

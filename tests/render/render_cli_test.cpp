@@ -166,9 +166,9 @@ TEST_F(RenderCommand, RepeatedNumbersGetNumberedNamesInTheCurrentFolder) {
 
 TEST_F(RenderCommand, RendersABuiltInInstrument) {
     const CommandOutcome o =
-        Render("--builtin 7 --fnum 100 --block 2 --hold 0.1 --release=0.05 --out=out");
+        Render("--builtin @6 --fnum 100 --block 2 --hold 0.1 --release=0.05 --out=out");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(Written("out"), std::vector<std::string>{"builtin-07.wav"});
+    EXPECT_EQ(Written("out"), std::vector<std::string>{"builtin-06-trumpet.wav"});
     fmchip::NotePlay play;
     play.instrument = 7;
     play.patch = fmchip::BuiltinPatch(7);
@@ -176,13 +176,49 @@ TEST_F(RenderCommand, RendersABuiltInInstrument) {
     play.block = 2;
     play.heldSamples = 4972;      // round(0.1 × 3,579,545 / 72)
     play.releasedSamples = 2486;  // round(0.05 × 3,579,545 / 72)
-    ExpectWavOf(dir_.path() / "out" / "builtin-07.wav", play);
+    ExpectWavOf(dir_.path() / "out" / "builtin-06-trumpet.wav", play);
 
-    ASSERT_EQ(Render("--builtin 15 --hold 0 --release 0 --out out").status, 0);
+    ASSERT_EQ(Render("--builtin 'electric guitar' --hold 0 --release 0 --out out").status, 0);
     fmchip::NotePlay empty;
     empty.instrument = 15;
     empty.patch = fmchip::BuiltinPatch(15);
-    ExpectWavOf(dir_.path() / "out" / "builtin-15.wav", empty);
+    ExpectWavOf(dir_.path() / "out" / "builtin-14-electric-guitar.wav", empty);
+}
+
+// A built-in is named as the music language selects it (@0–@14) or by its
+// name, and every form of one instrument plays the same one.
+TEST_F(RenderCommand, NamesABuiltInByItsMusicLanguageNumberOrItsName) {
+    struct Case {
+        const char* given;
+        int number;  // 1–15
+        const char* file;
+    };
+    const Case cases[] = {
+        {"@4", 5, "builtin-04-clarinet.wav"},
+        {"@04", 5, "builtin-04-clarinet.wav"},
+        {"Clarinet", 5, "builtin-04-clarinet.wav"},
+        {"cLaRiNeT", 5, "builtin-04-clarinet.wav"},
+        {"@0", 1, "builtin-00-violin.wav"},
+        {"@13", 14, "builtin-13-acoustic-bass.wav"},
+        {"acoustic-bass", 14, "builtin-13-acoustic-bass.wav"},
+        {"'Acoustic Bass'", 14, "builtin-13-acoustic-bass.wav"},
+        {"Synthesizer", 10, "builtin-09-synthesizer.wav"},
+        {"synthesizer-BASS", 13, "builtin-12-synthesizer-bass.wav"},
+        {"@14", 15, "builtin-14-electric-guitar.wav"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = "named-" + std::to_string(&c - cases);
+        const CommandOutcome o = Render(std::string("--builtin ") + c.given +
+                                        " --hold 0.01 --release 0 --out " + folder);
+        ASSERT_EQ(o.status, 0) << c.given << "\n" << o.err;
+        EXPECT_EQ(Written(folder), std::vector<std::string>{c.file}) << c.given;
+        fmchip::NotePlay play;
+        play.instrument = c.number;
+        play.patch = fmchip::BuiltinPatch(c.number);
+        play.heldSamples = SamplesForSeconds(0.01);
+        play.releasedSamples = 0;
+        ExpectWavOf(dir_.path() / folder / c.file, play);
+    }
 }
 
 TEST_F(RenderCommand, AFileThatCannotBeWrittenIsNamedAndNothingHalfWrittenStays) {
@@ -318,9 +354,25 @@ TEST_F(RenderCommand, WrongUsageIsNamedAndRendersNothing) {
         {"--hold 601", "--hold 601: not a number of seconds"},
         {"--release 0,5", "--release 0,5: not a number of seconds"},
         {"--release", "--release needs a value"},
-        {"--builtin 0", "--builtin 0: not a built-in instrument from 1 to 15"},
-        {"--builtin 16", "--builtin 16: not a built-in instrument"},
-        {"--builtin 3 voices.txt", "--builtin or an input file, not both"},
+        // A bare number is refused: an old --builtin 7 would play another instrument.
+        {"--builtin 0",
+         "--builtin 0: a bare number is not taken: give the built-in as the music "
+         "language selects it, @0 to @14, or by its name (@4 or Clarinet)"},
+        {"--builtin 7", "--builtin 7: a bare number is not taken"},
+        {"--builtin 15", "--builtin 15: a bare number is not taken"},
+        {"--builtin @15",
+         "--builtin @15: not a built-in instrument: give @0 to @14 or a name "
+         "such as Clarinet or acoustic-bass"},
+        {"--builtin @-1", "--builtin @-1: not a built-in instrument"},
+        {"--builtin @+4", "--builtin @+4: not a built-in instrument"},
+        {"--builtin @", "--builtin @: not a built-in instrument"},
+        {"--builtin @4x", "--builtin @4x: not a built-in instrument"},
+        {"--builtin Banjo", "--builtin Banjo: not a built-in instrument"},
+        {"--builtin acoustic--bass", "--builtin acoustic--bass: not a built-in instrument"},
+        {"--builtin acoustic_bass", "--builtin acoustic_bass: not a built-in instrument"},
+        {"--builtin 'Acoustic  Bass'", "--builtin Acoustic  Bass: not a built-in instrument"},
+        {"--builtin Clarinets", "--builtin Clarinets: not a built-in instrument"},
+        {"--builtin @3 voices.txt", "--builtin or an input file, not both"},
         {"a.txt b.txt", "b.txt: only one input file"},
         {"--sustain=1", "--sustain takes no value"},
         {"--loud", "--loud: no such option"},
@@ -342,11 +394,16 @@ TEST_F(RenderCommand, HelpNamesTheOptionsAndTheBuiltIns) {
                                "--sustain", "--out", "--builtin"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
+    // Each built-in as the music language selects it, and the file's name.
     for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
-        EXPECT_NE(o.out.find(std::to_string(n) + " " + std::string(fmchip::BuiltinName(n))),
-                  std::string::npos)
+        EXPECT_NE(
+            o.out.find("@" + std::to_string(n - 1) + " " + std::string(fmchip::BuiltinName(n))),
+            std::string::npos)
             << n;
     }
+    EXPECT_NE(o.out.find("builtin-04-clarinet.wav for --builtin @4 or --builtin Clarinet"),
+              std::string::npos);
+    EXPECT_NE(o.out.find("--builtin INSTRUMENT"), std::string::npos);
 }
 
 TEST(RenderOptions, DefaultsAndTheGivenNotes) {
@@ -397,8 +454,10 @@ TEST(RenderOptions, FileNames) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"v15.wav", "v16.wav", "v15-2.wav", "v015.wav",
                                                "v15-3.wav"}));
-    EXPECT_EQ(BuiltinWavName(7), "builtin-07.wav");
-    EXPECT_EQ(BuiltinWavName(15), "builtin-15.wav");
+    EXPECT_EQ(BuiltinWavName(5), "builtin-04-clarinet.wav");
+    EXPECT_EQ(BuiltinWavName(10), "builtin-09-synthesizer.wav");
+    EXPECT_EQ(BuiltinWavName(11), "builtin-10-harpsichord.wav");
+    EXPECT_EQ(BuiltinWavName(15), "builtin-14-electric-guitar.wav");
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ render_same_as_linux() {
         print "@v99 = { 64, 0 }" }' >"$work/fm-voices.txt"
     local args
     for args in "fm-voices.txt" "--note C6 --volume 5 --sustain fm-voices.txt" \
-        "--fnum 300 --block 1 --hold 0.2 --release 1 -" "--builtin 13 --note A2" \
+        "--fnum 300 --block 1 --hold 0.2 --release 1 -" "--builtin @12 --note A2" \
         "--volume 16 fm-voices.txt"; do
         rm -rf "$work/render-lin" "$work/render-win"
         local status=0 wstatus=0
