@@ -14,6 +14,7 @@ struct CliTexts {
     // Usage errors: each names the argument and what is wrong with it.
     std::string_view notANote;
     std::string_view noteWithoutUser;  // "{users}": the options that play the note
+    std::string_view notAnOffset;      // "{offset}": the value as given
     std::string_view autoOffsetNeedsWholeText;
     std::string_view textAndWaves;
     std::string_view oneTextOnly;
@@ -36,6 +37,7 @@ struct CliTexts {
 inline constexpr CliTexts kEnglishCliTexts{
     .notANote = "--note {note}: not a note from C1 to C7 (such as A4, C#5, Eb3)",
     .noteWithoutUser = "--note {note}: only with {users}, which play the note",
+    .notAnOffset = "--offset {offset}: not a whole number (digits, with a sign or without) or auto",
     .autoOffsetNeedsWholeText =
         "--offset auto: only with --whole-text, which knows the text's own @v numbers",
     .textAndWaves = "give one music text or wave files (.fuw .dmw .WA .WS), not both",
@@ -56,6 +58,7 @@ inline constexpr CliTexts kEnglishCliTexts{
 inline constexpr CliTexts kJapaneseCliTexts{
     .notANote = "--note {note}: C1〜C7 の音名ではありません (A4、C#5、Eb3 など)",
     .noteWithoutUser = "--note {note}: 音を鳴らす {users} と一緒にだけ使えます",
+    .notAnOffset = "--offset {offset}: 整数 (符号を付けてもよい半角数字) か auto ではありません",
     .autoOffsetNeedsWholeText =
         "--offset auto: テキストの @v 番号を調べる --whole-text と一緒にだけ使えます",
     .textAndWaves =

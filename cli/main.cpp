@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,35 @@ std::string ChooseInputs(const std::vector<std::string>& inputs, Options& option
     return "";
 }
 
+// The offsets the command line takes: an optional sign and decimal digits
+// within a 32-bit number, or the word auto in any letter case; empty reads as
+// 0, as an empty box does. The dialog's box reads more leniently, as atol.
+bool IsCommandLineOffset(std::string_view text) {
+    if (text.empty()) {
+        return true;
+    }
+    const bool word = text.size() == kAutoOffsetWord.size() &&
+                      std::equal(text.begin(), text.end(), kAutoOffsetWord.begin(),
+                                 [](char typed, char letter) { return (typed | 0x20) == letter; });
+    if (word) {
+        return true;
+    }
+    const std::string_view digits =
+        text.front() == '+' || text.front() == '-' ? text.substr(1) : text;
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) {
+            return false;
+        }
+    }
+    return text.front() == '-' || value <= std::numeric_limits<std::int32_t>::max();
+}
+
 // An option that takes a value: its name and the value's name in the help
 // and in errors, and where the value goes.
 struct ValueOption {
@@ -194,10 +224,18 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
             return Problem(texts.noteWithoutUser, {{"{users}", users}, {"{note}", note}});
         }
     }
-    if (!options.run.modes.wholeText && IsAutoOffsetText(options.run.offsetText)) {
+    if (!IsCommandLineOffset(options.run.offsetText)) {
+        return Problem(texts.notAnOffset, {{"{offset}", options.run.offsetText}});
+    }
+    if (std::string problem = ChooseInputs(inputs, options); !problem.empty()) {
+        return problem;
+    }
+    // Wave files clash with no text's voices: there auto needs no whole text.
+    if (!options.run.modes.wholeText && options.waveFiles.empty() &&
+        IsAutoOffsetText(options.run.offsetText)) {
         return Problem(texts.autoOffsetNeedsWholeText);
     }
-    return ChooseInputs(inputs, options);
+    return "";
 }
 
 // Reads at most the text buffer's size and one byte more, which tells

@@ -494,8 +494,10 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     const ConversionTexts& texts = ConversionTextsFor(language_);
     definedVoices_.clear();
     // The word is only taken in whole-text mode, where the text's own "@v"
-    // numbers are known; the default mode reads it as atol does.
-    const bool autoOffset = lastRun_.modes.wholeText && IsAutoOffsetText(offsetText);
+    // numbers are known, and for wave files, which have no text to clash
+    // with; the default mode reads it as atol does.
+    const bool autoOffset =
+        (lastRun_.modes.wholeText || files != nullptr) && IsAutoOffsetText(offsetText);
 
     // Precise mode chooses among more patches; the half-frequency search has
     // no part in it.

@@ -241,11 +241,12 @@ TEST_F(BadInputs, MalformedTextsEndWithTheirMessage) {
          "1 波形変換しました",
          {{"--offset 0", Voice("@s0 = {")}}},
         {"offset -3 below 0", "--offset -3", good, "@s1 の出力番号 -2 は範囲外です (0〜99)", {}},
-        // 99999999999 wraps to 1215752191.
-        {"offset of 11 digits",
-         "--offset 99999999999",
+        // The command line takes any offset of 32 bits (one beyond is a
+        // usage error): the run names the output number it gives.
+        {"offset of 10 digits",
+         "--offset 2000000000",
          good,
-         "@s1 の出力番号 1215752192 は範囲外です (0〜99)",
+         "@s1 の出力番号 2000000001 は範囲外です (0〜99)",
          {}},
     };
     CheckTextCases(cases, Convert);

@@ -76,7 +76,8 @@ TEST_F(CommandLine, ConvertsLikeTheDialog) {
         {"", "15", false},
         {"-", "15", false},
         {"--offset -1 --half", "-1", true},
-        {"--offset=abc stdin", "abc", false},
+        {"--offset=+7 stdin", "+7", false},
+        {"--offset -0", "-0", false},
         {"--offset= --half", "", true},  // an empty offset, as an empty box
         {"--table fm_table1.dat --half --offset 80", "80", true},
     };
@@ -248,12 +249,18 @@ TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
     EXPECT_EQ(Convert("'" + music + "'", "", testing::kEnglishEnvironment).err,
               "No wavetable voice found\ntembrix-convert: the text defines 3 wavetable voices "
               "further on (the first on line 2); --whole-text converts them\n");
-    // A full-width offset reads as its ASCII form.
-    EXPECT_EQ(Convert("--offset '－５'", kVoices).out, Expected(kVoices, "-5", false));
 }
 
 const std::string kUsage =
     "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
+
+std::string NotAnOffset(const std::string& value) {
+    return "--offset " + value + ": not a whole number (digits, with a sign or without) or auto";
+}
+
+std::string NotAnOffsetJa(const std::string& value) {
+    return "--offset " + value + ": 整数 (符号を付けてもよい半角数字) か auto ではありません";
+}
 
 // Every usage error names the argument and the problem, then shows the usage
 // line, and ends with status 2 before anything is read or written.
@@ -289,10 +296,21 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
          "--offset auto: only with --whole-text, which knows the text's own @v "
          "numbers",
          "--offset auto: テキストの @v 番号を調べる --whole-text と一緒にだけ使えます"},
-        {"--offset ' AUTO' --precise",
+        {"--offset AUTO --precise",
          "--offset auto: only with --whole-text, which knows the "
          "text's own @v numbers",
          "--offset auto: テキストの @v 番号を調べる --whole-text と一緒にだけ使えます"},
+        // The offset is a sign and digits, or auto, and nothing else.
+        {"--offset abc", NotAnOffset("abc"), NotAnOffsetJa("abc")},
+        {"--offset 1e1", NotAnOffset("1e1"), NotAnOffsetJa("1e1")},
+        {"--offset=' 5'", NotAnOffset(" 5"), NotAnOffsetJa(" 5")},
+        {"--offset '5 '", NotAnOffset("5 "), NotAnOffsetJa("5 ")},
+        {"--offset '－５'", NotAnOffset("－５"), NotAnOffsetJa("－５")},
+        {"--offset +", NotAnOffset("+"), NotAnOffsetJa("+")},
+        {"--offset 0x10", NotAnOffset("0x10"), NotAnOffsetJa("0x10")},
+        {"--offset 2147483648", NotAnOffset("2147483648"), NotAnOffsetJa("2147483648")},
+        {"--offset ' auto' --whole-text", NotAnOffset(" auto"), NotAnOffsetJa(" auto")},
+        {"--offset autos --whole-text", NotAnOffset("autos"), NotAnOffsetJa("autos")},
         {"a b", "b: one music text at a time (or any number of wave files)",
          "b: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)"},
     };
@@ -466,6 +484,23 @@ TEST_F(WaveFileCommand, ConvertsWaveFilesAndWritesInstruments) {
     EXPECT_EQ(text.status, 0);
     EXPECT_TRUE(fs::exists(*dir_ / "text-out" / "v16.fui"));
     EXPECT_TRUE(fs::exists(*dir_ / "text-out" / "v17.fui"));
+}
+
+// Wave files have no text whose voices they could clash with: auto is 15
+// there, with or without the whole text.
+TEST_F(WaveFileCommand, TakesTheAutomaticOffsetAs15) {
+    const std::string expected = ExpectedFromFiles({"saw.fuw", "pulse.dmw"}, "15");
+    ASSERT_EQ(expected.rfind("@v15 = { ; saw.fuw\r\n", 0), 0u);
+    for (const char* args :
+         {"--offset auto saw.fuw pulse.dmw", "--offset=AUTO saw.fuw pulse.dmw",
+          "--whole-text --offset auto saw.fuw pulse.dmw", "saw.fuw pulse.dmw --offset Auto"}) {
+        const CommandOutcome o = Convert(args);
+        EXPECT_EQ(o.status, 0) << args;
+        EXPECT_EQ(o.out, expected) << args;
+        EXPECT_EQ(o.err,
+                  "2 波形変換しました\nオフセット 15 を選びました (どの @v とも重なりません)\n")
+            << args;
+    }
 }
 
 TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {

@@ -183,8 +183,9 @@ TEST(TextCatalogues, CommandLineTexts) {
     CheckWholeCatalogue<C>(
         cli::kJapaneseCliTexts, cli::kEnglishCliTexts,
         {TEMBRIX_FIELD(C, notANote), TEMBRIX_FIELD(C, noteWithoutUser),
-         TEMBRIX_FIELD(C, autoOffsetNeedsWholeText), TEMBRIX_FIELD(C, textAndWaves),
-         TEMBRIX_FIELD(C, oneTextOnly), TEMBRIX_FIELD(C, listSeparator), TEMBRIX_FIELD(C, orWord),
+         TEMBRIX_FIELD(C, notAnOffset), TEMBRIX_FIELD(C, autoOffsetNeedsWholeText),
+         TEMBRIX_FIELD(C, textAndWaves), TEMBRIX_FIELD(C, oneTextOnly),
+         TEMBRIX_FIELD(C, listSeparator), TEMBRIX_FIELD(C, orWord),
          TEMBRIX_FIELD(C, wholeTextHintOne), TEMBRIX_FIELD(C, wholeTextHint),
          TEMBRIX_FIELD(C, voicesNotWritten), TEMBRIX_FIELD(C, reportNotWritten),
          TEMBRIX_FIELD(C, instrumentsNotWritten),

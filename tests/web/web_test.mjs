@@ -67,9 +67,25 @@ async function inParallel(items, work, width = 4) {
   return results;
 }
 
+// The offset as the page's box reads it (full-width digits and signs folded,
+// then read as atol reads it, wrapping at 32 bits), for the command line,
+// which takes only a sign and digits.
+function boxReading(text) {
+  const folded = text
+    .replace(/[０-９]/g, (c) => String.fromCharCode(c.charCodeAt(0) - 0xff10 + 0x30))
+    .replace(/[－−ー]/g, "-")
+    .replace(/＋/g, "+")
+    .replace(/　/g, " ");
+  const [, sign, digits] = /^[ \t\n\v\f\r]*([+-]?)([0-9]*)/.exec(folded);
+  let value = 0;
+  for (const digit of digits) value = (value * 10 + Number(digit)) >>> 0;
+  if (sign === "-") value = (0 - value) >>> 0;
+  return String(value | 0);
+}
+
 function argsOf(options) {
   const args = [];
-  if (options.offset !== undefined) args.push(`--offset=${options.offset}`);
+  if (options.offset !== undefined) args.push(`--offset=${boxReading(String(options.offset))}`);
   if (options.half) args.push("--half");
   if (options.wholeText) args.push("--whole-text");
   if (options.precise) args.push("--precise");
