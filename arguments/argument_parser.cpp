@@ -22,10 +22,13 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool& flag) {
 std::string Parse(CLI::App& app, const std::vector<std::string>& given,
                   const std::vector<ValueName>& values, Language language) {
     const ArgumentTexts& texts = ArgumentTextsFor(language);
+    // "--" ends the options: what follows is a file's name, whatever it looks like.
+    const auto end = std::find(given.begin(), given.end(), "--");
     // "--offset=" gives an empty value, as it always has; CLI11 would take the
     // next argument instead.
     std::vector<std::string> args;
-    for (const std::string& arg : given) {
+    for (auto it = given.begin(); it != end; ++it) {
+        const std::string& arg = *it;
         const bool emptyValue =
             arg.ends_with('=') &&
             std::any_of(values.begin(), values.end(), [&](const ValueName& v) {
@@ -38,10 +41,12 @@ std::string Parse(CLI::App& app, const std::vector<std::string>& given,
             args.push_back(arg);
         }
     }
+    const std::size_t options = args.size();
+    args.insert(args.end(), end, given.end());
     // CLI11 takes whatever follows an option that needs a value, another
     // option too ("--report --wav out" would name the page "--wav"): an
     // option there means the value is missing.
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < options; ++i) {
         const auto named = std::find_if(values.begin(), values.end(),
                                         [&](const ValueName& v) { return v.option == args[i]; });
         if (named != values.end() && args[i + 1].starts_with("--")) {
@@ -72,7 +77,16 @@ std::string Parse(CLI::App& app, const std::vector<std::string>& given,
         }
         return what;
     }
-    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
+    std::vector<std::string> unknown = app.remaining();
+    // CLI11 hands the arguments after "--" to the positional ones, and the
+    // mark itself back as not taken.
+    if (end != given.end()) {
+        if (const auto mark = std::find(unknown.begin(), unknown.end(), "--");
+            mark != unknown.end()) {
+            unknown.erase(mark);
+        }
+    }
+    if (!unknown.empty()) {
         return FillIn(texts.noSuchOption,
                       {{"{argument}", unknown.front().substr(0, unknown.front().find('='))}});
     }

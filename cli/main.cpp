@@ -79,11 +79,11 @@ void PrintHelp() {
               << "  --fui DIR      also write each voice as a Furnace instrument vNN.fui into DIR\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
-    // desktop program's menu.
+    // desktop program's English menu: the help is English in every language.
     for (const ModeDescription& mode : kModeDescriptions) {
         std::cout << "  " << mode.option
                   << std::string(mode.option.size() < 15 ? 15 - mode.option.size() : 1, ' ')
-                  << mode.menuText << "\n";
+                  << mode.englishMenuText << "\n";
     }
     std::cout << "                 (--precise also reads fm_wide1.dat beside the table;\n"
               << "                 --half has no effect with it)\n\n"

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "command_run.h"
+#include "conversion_modes.h"
 #include "conversion_run.h"
 #include "conversion_texts.h"
 #include "furnace_instrument.h"
@@ -383,9 +385,49 @@ TEST_F(CommandLine, AnswersHelpAndVersion) {
     CommandOutcome o = Convert("--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.substr(0, usage.size()), usage);
+    // The help is English in every language, the modes' menu words too.
+    for (const auto& [environment, unused] : testing::InEachLanguage("", "")) {
+        const CommandOutcome help = Convert("--help", "", environment);
+        EXPECT_EQ(help.out, o.out) << environment;
+        for (const ModeDescription& mode : kModeDescriptions) {
+            EXPECT_NE(help.out.find(std::string(mode.option) + " " +
+                                    std::string(15 - mode.option.size() - 1, ' ') +
+                                    std::string(mode.englishMenuText) + "\n"),
+                      std::string::npos)
+                << mode.option << " in " << environment;
+            EXPECT_EQ(help.out.find(mode.menuText), std::string::npos) << mode.option;
+        }
+    }
     o = Convert("--version");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("tembrix-convert ", 0), 0u);
+}
+
+// "--" ends the options: a file whose name starts with dashes is read.
+TEST_F(CommandLine, TakesEverythingAfterTwoDashesAsTheInput) {
+    std::ofstream(*dir_ / "--half", std::ios::binary) << kVoices;
+    struct Case {
+        std::string args;
+        std::string input;  // standard input
+        std::string offset;
+        bool half;
+    };
+    const Case cases[] = {
+        {"-- --half", "", "15", false},
+        {"--half -- --half", "", "15", true},
+        {"--offset 3 -- -", kVoices, "3", false},
+        {"--offset=20 --", kVoices, "20", false},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args, c.input);
+        EXPECT_EQ(o.status, 0) << c.args;
+        EXPECT_EQ(o.err, "2 波形変換しました\n") << c.args;
+        EXPECT_EQ(o.out, Expected(kVoices, c.offset, c.half)) << c.args;
+    }
+    const CommandOutcome missing = Convert("-- --bogus");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tembrix-convert: --bogus: No such file or directory\n");
+    fs::remove(*dir_ / "--half");
 }
 
 // A copy of the program in a prefix of its own, started from another folder:

@@ -221,6 +221,29 @@ TEST_F(RenderCommand, NamesABuiltInByItsMusicLanguageNumberOrItsName) {
     }
 }
 
+// "--" ends the options: what follows is the input, whatever it looks like.
+TEST_F(RenderCommand, TakesWhatFollowsTwoDashesAsTheInput) {
+    WriteInput("--sustain", std::string("@v15 = {") + kVoiceA + "}\n");
+    struct Case {
+        const char* args;
+        bool sustain;
+    };
+    const Case cases[] = {{"--out a -- --sustain", false},
+                          {"--sustain --out b -- --sustain", true}};
+    for (const Case& c : cases) {
+        const CommandOutcome o = Render(c.args);
+        ASSERT_EQ(o.status, 0) << c.args << "\n" << o.err;
+        const std::string folder(1, c.args[6]);
+        EXPECT_EQ(Written(folder), std::vector<std::string>{"v15.wav"}) << c.args;
+        fmchip::NotePlay play = DefaultPlay(VoiceOf(kVoiceA).ToPatchBytes());
+        play.sustain = c.sustain;
+        ExpectWavOf(dir_.path() / folder / "v15.wav", play);
+    }
+    const CommandOutcome builtin = Render("--out c -- --builtin");
+    EXPECT_EQ(builtin.status, 1);
+    EXPECT_NE(builtin.err.find("--builtin: "), std::string::npos) << builtin.err;
+}
+
 TEST_F(RenderCommand, AFileThatCannotBeWrittenIsNamedAndNothingHalfWrittenStays) {
     WriteInput("voices.txt", std::string("@v15 = {") + kVoiceA + "}\n@v16 = {" + kVoiceB + "}\n");
     fs::create_directories(dir_.path() / "out" / "v15.wav");

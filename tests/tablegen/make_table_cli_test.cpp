@@ -57,6 +57,11 @@ TEST(MakeTableCli, BadUsageNamesTheProblemAndShowsUsage) {
         {{"--record", "5", "a.dat"},
          "--record prints to standard output and takes no OUTPUT",
          "--record は標準出力に書くので OUTPUT は取りません"},
+        // "--" ends the options: what follows is an OUTPUT, whatever it looks like.
+        {{"--", "--bins", "--wide"}, "more than one OUTPUT", "OUTPUT は 1 つだけです"},
+        {{"--record", "5", "--", "--help"},
+         "--record prints to standard output and takes no OUTPUT",
+         "--record は標準出力に書くので OUTPUT は取りません"},
     };
     for (const auto& c : kCases) {
         for (const auto& [language, problem] : {std::pair{Language::kEnglish, c.problem},
