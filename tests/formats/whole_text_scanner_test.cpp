@@ -416,14 +416,18 @@ TEST_F(WholeText, ChoosesAnOffsetThatClashesWithNothing) {
         EXPECT_TRUE(converter_.lastRun().definedNumbers.empty() == (c.offset != "14")) << c.name;
     }
 
-    // Wave files clash with nothing: 15.
+    // Wave files clash with nothing: 15, with or without the whole text.
     WaveFileSet files;
     files.waves.push_back({"saw.fuw", {}});
-    shell_.modes.wholeText = true;
-    shell_.offsetText = "auto";
-    shell_.messages.clear();
-    converter_.RunConversion(shell_, files);
-    EXPECT_EQ(shell_.messages.back(), "1 波形変換しました" + chosen(15));
+    for (const bool wholeText : {true, false}) {
+        shell_.modes.wholeText = wholeText;
+        shell_.offsetText = "auto";
+        shell_.messages.clear();
+        shell_.writes = 0;
+        converter_.RunConversion(shell_, files);
+        EXPECT_EQ(shell_.messages.back(), "1 波形変換しました" + chosen(15)) << wholeText;
+        EXPECT_EQ(Output().substr(0, 20), "@v15 = { ; saw.fuw\r\n") << wholeText;
+    }
 }
 
 TEST_F(WholeText, ReadsFullWidthOffsets) {
