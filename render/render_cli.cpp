@@ -185,9 +185,25 @@ std::string HelpText(const std::vector<Option>& options) {
         "  --help, --version\n\nBuilt-in instruments, as the music language selects them (@0 to "
         "@14), or by\nname in any letter case, a blank or a hyphen between words "
         "(acoustic-bass):";
+    // Lines of at most 80 columns.
+    std::size_t column = 80;
+    std::string decaying;
     for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
-        text += (n % 5 == 1 ? "\n  " : ", ") + BuiltinSelection(n);
+        const std::string entry = BuiltinSelection(n);
+        if (column + 2 + entry.size() > 80) {
+            text += "\n  ";
+            column = 2;
+        } else {
+            text += ", ";
+            column += 2;
+        }
+        text += entry;
+        column += entry.size();
+        if (fmchip::BuiltinDecays(n)) {
+            decaying += " @" + std::to_string(n - 1);
+        }
     }
+    text += "\nThese fade while the key is held (decays):" + decaying + ".";
     text +=
         "\n\nExit status: 0 all rendered, 1 a definition was malformed (the others were\n"
         "rendered) or the input could not be read, 2 bad usage, 4 a WAV file could not\n"

@@ -427,6 +427,9 @@ TEST_F(RenderCommand, HelpNamesTheOptionsAndTheBuiltIns) {
     EXPECT_NE(o.out.find("builtin-04-clarinet.wav for --builtin @4 or --builtin Clarinet"),
               std::string::npos);
     EXPECT_NE(o.out.find("--builtin INSTRUMENT"), std::string::npos);
+    // The built-ins whose sound fades while the key is held say so.
+    EXPECT_NE(o.out.find("These fade while the key is held (decays): @1 @2 @10 @11 @12 @13 @14.\n"),
+              std::string::npos);
 }
 
 TEST(RenderOptions, DefaultsAndTheGivenNotes) {
