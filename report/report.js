@@ -219,8 +219,9 @@
   }
   document.getElementById("stop").addEventListener("click", stop);
 
-  // A built-in instrument's note as the chip model played it: signed bytes at
-  // the chip's rate, brought to the common loudness (never past full scale).
+  // A built-in instrument's note as the chip model played it, through the
+  // chip's output capacitor (no offset, silence at zero): signed bytes at the
+  // chip's rate, brought to the common loudness (never past full scale).
   const builtinNotes = data.bi || {};
   function builtinBuffer(ctx, number) {
     const bytes = atob(builtinNotes[number]);

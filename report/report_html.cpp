@@ -232,9 +232,9 @@ void AppendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
     }
 }
 
-// Every built-in that a voice lists, as its note's samples: signed bytes
-// scaled to the note's peak, in base64, keyed by the built-in's number. A
-// page carries at most the 15 notes, each about 46 KiB.
+// Every built-in that a voice lists, as its note's samples coupled as the
+// chip's output is (CapacitorCoupled): signed bytes scaled to the note's peak, in base64, keyed by
+// the built-in's number. A page carries at most the 15 notes, each about 46 KiB.
 void AppendBuiltinNotes(std::string& out, const ConversionRecord& record) {
     std::array<bool, fmchip::kBuiltinCount + 1> listed{};
     for (const ConvertedVoice& voice : record.voices) {
@@ -247,15 +247,16 @@ void AppendBuiltinNotes(std::string& out, const ConversionRecord& record) {
         if (!listed[static_cast<std::size_t>(number)]) {
             continue;
         }
-        const std::vector<std::int16_t> levels =
-            RenderBuiltinNote(number, record.builtinPitch, kEnvelopeReleasedSamples);
-        int peak = 1;
-        for (std::int16_t d : levels) {
-            peak = std::max(peak, std::abs(static_cast<int>(d)));
+        // As the chip's output capacitor passes it: no offset, silence at 0.
+        const std::vector<double> sound = CapacitorCoupled(
+            RenderBuiltinNote(number, record.builtinPitch, kEnvelopeReleasedSamples));
+        double peak = 0.0;
+        for (double v : sound) {
+            peak = std::max(peak, std::abs(v));
         }
-        std::vector<std::uint8_t> bytes(levels.size());
-        for (std::size_t n = 0; n < levels.size(); ++n) {
-            const long s = std::lround(127.0 * levels[n] / peak);
+        std::vector<std::uint8_t> bytes(sound.size());
+        for (std::size_t n = 0; n < sound.size(); ++n) {
+            const long s = peak > 0.0 ? std::lround(127.0 * sound[n] / peak) : 0;
             bytes[n] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s));
         }
         out += first ? "\"" : ",\"";

@@ -24,13 +24,18 @@ void PutLe(std::string& out, std::uint32_t value, int bytes) {
     }
 }
 
-// Scales a tone to the common RMS level, fades its ends and rounds it.
-std::vector<std::int16_t> Finish(std::vector<double> x) {
+// Scales a tone to the common RMS level, fades its ends and rounds it. A
+// steady tone loses its mean; a note that starts and ends in silence comes
+// without an offset already (CapacitorCoupled).
+enum class Offset { kRemoveMean, kNone };
+std::vector<std::int16_t> Finish(std::vector<double> x, Offset offset = Offset::kRemoveMean) {
     double mean = 0.0;
-    for (double v : x) {
-        mean += v;
+    if (offset == Offset::kRemoveMean) {
+        for (double v : x) {
+            mean += v;
+        }
+        mean /= static_cast<double>(x.size());
     }
-    mean /= static_cast<double>(x.size());
     double squares = 0.0;
     for (double& v : x) {
         v -= mean;
@@ -163,16 +168,28 @@ std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequ
     return Finish(std::move(tone));
 }
 
-std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch) {
-    const std::vector<std::int16_t> levels =
-        RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
-    std::vector<double> tone(levels.size());
+std::vector<double> CapacitorCoupled(std::span<const std::int16_t> levels) {
+    // y[n] = a (y[n-1] + x[n] - x[n-1]), the RC high-pass at the chip's rate.
+    const double rc = 1.0 / (2.0 * std::numbers::pi * kOutputCornerHz);
+    const double a = rc / (rc + 1.0 / kWavSampleRate);
+    std::vector<double> out(levels.size());
+    double previousIn = 0.0;
+    double previousOut = 0.0;
     for (std::size_t n = 0; n < levels.size(); ++n) {
         // A silent channel's steady ±1 is no sound.
         const int d = levels[n];
-        tone[n] = d > 0 ? d - 1 : d + 1;
+        const double in = d > 0 ? d - 1 : d + 1;
+        previousOut = a * (previousOut + in - previousIn);
+        previousIn = in;
+        out[n] = previousOut;
     }
-    return Finish(std::move(tone));
+    return out;
+}
+
+std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch) {
+    const std::vector<std::int16_t> levels =
+        RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
+    return Finish(CapacitorCoupled(levels), Offset::kNone);
 }
 
 std::string WaveFileName(std::size_t index, const ConvertedVoice& voice) {

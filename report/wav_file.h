@@ -35,8 +35,19 @@ std::vector<std::int16_t> RenderWaveTone(
 // settled, with its DC offset removed.
 std::vector<std::int16_t> RenderFmTone(const ConvertedVoice& voice, double frequency);
 
-// A built-in's note (RenderBuiltinNote) as a one-second tone: held 0.5 s, released for the rest,
-// brought to the tones' common level.
+// The corner of the chip's output capacitor, which takes the DAC's offset
+// away: a first-order high-pass at about 10 Hz.
+inline constexpr double kOutputCornerHz = 10.0;
+
+// A note's DAC levels (±1 … ±256, a silent channel's ±1 as zero) through the
+// output capacitor, from a silent start: the offset a half-sine carrier's
+// tone carries goes while it sounds, and the silence after it is zero, not
+// shifted by the note's mean.
+std::vector<double> CapacitorCoupled(std::span<const std::int16_t> levels);
+
+// A built-in's note (RenderBuiltinNote) as a one-second tone: held 0.5 s,
+// released for the rest, coupled as the chip's output is
+// (CapacitorCoupled), brought to the tones' common level.
 std::vector<std::int16_t> RenderBuiltinTone(int number, const BuiltinPitch& pitch);
 
 // The files' names for voice `index` of a run: "001-s16-scc.wav",

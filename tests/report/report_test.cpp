@@ -232,7 +232,8 @@ TEST(ReportPage, BuiltinModeShowsTheBuiltinsAndThePlan) {
     EXPECT_LT(englishPage.find("<td>@12 Synthesizer Bass decays</td><td>3.40</td>", englishPlan),
               englishPage.find("id=\"summary\""));
 
-    // The notes of the five listed built-ins, scaled to their peaks.
+    // The notes of the five listed built-ins, through the chip's output
+    // capacitor (no offset), scaled to their peaks.
     const std::size_t data = page.find("\"bi\":{");
     ASSERT_NE(data, std::string::npos);
     EXPECT_EQ(Count(page.substr(data), "\":\""), 5);
@@ -241,15 +242,25 @@ TEST(ReportPage, BuiltinModeShowsTheBuiltinsAndThePlan) {
     ASSERT_NE(at, std::string::npos);
     const std::vector<std::uint8_t> bytes =
         FromBase64(page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size()));
-    const std::vector<std::int16_t> note =
+    const std::vector<std::int16_t> levels =
         RenderBuiltinNote(13, record.builtinPitch, kEnvelopeReleasedSamples);
+    const std::vector<double> note = CapacitorCoupled(levels);
     ASSERT_EQ(bytes.size(), note.size());
-    int peak = 1;
-    for (std::int16_t d : note) {
-        peak = std::max(peak, std::abs(static_cast<int>(d)));
+    double peak = 0.0;
+    for (double v : note) {
+        peak = std::max(peak, std::abs(v));
     }
     for (std::size_t n = 0; n < note.size(); n += 97) {
         EXPECT_EQ(static_cast<std::int8_t>(bytes[n]), std::lround(127.0 * note[n] / peak)) << n;
+    }
+    // Where the chip is silent the page's note is too: no offset before the
+    // key-on, none after the release once the capacitor has settled.
+    std::size_t silentFrom = levels.size();
+    while (silentFrom > 0 && std::abs(levels[silentFrom - 1]) <= 1) {
+        --silentFrom;
+    }
+    for (std::size_t n = silentFrom + kWavSampleRate / 5; n < bytes.size(); ++n) {
+        ASSERT_EQ(bytes[n], 0) << n;
     }
 
     // The same voices without the mode.
@@ -559,8 +570,8 @@ TEST(VoiceAnalysis, ConvertedVoicesShareOneLevelOverTime) {
     fmchip::FmVoice halfSines = VoiceForRecord(MakePatchIndex(3, 10, 7, 1));
     halfSines.carrier.halfSine = 1;
     halfSines.carrier.multiple = 2;
-    for (const fmchip::FmVoice& fields : {VoiceForRecord(0), VoiceForRecord(0x1234),
-                                          VoiceForRecord(16383), halfSines}) {
+    for (const fmchip::FmVoice& fields :
+         {VoiceForRecord(0), VoiceForRecord(0x1234), VoiceForRecord(16383), halfSines}) {
         const std::vector<LevelPoint> own = LevelOverTime(fields);
         double worst = 0.0;
         for (int n = 0; n <= kEnvelopeHeldSamples + kEnvelopeReleasedSamples; n += 8) {

@@ -1,6 +1,6 @@
 // The WAV files: their headers, their length and rate, and what they sound like.
-#include "record_voice.h"
 #include "wav_file.h"
+#include "record_voice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -187,8 +187,26 @@ TEST(WavFile, TonesShareOneLoudness) {
     }
 }
 
-// The built-in's tone is the model's note, held 0.5 s and released, at the
-// common level: sample for sample in proportion to the rendered levels.
+// The chip's DAC levels as its output capacitor passes them: silence (±1)
+// at zero, then an RC high-pass with its corner at 10 Hz.
+std::vector<double> ThroughCapacitor(const std::vector<std::int16_t>& levels) {
+    const double rc = 1.0 / (2.0 * std::numbers::pi * 10.0);
+    const double dt = 1.0 / kWavSampleRate;
+    std::vector<double> out(levels.size());
+    double in = 0.0;
+    double y = 0.0;
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        const double x = levels[n] > 0 ? levels[n] - 1 : levels[n] + 1;
+        y = rc / (rc + dt) * (y + x - in);
+        in = x;
+        out[n] = y;
+    }
+    return out;
+}
+
+// The built-in's tone is the model's note, held 0.5 s and released, through
+// the chip's output capacitor, at the common level: sample for sample in
+// proportion to the coupled levels.
 TEST(WavFile, BuiltinToneIsTheModelsHeldAndReleasedNote) {
     for (const int number : {1, 3, 13}) {
         const BuiltinPitch pitch{290, 4, "A4"};
@@ -197,29 +215,49 @@ TEST(WavFile, BuiltinToneIsTheModelsHeldAndReleasedNote) {
             RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
         ASSERT_EQ(tone.size(), static_cast<std::size_t>(kToneSamples));
         ASSERT_EQ(levels.size(), tone.size());
-        // Less the note's mean (the tones carry no offset), with the scale
-        // from one sample well inside the note, every sample away from the
-        // fades must follow.
-        std::vector<double> sound(levels.size());
-        double mean = 0.0;
-        for (std::size_t n = 0; n < levels.size(); ++n) {
-            sound[n] = levels[n] > 0 ? levels[n] - 1 : levels[n] + 1;
-            mean += sound[n];
-        }
-        mean /= static_cast<double>(levels.size());
+        // With the scale from one sample well inside the note, every sample
+        // away from the fades must follow.
+        const std::vector<double> sound = ThroughCapacitor(levels);
         double scale = 0.0;
         for (std::size_t n = 2000; n < 4000 && scale == 0.0; ++n) {
-            if (std::abs(sound[n] - mean) > 40) {
-                scale = tone[n] / (sound[n] - mean);
+            if (std::abs(sound[n]) > 40) {
+                scale = tone[n] / sound[n];
             }
         }
         ASSERT_GT(scale, 0.0) << number;
         for (std::size_t n = kFadeSamples; n + kFadeSamples < tone.size(); n += 7) {
-            const double expected = scale * (sound[n] - mean);
+            const double expected = scale * sound[n];
             EXPECT_NEAR(tone[n], expected, 2.0 + 0.02 * std::abs(expected))
                 << number << " at " << n;
         }
     }
+}
+
+// No built-in's tone keeps an offset: where the chip falls silent after the
+// release, the tone is silent too once the capacitor has settled (0.2 s,
+// more than twelve of its time constants), whatever the note's mean was.
+TEST(WavFile, BuiltinTonesAreSilentWhereTheChipIs) {
+    const BuiltinPitch pitch{290, 4, "A4"};
+    const auto settle = static_cast<std::size_t>(kWavSampleRate / 5);
+    int checked = 0;
+    for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+        const std::vector<std::int16_t> tone = RenderBuiltinTone(number, pitch);
+        const std::vector<std::int16_t> levels =
+            RenderBuiltinNote(number, pitch, kToneSamples - kBuiltinHeldSamples);
+        std::size_t silentFrom = levels.size();
+        while (silentFrom > 0 && std::abs(levels[silentFrom - 1]) <= 1) {
+            --silentFrom;
+        }
+        const std::size_t end = tone.size() - kFadeSamples;
+        if (silentFrom + settle >= end) {
+            continue;  // still sounding at the end
+        }
+        ++checked;
+        for (std::size_t n = silentFrom + settle; n < end; ++n) {
+            ASSERT_EQ(tone[n], 0) << number << " at " << n;
+        }
+    }
+    EXPECT_GT(checked, 3);
 }
 
 TEST(WavFile, WritesTwoFilesPerVoiceOrSaysWhyNot) {
