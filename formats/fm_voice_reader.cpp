@@ -31,6 +31,11 @@ class Reader {
             if (At(pos_) == '@' && At(pos_ + 1) == 'v' && IsDigit(At(pos_ + 2)) && Header()) {
                 continue;
             }
+            // A commented-out voice is no voice, as in the whole-text scan.
+            if (At(pos_) == ';') {
+                SkipComment();
+                continue;
+            }
             Advance();
         }
         return std::move(result_);
@@ -44,6 +49,13 @@ class Reader {
             ++line_;
         }
         ++pos_;
+    }
+
+    // Up to the line's end, which is left for Advance to count.
+    void SkipComment() {
+        while (pos_ < text_.size() && text_[pos_] != '\n') {
+            ++pos_;
+        }
     }
 
     void SkipBlanks() {
@@ -92,9 +104,7 @@ class Reader {
                 break;
             }
             if (c == ';') {
-                while (pos_ < text_.size() && text_[pos_] != '\n') {
-                    ++pos_;
-                }
+                SkipComment();
             } else if (IsBlank(c) || c == ',') {
                 Advance();
             } else {

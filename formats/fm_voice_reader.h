@@ -31,7 +31,8 @@ struct FmVoiceText {
 // A definition is "@v", digits, "=" and "{" (blanks and line breaks between
 // them), then the 24 fields of fmchip::FmVoice's columns (TL, FB, eleven for the
 // modulator, eleven for the carrier) separated by commas or blanks, then "}".
-// ";" starts a comment up to the line's end. A definition with a field out of
+// ";" starts a comment up to the line's end, inside a definition or outside:
+// a commented-out definition is passed over. A definition with a field out of
 // range, a wrong number of fields or no closing brace (the text ends, or the
 // next "@" comes first) is a problem; the others are still read.
 FmVoiceText ReadFmVoices(std::string_view text);

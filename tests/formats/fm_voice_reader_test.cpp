@@ -97,6 +97,15 @@ std::vector<ReaderCase> Cases() {
          "14, 5, 6, 7, 2, 8, 0, 1, 0, x, 0 }",
          {},
          {"1 @v1: TL: \"-1\" is not a number", "1 @v1: carrier KR: \"x\" is not a number"}},
+        // As the whole-text scan reads a song: commented-out voices are none.
+        {"a commented-out definition",
+         ";@v16 = { 0, 0, 0 }\n  ; @v17 = { " + f + " }\n@v16 = { " + f + " }",
+         {"16"},
+         {}},
+        {"a commented-out block over lines",
+         "; @v16 = { 10, 3,\n;   15, 1, 2 ; old\n; }\n@v18 = {\n" + f + " }",
+         {"18"},
+         {}},
         {"nothing", "", {}, {}},
     };
 }

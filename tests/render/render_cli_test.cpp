@@ -164,6 +164,17 @@ TEST_F(RenderCommand, RepeatedNumbersGetNumberedNamesInTheCurrentFolder) {
     }
 }
 
+// A song's commented-out voice is passed over: the live one takes its name.
+TEST_F(RenderCommand, PassesOverCommentedOutDefinitions) {
+    const std::string text = std::string(";@v16 = {") + kVoiceA + "}\n@v16 = {" + kVoiceB +
+                             "}\n; @v17 = { 10, 3,\n;  0 }\n";
+    const CommandOutcome o = Render("-", text);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Written(), std::vector<std::string>{"v16.wav"});
+    ExpectWavOf(dir_.path() / "v16.wav", DefaultPlay(VoiceOf(kVoiceB).ToPatchBytes()));
+}
+
 TEST_F(RenderCommand, RendersABuiltInInstrument) {
     const CommandOutcome o =
         Render("--builtin @6 --fnum 100 --block 2 --hold 0.1 --release=0.05 --out=out");
