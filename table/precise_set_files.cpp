@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "fill_in.h"
 #include "fm_table.h"
 #include "load_whole_file.h"
 #include "table_texts.h"
+#include "wide_patch_file.h"
 
 namespace tembrix {
 namespace {
@@ -40,6 +42,11 @@ PreciseSetFiles::PreciseSetFiles(std::string tableFile, const std::string& wideF
     }
     if (!why.empty()) {
         wideWhy_ = NameFailure(wideFile, why);
+        // A set never made is the usual reason: say how to make it.
+        const TableTexts& t = TableTextsFor(language);
+        if (why == FillIn(t.fileNotFound, {{"{file}", wideFile}})) {
+            wideWhy_ += "\n" + FillIn(t.makeWide, {{"{file}", kWideSetFileName}});
+        }
     }
     if (sound()) {
         table_ = {tableBlock, static_cast<std::size_t>(tableLength)};

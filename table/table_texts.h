@@ -27,6 +27,8 @@ struct TableTexts {
     std::string_view notLoaded;
     std::string_view lookedIn;
     std::string_view makeIt;
+    // Beneath a wide patch set that was not found ("{file}").
+    std::string_view makeWide;
 };
 
 inline constexpr TableTexts kJapaneseTableTexts{
@@ -45,6 +47,9 @@ inline constexpr TableTexts kJapaneseTableTexts{
     .makeIt =
         "Make it with tembrix-make-table, which writes {file} into the current directory, "
         "or with tembrix-make-table FILE.",
+    .makeWide =
+        "tembrix-make-table --wide で作れます (今のフォルダーに {file} を書きます。"
+        "tembrix-make-table --wide FILE でその名前に)",
 };
 
 inline constexpr TableTexts kEnglishTableTexts{
@@ -63,6 +68,9 @@ inline constexpr TableTexts kEnglishTableTexts{
     .makeIt =
         "Make it with tembrix-make-table, which writes {file} into the current directory, "
         "or with tembrix-make-table FILE.",
+    .makeWide =
+        "Make it with tembrix-make-table --wide, which writes {file} into the current "
+        "directory, or with tembrix-make-table --wide FILE.",
 };
 
 constexpr const TableTexts& TableTextsFor(Language language) {

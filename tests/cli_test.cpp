@@ -459,12 +459,14 @@ TEST_F(CommandLine, FindsTheTableFromItsOwnFolderOrSaysWhereItLooked) {
         "the current directory, or with tembrix-make-table FILE.\n";
     EXPECT_EQ(o.err, tableWarning);
     // The precise mode names the missing table the same way, then its wide
-    // set when that is missing too.
+    // set when that is missing too, and how to make that.
     o = testing::RunInDirectory(work, command + " --precise", kVoices);
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, tableWarning + std::string(kJapaneseConversionTexts.preciseSetUnavailable) +
-                         "\nfm_wide1.datファイルが見つかりません\n");
+                         "\nfm_wide1.datファイルが見つかりません\n"
+                         "tembrix-make-table --wide で作れます (今のフォルダーに fm_wide1.dat "
+                         "を書きます。tembrix-make-table --wide FILE でその名前に)\n");
     fs::copy_file(TEMBRIX_GENERATED_WIDE_SET, work / "fm_wide1.dat");
     o = testing::RunInDirectory(work, command + " --precise", kVoices);
     EXPECT_EQ(o.status, 3);

@@ -90,8 +90,12 @@ TEST_F(PreciseCommandLine, MissingOrDamagedWideSetRefusesOnlyPreciseMode) {
         std::optional<std::string> content;  // nothing: no file
         const char* reason;
     };
+    // A set never made: how to make it follows the reason.
     const Case cases[] = {
-        {"missing", std::nullopt, "fm_wide1.datファイルが見つかりません"},
+        {"missing", std::nullopt,
+         "fm_wide1.datファイルが見つかりません\ntembrix-make-table --wide で作れます "
+         "(今のフォルダーに "
+         "fm_wide1.dat を書きます。tembrix-make-table --wide FILE でその名前に)\n"},
         {"one byte flipped", flipped, "ファイルが壊れています"},
         {"cut short", whole.substr(0, whole.size() - 1), "ファイルのサイズが合いません"},
         {"empty", std::string(), "ファイルのサイズが合いません"},
@@ -114,6 +118,8 @@ TEST_F(PreciseCommandLine, MissingOrDamagedWideSetRefusesOnlyPreciseMode) {
                       std::string(kJapaneseConversionTexts.preciseSetUnavailable) + "\n", 0),
                   0u);
         EXPECT_NE(refused.err.find(c.reason), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("--wide") != std::string::npos, c.content == std::nullopt)
+            << refused.err;
 
         const auto plain = Convert("", input);
         EXPECT_EQ(plain.status, 0);

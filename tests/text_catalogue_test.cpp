@@ -128,7 +128,8 @@ TEST(TextCatalogues, TableTexts) {
          TEMBRIX_FIELD(T, readError), TEMBRIX_FIELD(T, tableTooShort),
          TEMBRIX_FIELD(T, tableWithoutCandidates), TEMBRIX_FIELD(T, wideSize),
          TEMBRIX_FIELD(T, wideFormat), TEMBRIX_FIELD(T, wideDamaged), TEMBRIX_FIELD(T, wideValues),
-         TEMBRIX_FIELD(T, notLoaded), TEMBRIX_FIELD(T, lookedIn), TEMBRIX_FIELD(T, makeIt)});
+         TEMBRIX_FIELD(T, notLoaded), TEMBRIX_FIELD(T, lookedIn), TEMBRIX_FIELD(T, makeIt),
+         TEMBRIX_FIELD(T, makeWide)});
 }
 
 TEST(TextCatalogues, ReportTexts) {
