@@ -22,10 +22,6 @@ struct CliTexts {
     // --report or --builtin").
     std::string_view listSeparator;
     std::string_view orWord;
-    // The default mode found nothing at the start of the text, though the
-    // text holds voices further on.
-    std::string_view wholeTextHintOne;
-    std::string_view wholeTextHint;
     // Standard output could not take the voices ("{why}": the system's reason).
     std::string_view voicesNotWritten;
     // Files beside the voices that could not be written ("{why}").
@@ -44,11 +40,6 @@ inline constexpr CliTexts kEnglishCliTexts{
     .oneTextOnly = "{argument}: one music text at a time (or any number of wave files)",
     .listSeparator = ", ",
     .orWord = " or ",
-    .wholeTextHintOne =
-        "the text defines a wavetable voice further on (on line {line}); --whole-text converts it",
-    .wholeTextHint =
-        "the text defines {count} wavetable voices further on (the first on line "
-        "{line}); --whole-text converts them",
     .voicesNotWritten = "standard output: voices not written: {why}",
     .reportNotWritten = "report not written: {why}",
     .instrumentsNotWritten = "instrument files not written: {why}",
@@ -66,11 +57,6 @@ inline constexpr CliTexts kJapaneseCliTexts{
     .oneTextOnly = "{argument}: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)",
     .listSeparator = "、",
     .orWord = " か ",
-    .wholeTextHintOne =
-        "テキストの先のほう ({line} 行目) に波形音色の定義があります。--whole-text で変換できます",
-    .wholeTextHint =
-        "テキストの先のほうに波形音色の定義が {count} 個あります (最初は {line} "
-        "行目)。--whole-text で変換できます",
     .voicesNotWritten = "標準出力に音色を書き込めませんでした: {why}",
     .reportNotWritten = "変換結果のページを書き込めませんでした: {why}",
     .instrumentsNotWritten = "楽器ファイルを書き込めませんでした: {why}",

@@ -244,6 +244,17 @@ std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes)
     return ReadFileBytes(name, static_cast<std::size_t>(TextBuffer::kSize) + 1, bytes);
 }
 
+// The music text: as ReadInput reads it, without a leading byte-order mark,
+// which is read beyond the buffer's size.
+std::string ReadText(const std::string& name, std::vector<std::uint8_t>& bytes) {
+    const std::string why = ReadFileBytes(
+        name, static_cast<std::size_t>(TextBuffer::kSize) + 1 + kByteOrderMarkSize, bytes);
+    const std::size_t mark = bytes.size() - WithoutByteOrderMark(bytes).size();
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark));
+    bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(TextBuffer::kSize) + 1));
+    return why;
+}
+
 // Nothing before the first NUL: no mode finds a voice in it.
 bool IsEmptyText(const std::vector<std::uint8_t>& input) {
     return input.empty() || input.front() == 0;
@@ -325,12 +336,13 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
     const bool cut = input.size() > buffer &&
                      std::find(input.begin(), input.begin() + buffer, 0) == input.begin() + buffer;
     const bool full = run.converted && run.voices.size() == VoiceList::kCapacity;
-    // An empty text has no voice further on either.
-    const bool none = !run.converted && run.status == texts.noVoice && !IsEmptyText(input);
     if (cut) {
         WriteLine(stderr, std::string(texts.textCut));
     }
-    if (!full && !none) {
+    if (const std::string hint = WholeTextHint(run, input); !hint.empty()) {
+        WriteLine(stderr, Problem(hint));
+    }
+    if (!full) {
         return;
     }
     const auto text = std::make_unique<TextBuffer>();
@@ -338,23 +350,11 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
     const auto voices = std::make_unique<VoiceList>();
     std::vector<SkippedDefinition> skipped;
     ScanWholeText(*text, length, *voices, skipped);
-    if (full) {
-        std::erase_if(skipped, [](const SkippedDefinition& s) {
-            return s.reason != SkipReason::kOverCapacity;
-        });
-        if (const std::string dropped = SkippedDefinitionsText(skipped, run.language);
-            !dropped.empty()) {
-            WriteLine(stderr, dropped.substr(1));  // without the leading line break
-        }
-    } else if (voices->count > 0) {
-        const auto beyond = std::count_if(skipped.begin(), skipped.end(), [](const auto& s) {
-            return s.reason == SkipReason::kOverCapacity;
-        });
-        const std::int64_t count = voices->count + beyond;
-        const cli::CliTexts& cliTexts = cli::CliTextsFor(run.language);
-        WriteLine(stderr, Problem(count == 1 ? cliTexts.wholeTextHintOne : cliTexts.wholeTextHint,
-                                  {{"{count}", std::to_string(count)},
-                                   {"{line}", std::to_string(voices->voices[0].line)}}));
+    std::erase_if(skipped,
+                  [](const SkippedDefinition& s) { return s.reason != SkipReason::kOverCapacity; });
+    if (const std::string dropped = SkippedDefinitionsText(skipped, run.language);
+        !dropped.empty()) {
+        WriteLine(stderr, dropped.substr(1));  // without the leading line break
     }
 }
 
@@ -426,7 +426,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     WaveFileSet waves;
     if (!options.waveFiles.empty()) {
         waves = ReadWaveFiles(options.waveFiles, ReadInput, options.language);
-    } else if (const std::string why = ReadInput(options.input, input); !why.empty()) {
+    } else if (const std::string why = ReadText(options.input, input); !why.empty()) {
         WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
         return kExitFailed;
     }

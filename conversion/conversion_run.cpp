@@ -21,6 +21,9 @@ constexpr int kVoiceNumberMaxDigits = 98;
 constexpr int kVoicesPerWorker = 4;
 constexpr int kLowestOutputNumber = 0;
 constexpr int kHighestOutputNumber = 99;
+// The numbers MGSDRV's note data can choose a user voice by.
+constexpr int kLowestPlayedNumber = 15;
+constexpr int kHighestPlayedNumber = 31;
 
 bool IsDigit(std::uint8_t b) {
     return b >= '0' && b <= '9';
@@ -104,6 +107,24 @@ std::string OutputNumberOutOfRangeText(std::string_view source, std::int32_t out
                   {{"{number}", std::to_string(outputNumber)}, {"{source}", std::string(source)}});
 }
 
+// MGSDRV plays a user voice only as @15 to @31: the whole text's converted
+// voices whose output number it cannot play, as lines of the status message.
+std::string UnplayableNumbersText(const std::vector<ConvertedVoice>& voices,
+                                  const VoiceList& scanned, Language language) {
+    const ConversionTexts& t = ConversionTextsFor(language);
+    std::vector<std::string> lines;
+    for (std::size_t v = 0; v < voices.size(); ++v) {
+        const int number = voices[v].outputNumber;
+        if (number < kLowestPlayedNumber || number > kHighestPlayedNumber) {
+            lines.push_back(
+                FillIn(t.unplayableNumberLine, {{"{line}", std::to_string(scanned.voices[v].line)},
+                                                {"{number}", OutputNumberText(number)},
+                                                {"{source}", voices[v].source}}));
+        }
+    }
+    return ListedLinesText(std::string(t.unplayableNumbersHeading), lines, language);
+}
+
 // The files that gave no wave, as the status message's last lines.
 std::string RefusedFilesText(const std::vector<std::string>& refusals, Language language) {
     return ListedLinesText(std::string(ConversionTextsFor(language).refusedFilesHeading), refusals,
@@ -139,6 +160,30 @@ std::int32_t ParseOffsetText(std::string_view text) {
         ++i;
     }
     return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+std::string WholeTextHint(const ConversionRecord& run, std::span<const std::uint8_t> text) {
+    const ConversionTexts& texts = ConversionTextsFor(run.language);
+    // An empty text has no voice further on either.
+    if (run.converted || run.modes.wholeText || run.status != texts.noVoice || text.empty() ||
+        text.front() == 0) {
+        return "";
+    }
+    const auto buffer = std::make_unique<TextBuffer>();
+    const std::int64_t length = buffer->Load(text);
+    const auto voices = std::make_unique<VoiceList>();
+    std::vector<SkippedDefinition> skipped;
+    ScanWholeText(*buffer, length, *voices, skipped);
+    if (voices->count == 0) {
+        return "";
+    }
+    const auto beyond = std::count_if(skipped.begin(), skipped.end(), [](const auto& s) {
+        return s.reason == SkipReason::kOverCapacity;
+    });
+    const std::int64_t count = voices->count + beyond;
+    return FillIn(
+        count == 1 ? texts.wholeTextHintOne : texts.wholeTextHint,
+        {{"{count}", std::to_string(count)}, {"{line}", std::to_string(voices->voices[0].line)}});
 }
 
 VoiceConverter::VoiceConverter(const SpectrumTable& table, PrecisePatchSource* precise)
@@ -193,12 +238,14 @@ std::string VoiceConverter::NumberTextVoices(bool wholeText) {
     for (int v = 0; v < voices_->count; ++v) {
         const auto slot = static_cast<std::size_t>(v);
         const SccVoice& voice = voices_->voices[slot];
-        // The parser stores only headers that start with "@".
-        if (voice.header[0] != '@' || voice.header[1] != 's') {
+        // The parser stores only headers that start with "@"; the scanner
+        // also takes "@S", as the music language does.
+        const bool wave = voice.header[1] == 's' || (wholeText && voice.header[1] == 'S');
+        if (voice.header[0] != '@' || !wave) {
             return std::string(ConversionTextsFor(language_).noVoiceNumber);
         }
         const std::string_view digits = VoiceNumberDigits(voice, wholeText);
-        sources_[slot] = "@s" + std::string(digits);
+        sources_[slot] = std::string{'@', static_cast<char>(voice.header[1])} + std::string(digits);
         outputNumbers_[slot] = WrappingAdd(ReadVoiceNumber(digits), offset_);
         // The name line has room for two digits only.
         if (outputNumbers_[slot] < kLowestOutputNumber ||
@@ -546,6 +593,9 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     if (lastRun_.converted) {
         status += SharedOutputNumbersText(lastRun_.sharedNumbers, language_);
         status += DefinedNumbersText(lastRun_.definedNumbers, language_);
+        if (files == nullptr && lastRun_.modes.wholeText) {
+            status += UnplayableNumbersText(lastRun_.voices, *voices_, language_);
+        }
     }
     status += SkippedDefinitionsText(lastRun_.skipped, language_);
     if (files != nullptr) {

@@ -82,6 +82,11 @@ std::int32_t ParseOffsetText(std::string_view text);
 // comes back unchanged.
 std::string FoldFullWidthNumber(std::string_view text);
 
+// After a default-mode run that found no voice in text: the hint that the
+// whole text holds voices further on (how many, the first one's line), in
+// the run's language; "" after any other run or when there are none.
+std::string WholeTextHint(const ConversionRecord& run, std::span<const std::uint8_t> text);
+
 // Owns the buffers and the offset setting that outlive single runs.
 class VoiceConverter {
   public:

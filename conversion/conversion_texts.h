@@ -43,6 +43,10 @@ struct ConversionTexts {
     // line of that definition).
     std::string_view definedNumbersHeading;
     std::string_view definedNumberLine;
+    // Whole-text mode: converted voices whose output number MGSDRV cannot
+    // play as a user voice ("{line}", "{source}", "{number}" as "@vNN").
+    std::string_view unplayableNumbersHeading;
+    std::string_view unplayableNumberLine;
     // The offset the automatic choice took ("{offset}").
     std::string_view chosenOffset;
     // No offset from 15 on keeps every output number within 0 to 99 and
@@ -50,6 +54,10 @@ struct ConversionTexts {
     std::string_view noFreeOffset;
     // The files that gave no wave.
     std::string_view refusedFilesHeading;
+    // The default mode found nothing at the start of the text, though the
+    // text holds voices further on ("{count}", "{line}" of the first).
+    std::string_view wholeTextHintOne;
+    std::string_view wholeTextHint;
 };
 
 inline constexpr ConversionTexts kJapaneseConversionTexts{
@@ -69,11 +77,20 @@ inline constexpr ConversionTexts kJapaneseConversionTexts{
         "{line} 行目 {source}: {earlierLine} 行目 {earlierSource} と同じ {number} になります",
     .definedNumbersHeading = "テキストに既にある @v と重なる出力番号",
     .definedNumberLine = "{line} 行目 {source}: {number} は {defined} 行目で定義済みです",
+    .unplayableNumbersHeading =
+        "MGSDRV がユーザー音色として鳴らせない出力番号 (鳴らせるのは @15〜@31)",
+    .unplayableNumberLine = "{line} 行目 {source}: {number}",
     .chosenOffset = "オフセット {offset} を選びました (どの @v とも重なりません)",
     .noFreeOffset =
         "重ならないオフセットがありません: 15 以上のどのオフセットでも、出力番号が "
         "0〜99 を超えるか、テキストに既にある @v と重なります",
-    .refusedFilesHeading = "読めなかったファイル",};
+    .refusedFilesHeading = "読めなかったファイル",
+    .wholeTextHintOne =
+        "テキストの先のほう ({line} 行目) に波形音色の定義があります。--whole-text で変換できます",
+    .wholeTextHint =
+        "テキストの先のほうに波形音色の定義が {count} 個あります (最初は {line} "
+        "行目)。--whole-text で変換できます",
+};
 
 inline constexpr ConversionTexts kEnglishConversionTexts{
     .clipboardReadFailed = "Could not read the clipboard",
@@ -91,11 +108,20 @@ inline constexpr ConversionTexts kEnglishConversionTexts{
         "line {line} {source}: {number}, the same as line {earlierLine} {earlierSource}",
     .definedNumbersHeading = "Output numbers the text already defines with @v",
     .definedNumberLine = "line {line} {source}: {number} is already defined on line {defined}",
+    .unplayableNumbersHeading =
+        "Output numbers MGSDRV cannot play as a user voice (it plays @15 to @31)",
+    .unplayableNumberLine = "line {line} {source}: {number}",
     .chosenOffset = "Chose offset {offset} (clashes with no @v)",
     .noFreeOffset =
         "No offset avoids a clash: from 15 on, every offset takes an output number "
         "outside 0 to 99 or onto an @v the text already defines",
-    .refusedFilesHeading = "Files not read",};
+    .refusedFilesHeading = "Files not read",
+    .wholeTextHintOne =
+        "the text defines a wavetable voice further on (on line {line}); --whole-text converts it",
+    .wholeTextHint =
+        "the text defines {count} wavetable voices further on (the first on line "
+        "{line}); --whole-text converts them",
+};
 
 constexpr const ConversionTexts& ConversionTextsFor(Language language) {
     return language == Language::kEnglish ? kEnglishConversionTexts : kJapaneseConversionTexts;

@@ -33,4 +33,10 @@ std::int64_t TextBuffer::Load(std::span<const std::uint8_t> text) {
     return unclearedEnd_;
 }
 
+std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> text) {
+    const bool marked =
+        text.size() >= kByteOrderMarkSize && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
+    return marked ? text.subspan(kByteOrderMarkSize) : text;
+}
+
 }  // namespace tembrix

@@ -46,6 +46,14 @@ class TextBuffer {
     std::int64_t unclearedEnd_ = 0;
 };
 
+// A UTF-8 byte-order mark, which some editors put before a text file.
+inline constexpr int kByteOrderMarkSize = 3;
+
+// text without the byte-order mark it starts with, if any. The command-line
+// programs and the page read texts so; the dialog's clipboard text is read
+// as it comes.
+std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> text);
+
 // One wavetable voice as read from the text.
 struct SccVoice {
     static constexpr int kHeaderSize = 256;

@@ -27,6 +27,16 @@ bool IsBlank(std::uint8_t b) {
     return b == ' ' || b == '\t' || b == '\f' || b == '\v';
 }
 
+// Where the number of an FM voice's header starts, counted from its "@": 2
+// after "@v" or "@V", 1 in a bare "@19" (the music language takes it as
+// "@v19"); 0 when first and second start no such header.
+int FmVoiceMarkLength(std::uint8_t first, std::uint8_t second) {
+    if ((first == 'v' || first == 'V') && IsDigit(second)) {
+        return 2;
+    }
+    return IsDigit(first) ? 1 : 0;
+}
+
 // The byte after "@s" of something meant as a voice: its number, or what
 // would follow one.
 bool FollowsVoiceMark(std::uint8_t b) {
@@ -48,7 +58,8 @@ class Scanner {
                 PassLineEnd();
             } else if (b == ';') {
                 SkipRestOfLine();
-            } else if (b == '@' && At(p_ + 1) == 's' && FollowsVoiceMark(At(p_ + 2))) {
+            } else if (b == '@' && (At(p_ + 1) == 's' || At(p_ + 1) == 'S') &&
+                       FollowsVoiceMark(At(p_ + 2))) {
                 ReadDefinition();
             } else {
                 ++p_;
@@ -173,12 +184,13 @@ class Scanner {
     void ReadDefinition() {
         const std::int64_t start = p_;
         const int line = line_;
+        // The letter as written: the music language takes "@S" as "@s".
+        std::string source = {'@', static_cast<char>(At(p_ + 1))};
         p_ += 2;
         const std::int64_t digits = p_;
         while (IsDigit(At(p_))) {
             ++p_;
         }
-        std::string source = "@s";
         for (std::int64_t i = digits; i < std::min(p_, digits + kShownNumberDigits); ++i) {
             source.push_back(static_cast<char>(At(i)));
         }
@@ -191,6 +203,10 @@ class Scanner {
         }
         while (IsBlank(At(p_))) {
             ++p_;
+        }
+        // A voice chosen in a line of notes ("@s15 o4 c") defines nothing.
+        if (At(p_) != '=' && At(p_) != '{' && !Cut(p_)) {
+            return;
         }
         if (At(p_) == '=') {
             ++p_;
@@ -334,9 +350,10 @@ std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::
             while (p < length && at(p) != '\r' && at(p) != '\n') {
                 ++p;
             }
-        } else if (b == '@' && at(p + 1) == 'v' && IsDigit(at(p + 2))) {
+        } else if (b == '@' && FmVoiceMarkLength(at(p + 1), at(p + 2)) > 0) {
             const int headerLine = line;
-            std::int64_t q = p + 2;
+            const int mark = FmVoiceMarkLength(at(p + 1), at(p + 2));
+            std::int64_t q = p + mark;
             int number = 0;
             for (; IsDigit(at(q)); ++q) {
                 number = std::min(number * 10 + (at(q) - '0'), kLargeNumber);
@@ -352,9 +369,9 @@ std::vector<DefinedFmVoice> FindFmVoiceDefinitions(const TextBuffer& text, std::
                 found.push_back({headerLine, number});
                 p = q + 1;
             } else {
-                // Not a definition: the bytes after "@v" are read again.
+                // Not a definition: the bytes after the mark are read again.
                 line = headerLine;
-                p += 2;
+                p += mark;
             }
         } else {
             if (b == '\n' || (b == '\r' && at(p + 1) != '\n')) {
@@ -391,8 +408,7 @@ std::string SkippedDefinitionsText(const std::vector<SkippedDefinition>& skipped
     for (const SkippedDefinition& s : skipped) {
         lines.push_back(SkippedDefinitionText(s, language));
     }
-    return ListedLinesText(std::string(FormatTextsFor(language).skippedHeading), lines,
-                           language);
+    return ListedLinesText(std::string(FormatTextsFor(language).skippedHeading), lines, language);
 }
 
 }  // namespace tembrix

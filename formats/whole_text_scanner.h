@@ -30,11 +30,12 @@ struct SkippedDefinition {
     bool operator==(const SkippedDefinition&) const = default;
 };
 
-// Finds every wavetable voice definition in a music source text: "@s", a
-// number, "=" and blanks, "{", 32 two-digit hexadecimal samples separated by
+// Finds every wavetable voice definition in a music source text: "@s" (or
+// "@S"), a number, "=" and blanks, "{", 32 two-digit hexadecimal samples separated by
 // any white space or none, "}"; the rest of the line after "}" is ignored.
 // A ";" starts a comment that runs to the end of its line, also inside a
-// definition. Everything else is passed over. Complete voices go into voices
+// definition. "@s" and a number with neither "=" nor "{" after it chooses a
+// voice in note data: it is passed over, as is everything else. Complete voices go into voices
 // (at most its capacity, each header stored as written from "@" to "{").
 // Malformed definitions, and complete voices beyond the capacity, are listed
 // in skipped with their line; a definition that runs into the end of a text
@@ -43,8 +44,9 @@ struct SkippedDefinition {
 void ScanWholeText(const TextBuffer& text, std::int64_t length, VoiceList& voices,
                    std::vector<SkippedDefinition>& skipped);
 
-// An FM voice definition that a text already holds: "@v", a number, then "="
-// and "{" with blanks or line breaks between, outside comments.
+// An FM voice definition that a text already holds: "@v", "@V" or a bare "@",
+// a number, then "=" and "{" with blanks or line breaks between, outside
+// comments. A voice chosen in note data ("@15 c") is none.
 struct DefinedFmVoice {
     int line = 0;    // 1-based line of its "@"
     int number = 0;  // numbers of four digits or more read as kLargeNumber

@@ -174,9 +174,10 @@ struct Fixture {
     std::vector<SkippedDefinition> skipped;
 };
 
-// "@s" and all the digits behind it, as the whole-text scan stored the header.
+// "@s" (or "@S", as written) and all the digits behind it, as the
+// whole-text scan stored the header.
 std::string SourceName(const SccVoice& voice) {
-    std::string name = "@s";
+    std::string name = {'@', static_cast<char>(voice.header[1])};
     for (std::size_t i = 2;
          i < voice.header.size() && voice.header[i] >= '0' && voice.header[i] <= '9'; ++i) {
         name.push_back(static_cast<char>(voice.header[i]));
@@ -376,7 +377,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> sources;
     for (int v = 0; v < count && wholeText; ++v) {
         const SccVoice& voice = fixture->voices->voices[static_cast<std::size_t>(v)];
-        FUZZ_CHECK(voice.header[1] == 's', "voice %d is no @s voice", v);
+        FUZZ_CHECK(voice.header[1] == 's' || voice.header[1] == 'S', "voice %d is no @s voice",
+                   v);
         sources.push_back(SourceName(voice));
     }
     // A bad sample is quoted up to what may start the next definition, and
@@ -419,7 +421,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK((defined != std::string::npos) == !record.definedNumbers.empty(),
                    "defined numbers reported: %zu", record.definedNumbers.size());
         FUZZ_CHECK(wholeText || record.definedNumbers.empty(), "@v numbers in the default mode");
-        message.resize(std::min({shared, defined, message.size()}));
+        // Then, in whole-text mode, the output numbers MGSDRV cannot play.
+        const bool unplayable =
+            wholeText && record.converted &&
+            std::any_of(record.voices.begin(), record.voices.end(), [](const ConvertedVoice& v) {
+                return v.outputNumber < 15 || v.outputNumber > 31;
+            });
+        const std::size_t outside = message.find(ListPrefix(t, t.unplayableNumbersHeading));
+        FUZZ_CHECK((outside != std::string::npos) == unplayable, "unplayable numbers reported");
+        message.resize(std::min({shared, defined, outside, message.size()}));
         const std::string cut = "\n" + std::string(t.textCut);
         // A NUL ends the text before the limit.
         FUZZ_CHECK(record.textCut == (wholeText && length == TextBuffer::kSize), "the text cut");
@@ -473,8 +483,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             FUZZ_CHECK(someHeaderWithoutS, "no header lacks its s");
         } else {
-            FUZZ_CHECK(message.rfind("@s", 0) == 0 && IsOutOfRangeText(message, t), "%s",
-                       message.c_str());
+            FUZZ_CHECK((message.rfind("@s", 0) == 0 || message.rfind("@S", 0) == 0) &&
+                           IsOutOfRangeText(message, t),
+                       "%s", message.c_str());
         }
         return 0;
     }

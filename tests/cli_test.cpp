@@ -106,6 +106,41 @@ TEST_F(CommandLine, ReadsTheInputLikeTheClipboard) {
                          std::string(kJapaneseConversionTexts.textCut) + "\n");
 }
 
+// A leading UTF-8 byte-order mark, which Windows editors write, is no part of
+// the text, from a file or from standard input; one further on is.
+TEST_F(CommandLine, SkipsALeadingByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    std::ofstream(*dir_ / "bom.txt", std::ios::binary) << bom + kVoices;
+    struct Case {
+        const char* args;
+        std::string input;
+        int status;
+        std::string err;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", bom + kVoices, 0, "2 波形変換しました\n", Expected(kVoices, "15", false)},
+        {"bom.txt --half", "", 0, "2 波形変換しました\n", Expected(kVoices, "15", true)},
+        {"--whole-text", bom + kVoices, 0, "2 波形変換しました\n", ""},
+        {"", bom + bom + kVoices, 1,
+         "データを取得できませんでした\ntembrix-convert: テキストの先のほうに波形音色の定義が 2 個あります (最初は "
+         "1 "
+         "行目)。--whole-text で変換できます\n",
+         ""},
+        // The mark does not count against the 1 MiB the text may fill.
+        {"", bom + kVoices + std::string(1048576 - kVoices.size(), ' '), 0, "2 波形変換しました\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome o = Convert(c.args, c.input);
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+        if (!c.out.empty()) {
+            EXPECT_EQ(o.out, c.out) << c.args;
+        }
+    }
+}
+
 // What the default mode passes over is told on standard error; standard
 // output keeps the bytes the run gives in this process.
 TEST_F(CommandLine, WarnsOfWhatTheDefaultModePassedOver) {

@@ -68,9 +68,13 @@ TEST(TextCatalogues, ConversionTexts) {
                             TEMBRIX_FIELD(T, sharedNumberLine),
                             TEMBRIX_FIELD(T, definedNumbersHeading),
                             TEMBRIX_FIELD(T, definedNumberLine),
+                            TEMBRIX_FIELD(T, unplayableNumbersHeading),
+                            TEMBRIX_FIELD(T, unplayableNumberLine),
                             TEMBRIX_FIELD(T, chosenOffset),
                             TEMBRIX_FIELD(T, noFreeOffset),
-                            TEMBRIX_FIELD(T, refusedFilesHeading)});
+                            TEMBRIX_FIELD(T, refusedFilesHeading),
+                            TEMBRIX_FIELD(T, wholeTextHintOne),
+                            TEMBRIX_FIELD(T, wholeTextHint)});
 }
 
 TEST(TextCatalogues, FormatTexts) {
@@ -187,7 +191,6 @@ TEST(TextCatalogues, CommandLineTexts) {
          TEMBRIX_FIELD(C, notAnOffset), TEMBRIX_FIELD(C, autoOffsetNeedsWholeText),
          TEMBRIX_FIELD(C, textAndWaves), TEMBRIX_FIELD(C, oneTextOnly),
          TEMBRIX_FIELD(C, listSeparator), TEMBRIX_FIELD(C, orWord),
-         TEMBRIX_FIELD(C, wholeTextHintOne), TEMBRIX_FIELD(C, wholeTextHint),
          TEMBRIX_FIELD(C, voicesNotWritten), TEMBRIX_FIELD(C, reportNotWritten),
          TEMBRIX_FIELD(C, instrumentsNotWritten),
          TEMBRIX_FIELD(C, wavsNotWritten)});

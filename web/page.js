@@ -24,6 +24,7 @@ const TEXTS = {
     unsupported: (what) =>
       `このブラウザでは Tembrix を使えません (${what} がありません)。新しいブラウザで開いて下さい。`,
     loadFailed: "変換表を読み込めないため、変換できません。",
+    convertWith: (mode) => `「${mode}」で変換`,
   },
   en: {
     intro: "Turns SCC wavetable voices into FM voices for the YM2413 (OPLL)",
@@ -43,11 +44,7 @@ const TEXTS = {
     unsupported: (what) =>
       `This browser cannot run Tembrix (it lacks ${what}). Please open the page in a current browser.`,
     loadFailed: "The conversion tables could not be loaded, so nothing can be converted.",
-    modes: {
-      wholeText: "Search the whole file",
-      precise: "Precise conversion",
-      builtin: "Search the built-in instruments too",
-    },
+    convertWith: (mode) => `Convert with “${mode}”`,
   },
 };
 const lang = /^ja\b/i.test(navigator.language || "") ? "ja" : "en";
@@ -113,6 +110,11 @@ function showReport(t) {
   }, 0);
 }
 
+// The mode's words as the dialogs name it, in the page's language.
+function modeLabel(mode) {
+  return lang === "ja" ? mode.label : mode.englishLabel;
+}
+
 function modeSwitches(t) {
   const options = {};
   for (const mode of t.modes) {
@@ -120,7 +122,7 @@ function modeSwitches(t) {
     const box = document.createElement("input");
     box.type = "checkbox";
     box.id = `mode-${mode.name}`;
-    label.append(box, " ", (text.modes && text.modes[mode.name]) || mode.label);
+    label.append(box, " ", modeLabel(mode));
     $("modes").append(label, " ");
     options[mode.name] = box;
   }
@@ -132,12 +134,22 @@ function wire(t) {
   const modes = modeSwitches(t);
   const convert = $("convert");
   convert.disabled = false;
+  // Beneath a message that found no voice: the command line's hint that
+  // the voices stand further on, and the same text converted as a whole.
+  const wholeText = t.modes.find((mode) => mode.name === "wholeText");
+  $("hint-convert").textContent = text.convertWith(modeLabel(wholeText));
+  $("hint-convert").addEventListener("click", () => {
+    modes.wholeText.checked = true;
+    convert.click();
+  });
 
   convert.addEventListener("click", () => {
     const options = { offset: $("offset").value, half: $("half").checked, lang };
     for (const [name, box] of Object.entries(modes)) options[name] = box.checked;
     const result = t.convert($("input").value, options);
     showStatus(result.message, result.ok);
+    $("hint-text").textContent = result.hint;
+    $("hint").hidden = !result.hint;
     $("copied").textContent = "";
     $("result").hidden = !result.ok;
     $("report-section").hidden = true;

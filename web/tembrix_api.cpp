@@ -14,6 +14,7 @@
 #include "precise_patch_source.h"
 #include "report_html.h"
 #include "table_location.h"
+#include "voice_types.h"
 
 // The conversion's output and status, kept for the caller to fetch.
 class KeptResultShell : public tembrix::GivenTextShell {
@@ -44,6 +45,7 @@ struct TembrixSession {
     std::string loadMessage;
     std::string output;
     std::string status;
+    std::string hint;
     int converted = 0;
     std::string report;
 };
@@ -115,13 +117,15 @@ const char* tembrix_mode_option(int mode) {
     return ModeText(mode, &tembrix::ModeDescription::option);
 }
 
-const char* tembrix_mode_label(int mode) {
-    return ModeText(mode, &tembrix::ModeDescription::menuText);
+const char* tembrix_mode_label(int mode, int english) {
+    return ModeText(mode, english != 0 ? &tembrix::ModeDescription::englishMenuText
+                                       : &tembrix::ModeDescription::menuText);
 }
 
 int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
                     const char* offset_text, int half, uint32_t mode_mask, int english) {
     session->output.clear();
+    session->hint.clear();
     session->report.clear();
     session->converted = 0;
     if (!session->loadMessage.empty()) {
@@ -136,12 +140,16 @@ int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
             settings.modes.*(tembrix::kModeDescriptions[static_cast<std::size_t>(m)].flag) = true;
         }
     }
-    KeptResultShell shell(settings, std::span<const std::uint8_t>(text, length));
+    // A leading byte-order mark is no part of the text, as for tembrix-convert.
+    const std::span<const std::uint8_t> input =
+        tembrix::WithoutByteOrderMark(std::span<const std::uint8_t>(text, length));
+    KeptResultShell shell(settings, input);
     session->converter.SetLanguage(english != 0 ? tembrix::Language::kEnglish
                                                 : tembrix::Language::kJapanese);
     session->converter.RunConversion(shell);
     const tembrix::ConversionRecord& run = session->converter.lastRun();
     session->status = shell.status;
+    session->hint = tembrix::WholeTextHint(run, input);
     if (run.converted) {
         session->output = std::move(shell.output);
         session->converted = static_cast<int>(run.voices.size());
@@ -155,6 +163,10 @@ const char* tembrix_output(const TembrixSession* session) {
 
 const char* tembrix_message(const TembrixSession* session) {
     return session->status.c_str();
+}
+
+const char* tembrix_hint(const TembrixSession* session) {
+    return session->hint.c_str();
 }
 
 int tembrix_converted_count(const TembrixSession* session) {

@@ -29,8 +29,9 @@ const char* tembrix_load_message(const TembrixSession* session);
 // turns each on ("--whole-text", ...); bit i of a mode mask is mode i.
 int tembrix_mode_count(void);
 const char* tembrix_mode_option(int mode);
-// The mode's words in the dialog's context menu.
-const char* tembrix_mode_label(int mode);
+// The mode's words in the dialog's context menu, in English when english is
+// not 0, else in Japanese.
+const char* tembrix_mode_label(int mode, int english);
 
 // One conversion of `length` bytes of text, as tembrix-convert makes it from
 // the same input and options; its message, comments and report in English
@@ -43,6 +44,10 @@ int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
 const char* tembrix_output(const TembrixSession* session);
 const char* tembrix_message(const TembrixSession* session);
 int tembrix_converted_count(const TembrixSession* session);
+// After a default-mode conversion that found no voice: what tembrix-convert
+// adds on standard error when the text holds voices further on (the
+// whole-text mode finds them); "" otherwise.
+const char* tembrix_hint(const TembrixSession* session);
 
 // The report page of the last conversion, as tembrix-convert --report writes it.
 const char* tembrix_report_html(TembrixSession* session);

@@ -7,7 +7,7 @@
 //   import { loadTembrix } from "./tembrix.js";
 //   const t = await loadTembrix();
 //   const r = t.convert(text, { offset: "15", half: false, wholeText: false, precise: false });
-//   // r: { ok, text, message, converted }
+//   // r: { ok, text, message, converted, hint }
 
 const TABLE_FILE = "fm_table1.dat";
 const WIDE_FILE = "fm_wide1.dat";
@@ -169,14 +169,16 @@ class Tembrix {
     this._session = session;
     // The modes by their option names, as the command line's long options.
     this._modes = new Map();
-    // { name, option, label } of each mode, label in the dialog's words.
+    // { name, option, label, englishLabel } of each mode, the labels in the
+    // dialog's words (Japanese and English).
     this.modes = [];
     const count = core._tembrix_mode_count();
     for (let m = 0; m < count; m++) {
       const option = core.UTF8ToString(core._tembrix_mode_option(m));
-      const label = core.UTF8ToString(core._tembrix_mode_label(m));
+      const label = core.UTF8ToString(core._tembrix_mode_label(m, 0));
+      const englishLabel = core.UTF8ToString(core._tembrix_mode_label(m, 1));
       this._modes.set(camelCase(option), m);
-      this.modes.push({ name: camelCase(option), option, label });
+      this.modes.push({ name: camelCase(option), option, label, englishLabel });
     }
     // Files that did not arrive but are needed only by some runs (the
     // precise mode's set): the precise runs say so themselves.
@@ -188,7 +190,10 @@ class Tembrix {
     return ["offset", "half", ...this._modes.keys(), "lang"];
   }
 
-  // One conversion, at once: { ok, text, message, converted }.
+  // One conversion, at once: { ok, text, message, converted, hint }; hint is
+  // "" unless a default-mode conversion found no voice although the text
+  // holds some further on, which the whole-text mode would find (the words
+  // tembrix-convert adds on standard error).
   //   text:    a string, or a Uint8Array of the bytes tembrix-convert would read
   //   options: offset (string or number, default "15"), half, and one
   //            switch per mode (wholeText, precise), each a boolean; lang
@@ -241,6 +246,7 @@ class Tembrix {
       text: readString(core, core._tembrix_output(this._session)),
       message: readString(core, core._tembrix_message(this._session)),
       converted: core._tembrix_converted_count(this._session),
+      hint: readString(core, core._tembrix_hint(this._session)),
     };
   }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion_run.h"
@@ -52,6 +53,10 @@ std::string WithoutSources(const std::string& output) {
     }
     return text;
 }
+
+// The heading of the output numbers MGSDRV cannot play, after its line break.
+constexpr std::string_view kUnplayable =
+    "\nMGSDRV がユーザー音色として鳴らせない出力番号 (鳴らせるのは @15〜@31)";
 
 const std::string kPairs =
     " 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 A0 90 80 90 A0 B0 C0 D0 "
@@ -195,7 +200,15 @@ TEST(ScanWholeText, FindsVoicesWhereverTheyStand) {
          {"@s3 = {", "@s5 {"},
          {}},
         {"tabs and line breaks", "@s6\t=\t{\t" + kPairs + "\r\n\t}\r\n", {"@s6\t=\t{"}, {}},
-        {"other words after @", "@sample @S1 = {" + kPairs + "} @v1 = { 1 }", {}, {}},
+        {"other words after @, and a capital S",
+         "@sample @S1 = {" + kPairs + "} @v1 = { 1 }",
+         {"@S1 = {"},
+         {}},
+        // Note data chooses voices; only "=" or "{" makes a definition.
+        {"voices chosen in notes",
+         "1 @s15 o4 cde @s2\tc\n@s3 = \n{ }\n@s4 = {" + kPairs + "}",
+         {"@s4 = {"},
+         {{2, SkipReason::kNoOpeningBrace}}},
         {"line numbers over CR, LF and CR LF",
          "\r\n\n\r@s1 = { 0 }\n@s2 = { 00 0x }\n@s3 = \n{" + kPairs + "}\n@s4 = {" + kPairs,
          {},
@@ -303,7 +316,8 @@ TEST_F(WholeText, WarnsOfTwoSourcesForOneOutputNumber) {
     EXPECT_EQ(Lines(Output()).size(), 4u * 7u);
     EXPECT_EQ(Convert("@s1 = {" + kPairs + "}\n@s001 = {" + kPairs + "}\n", true, false, "0"),
               "2 波形変換しました\n出力番号が重なる定義 1 件:"
-              "\n2 行目 @s001: 1 行目 @s1 と同じ @v01 になります");
+              "\n2 行目 @s001: 1 行目 @s1 と同じ @v01 になります" +
+                  std::string(kUnplayable) + " 2 件:\n1 行目 @s1: @v01\n2 行目 @s001: @v01");
     // The default mode stays silent.
     EXPECT_EQ(Convert("@s1 = {" + kPairs + "}\r\n@s01 = {" + kPairs + "}\r\n", false),
               "2 波形変換しました");
@@ -364,6 +378,11 @@ TEST(FindFmVoiceDefinitions, FindsTheTextsOwnDefinitionsOutsideComments) {
         {"commented out", ";@v15 = { }\n  ; @v16 = { }\n@v17 = { ; @v18 = {\n}", {{3, 17}}},
         {"uses of a voice, not definitions", "1 @v15 cde\n@v16 = 3\n@v = { }\n@v17 {", {}},
         {"large numbers", "@v99999999999 = {", {{1, kLargeNumber}}},
+        // The music language takes "@V19" and a bare "@19" as "@v19"; "@15"
+        // in note data chooses a voice.
+        {"other spellings",
+         "@V16 = { }\n@19 =\n{ }\n1 @15 cde @20 c\n;@21 = {",
+         {{1, 16}, {2, 19}}},
     };
     auto buffer = std::make_unique<TextBuffer>();
     for (const Case& c : cases) {
@@ -400,7 +419,8 @@ TEST_F(WholeText, ChoosesAnOffsetThatClashesWithNothing) {
          "@v15 = { ; @s00\r\n"},
         {"a given offset is kept and its clash reported", forest, "14", true,
          "3 波形変換しました\nテキストに既にある @v と重なる出力番号 1 件:"
-         "\n11 行目 @s01: @v15 は 16 行目で定義済みです",
+         "\n11 行目 @s01: @v15 は 16 行目で定義済みです" +
+             std::string(kUnplayable) + " 1 件:\n10 行目 @s00: @v14",
          "@v14 = { ; @s00\r\n"},
         {"none left", full, "AUTO", true, std::string(kJapaneseConversionTexts.noFreeOffset), ""},
         {"none left for a number beyond 84", "@s85 = {" + kPairs + " }\n", "auto", true,
@@ -428,6 +448,79 @@ TEST_F(WholeText, ChoosesAnOffsetThatClashesWithNothing) {
         EXPECT_EQ(shell_.messages.back(), "1 波形変換しました" + chosen(15)) << wholeText;
         EXPECT_EQ(Output().substr(0, 20), "@v15 = { ; saw.fuw\r\n") << wholeText;
     }
+}
+
+// The music language's other spellings: "@S" is a wave like "@s"; "@V19"
+// and a bare "@19 = {" are FM voices the text defines, which the converted
+// voices must not take; "@15" in note data defines nothing.
+TEST_F(WholeText, ReadsTheMusicLanguagesOtherSpellings) {
+    const std::string voice = " = {" + kPairs + " }\n";
+    const std::string chose = "\nオフセット 17 を選びました (どの @v とも重なりません)";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* offset;
+        std::string status;
+        const char* firstBlock;
+    };
+    const Case cases[] = {
+        {"a capital S", "@S11" + voice, "15", "1 波形変換しました", "@v26 = { ; @S11\r\n"},
+        {"an @V of the text", "@V26 = { }\n@S11" + voice, "15",
+         "1 波形変換しました\nテキストに既にある @v と重なる出力番号 1 件:"
+         "\n2 行目 @S11: @v26 は 1 行目で定義済みです",
+         "@v26 = { ; @S11\r\n"},
+        {"a bare number of the text", "@26 =\n{\n}\n@s11" + voice, "15",
+         "1 波形変換しました\nテキストに既にある @v と重なる出力番号 1 件:"
+         "\n4 行目 @s11: @v26 は 1 行目で定義済みです",
+         "@v26 = { ; @s11\r\n"},
+        {"auto steps past both", "@V15 = { }\n@16 = { }\n@s0" + voice, "auto",
+         "1 波形変換しました" + chose, "@v17 = { ; @s0\r\n"},
+        {"voices chosen in notes", "9 @15 c @16 d\n4 @s15 e\n@s0" + voice + "@s2" + voice, "auto",
+         "2 波形変換しました\nオフセット 15 を選びました (どの @v とも重なりません)",
+         "@v15 = { ; @s0\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(c.text, true, false, c.offset), c.status) << c.name;
+        EXPECT_EQ(Output().substr(0, std::string(c.firstBlock).size()), c.firstBlock) << c.name;
+        EXPECT_TRUE(converter_.lastRun().skipped.empty()) << c.name;
+    }
+    // The default mode still knows "@s" alone.
+    EXPECT_EQ(Convert("@S11" + voice, false), "音色番号を取得できませんでした");
+}
+
+// MGSDRV plays a user voice only as @15 to @31: the whole text warns of the
+// others in its status, never in the voices; the default mode stays silent.
+TEST_F(WholeText, WarnsOfNumbersMgsdrvCannotPlay) {
+    const std::string voices =
+        "@s0 = {" + kPairs + "}\n@s16 = {" + kPairs + "}\n@s17 = {" + kPairs + "}\n";
+    struct Case {
+        std::string text;
+        const char* offset;
+        std::string status;
+    };
+    const Case cases[] = {
+        {voices, "15",
+         "3 波形変換しました" + std::string(kUnplayable) + " 1 件:\n3 行目 @s17: @v32"},
+        {voices, "14",
+         "3 波形変換しました" + std::string(kUnplayable) + " 1 件:\n1 行目 @s0: @v14"},
+        {voices.substr(0, voices.rfind("@s17")), "15", "2 波形変換しました"},
+        {voices, "-20", "@s0 の出力番号 -20 は範囲外です (0〜99)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(c.text, true, false, c.offset), c.status) << c.offset;
+        EXPECT_EQ(Output().find("MGSDRV"), std::string::npos) << c.offset;
+    }
+    EXPECT_EQ(Convert(voices + "@s90 = {" + kPairs + "}\n", true, false, "0"),
+              "4 波形変換しました" + std::string(kUnplayable) +
+                  " 2 件:\n1 行目 @s0: @v00\n4 行目 @s90: @v90");
+    EXPECT_EQ(Lines(Output()).size(), 4u * 7u);
+    converter_.SetLanguage(Language::kEnglish);
+    EXPECT_EQ(Convert(voices, true),
+              "3 waves converted\nOutput numbers MGSDRV cannot play as a "
+              "user voice (it plays @15 to @31) (1):\nline 3 @s17: @v32");
+    converter_.SetLanguage(Language::kJapanese);
+    EXPECT_EQ(Convert("@s0 = {" + kPairs + "}\r\n@s17 = {" + kPairs + "}\r\n", false),
+              "2 波形変換しました");
 }
 
 TEST_F(WholeText, ReadsFullWidthOffsets) {

@@ -18,6 +18,8 @@ if (!distArg || !convertArg) {
 const dist = resolve(distArg);
 const convertProgram = resolve(convertArg);
 const TABLES = ["fm_table1.dat", "fm_wide1.dat"];
+// What tembrix-convert's own lines on standard error start with.
+const PROGRAM = "tembrix-convert: ";
 
 let failures = 0;
 function check(name, ok, detail = "") {
@@ -184,6 +186,47 @@ async function testPage(browser, site, folders) {
     for (const box of run.clicks) await browser.click(box);  // back to the defaults
     if (run.offset !== null) await browser.eval(`document.getElementById("offset").value = "15"`);
   }
+  // A song whose voices stand after its comments: the default mode finds
+  // none. The page shows the converter's message as it is, beneath it the
+  // command line's hint, and a button that converts the same text as a whole.
+  const song = `; a song\n#tempo 120\n${voices}9 @15 c\n`;
+  await browser.eval(`document.getElementById("input").value = ${JSON.stringify(song)}`);
+  await browser.click("#convert");
+  const noVoice = await browser.eval(`({
+    status: document.getElementById("status").textContent,
+    hint: document.getElementById("hint").hidden ? null :
+          document.getElementById("hint-text").textContent,
+    button: document.getElementById("hint-convert").textContent,
+  })`);
+  const plain = nativeConvert(song, [], folders.ok);
+  check("a song that the default mode finds nothing in shows the converter's message, then " +
+        "the command line's hint", plain.status === 1 &&
+        `${noVoice.status}\n${PROGRAM}${noVoice.hint}\n` === plain.stderr &&
+        noVoice.button === "「ファイル全体から探す」で変換",
+        `page ${JSON.stringify(noVoice)} native ${JSON.stringify(plain.stderr)}`);
+  await browser.click("#hint-convert");
+  const whole = await browser.eval(`({
+    output: document.getElementById("output").textContent,
+    status: document.getElementById("status").textContent,
+    hintShown: !document.getElementById("hint").hidden,
+    box: document.getElementById("mode-wholeText").checked,
+  })`);
+  const wholeNative = nativeConvert(song, ["--whole-text"], folders.ok);
+  check("its button converts the same text with the whole-text switch on",
+        whole.box && !whole.hintShown && whole.output === wholeNative.stdout &&
+        whole.output.length > 0 && `${whole.status}\n` === wholeNative.stderr,
+        `page ${JSON.stringify(whole)} native ${JSON.stringify(wholeNative.stderr)}`);
+  await browser.click("#mode-wholeText");  // back to the default
+
+  // A text pasted with a byte-order mark converts as without one.
+  await browser.eval(`document.getElementById("input").value = ${JSON.stringify("\uFEFF" + voices)}`);
+  await browser.click("#convert");
+  const marked = await browser.eval(`document.getElementById("output").textContent`);
+  check("a pasted text's leading byte-order mark is passed over, as tembrix-convert does",
+        marked === nativeConvert(voices, [], folders.ok).stdout && marked.length > 0 &&
+        marked === nativeConvert(`\uFEFF${voices}`, [], folders.ok).stdout,
+        JSON.stringify(marked.slice(0, 80)));
+
   // Playback: a button of the report starts a tone through Web Audio.
   await browser.eval(`document.getElementById("report").contentDocument
                         .querySelector("button[data-play=fm]").click()`);
@@ -203,7 +246,7 @@ async function testInterface(browser, site, folders) {
     const cases = ${JSON.stringify(cases)};
     return cases.map((c) => {
       const r = window.__t.convert(c.bytes ? new Uint8Array(c.bytes) : c.text, c.options);
-      return [r.ok, r.text, r.message, r.converted];
+      return [r.ok, r.text, r.message, r.converted, r.hint];
     });
   })()`);
   const natives = await inParallel(cases, (c) =>
@@ -220,10 +263,13 @@ async function testInterface(browser, site, folders) {
   const outcomes = { ok: 0, failed: 0 };
   cases.forEach((c, i) => {
     const native = natives[i];
-    const [ok, text, message, converted] = results[i];
+    const [ok, text, message, converted, hint] = results[i];
     const voices = (native.stdout.match(/^@v/gm) || []).length;
+    // The hint is the command line's, without the program's name.
+    const nativeHint = (native.stderr.match(/^tembrix-convert: (テキストの先のほう[^\n]*)$/m) || [])[1] ?? "";
     const same = ok === (native.status === 0) && text === native.stdout &&
-                 sameMessage(message, native.stderr, c.options) && converted === voices;
+                 sameMessage(message, native.stderr, c.options) && converted === voices &&
+                 hint === nativeHint;
     modes.add(JSON.stringify(argsOf({ ...c.options, offset: undefined })));
     outcomes[ok ? "ok" : "failed"]++;
     if (!same && mismatches++ < 3) {
@@ -359,6 +405,11 @@ async function testEnglishPage(site) {
       document.getElementById("convert").textContent]`);
     check("in an English browser the page speaks English", words[0] === "en" && words[1] === "Convert",
           JSON.stringify(words));
+    const modes = await browser.eval(
+      `[...document.querySelectorAll("#modes label")].map((l) => l.textContent.trim())`);
+    check("... and names the modes with the dialogs' English words",
+          modes.join("|") === "Search the whole file|Convert precisely|Find built-in instruments too",
+          JSON.stringify(modes));
 
     // Opened as a file, the page says how to open it instead.
     await browser.open(`file://${join(dist, "index.html")}`);
