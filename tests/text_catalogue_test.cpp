@@ -3,6 +3,8 @@
 // language is filled into the other.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "argument_texts.h"
 #include "cli_texts.h"
+#include "conversion_modes.h"
 #include "conversion_texts.h"
 #include "format_texts.h"
 #include "japanese_text.h"
@@ -216,6 +219,35 @@ TEST(TextCatalogues, CommandLineTexts) {
 }
 
 // Each catalogue is chosen by the language, Japanese being the original.
+std::string ReadSource(const char* path) {
+    std::ifstream in(std::string(TEMBRIX_SOURCE_DIR "/") + path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One set of English words names the modes: the menu's, on the page (which
+// takes them from the core), the desktop entry's actions and the Windows
+// notes alike.
+TEST(TextCatalogues, ModesHaveOneSetOfEnglishWords) {
+    const std::string desktop = ReadSource("res/tembrix.desktop");
+    const std::string windows = ReadSource("win32/README-windows.txt");
+    for (const ModeDescription& mode : kModeDescriptions) {
+        const std::string english(mode.englishMenuText);
+        const std::string japanese(mode.menuText);
+        EXPECT_NE(desktop.find("\nName=" + english + "\nName[ja]=" + japanese + "\n"),
+                  std::string::npos)
+            << english;
+        EXPECT_NE(windows.find(japanese + " (" + english + ")"), std::string::npos) << english;
+    }
+    // The actions that join two modes join their words.
+    EXPECT_NE(desktop.find("\nName=Search the whole file, Convert precisely\n"), std::string::npos);
+    const std::string page = ReadSource("web/page.js");
+    EXPECT_EQ(page.find("Precise conversion"), std::string::npos);
+    EXPECT_NE(page.find("mode.englishLabel"), std::string::npos);
+}
+
 TEST(TextCatalogues, ChosenByLanguage) {
     EXPECT_EQ(&ConversionTextsFor(Language::kJapanese), &kJapaneseConversionTexts);
     EXPECT_EQ(&ConversionTextsFor(Language::kEnglish), &kEnglishConversionTexts);
