@@ -31,6 +31,7 @@
 #include "conversion_run.h"
 #include "conversion_texts.h"
 #include "fm_voice_writer.h"
+#include "format_texts.h"
 #include "fuzz_check.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
@@ -239,8 +240,15 @@ bool IsUtf8(std::string_view text) {
 }
 
 // The start of a listed-lines heading, up to its count.
+// The list's words (format_texts.h) in the language of the conversion's texts t.
+const FormatTexts& ListTexts(const ConversionTexts& t) {
+    return FormatTextsFor(&t == &kEnglishConversionTexts ? Language::kEnglish
+                                                         : Language::kJapanese);
+}
+
 std::string ListPrefix(const ConversionTexts& t, std::string_view heading) {
-    const std::string filled = FillIn(t.listHeading, {{"{heading}", std::string(heading)}});
+    const std::string filled =
+        FillIn(ListTexts(t).listHeading, {{"{heading}", std::string(heading)}});
     return "\n" + filled.substr(0, filled.find("{count}"));
 }
 
@@ -297,9 +305,9 @@ void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const Wav
     shell.modes.precise = options.modes.precise;
     fixture.converter.RunConversion(shell, files);
     FUZZ_CHECK(shell.messages.size() == 1, "%zu messages", shell.messages.size());
-    const std::string refused =
-        "\n" + FillIn(t.listHeading, {{"{count}", std::to_string(files.refusals.size())},
-                                      {"{heading}", std::string(t.refusedFilesHeading)}});
+    const std::string refused = "\n" + FillIn(ListTexts(t).listHeading,
+                                              {{"{count}", std::to_string(files.refusals.size())},
+                                               {"{heading}", std::string(t.refusedFilesHeading)}});
     std::string message = shell.messages.front();
     const std::size_t tail = message.find(refused);
     FUZZ_CHECK(tail != std::string::npos, "the refused files are not named: %s", message.c_str());
@@ -377,8 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> sources;
     for (int v = 0; v < count && wholeText; ++v) {
         const SccVoice& voice = fixture->voices->voices[static_cast<std::size_t>(v)];
-        FUZZ_CHECK(voice.header[1] == 's' || voice.header[1] == 'S', "voice %d is no @s voice",
-                   v);
+        FUZZ_CHECK(voice.header[1] == 's' || voice.header[1] == 'S', "voice %d is no @s voice", v);
         sources.push_back(SourceName(voice));
     }
     // A bad sample is quoted up to what may start the next definition, and
