@@ -15,7 +15,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
-target=${1:?usage: scripts/fuzz.sh conversion|table|wide_set [SECONDS] [LIBFUZZER_OPTION...]}
+target=${1:?usage: scripts/fuzz.sh conversion|table|wide_set|texts [SECONDS] [LIBFUZZER_OPTION...]}
 seconds=${2:-3600}
 shift $(($# < 2 ? $# : 2))
 
@@ -23,8 +23,9 @@ case $target in
     conversion) max_len=65536 ;;
     table) max_len=512 ;;
     wide_set) max_len=512 ;;
+    texts) max_len=65536 ;;
     *)
-        echo "fuzz.sh: no target '$target' (conversion, table, wide_set)" >&2
+        echo "fuzz.sh: no target '$target' (conversion, table, wide_set, texts)" >&2
         exit 2
         ;;
 esac
