@@ -123,7 +123,8 @@ TEST_F(CommandLine, SkipsALeadingByteOrderMark) {
         {"bom.txt --half", "", 0, "2 波形変換しました\n", Expected(kVoices, "15", true)},
         {"--whole-text", bom + kVoices, 0, "2 波形変換しました\n", ""},
         {"", bom + bom + kVoices, 1,
-         "データを取得できませんでした\ntembrix-convert: テキストの先のほうに波形音色の定義が 2 個あります (最初は "
+         "データを取得できませんでした\ntembrix-convert: テキストの先のほうに波形音色の定義が 2 "
+         "個あります (最初は "
          "1 "
          "行目)。--whole-text で変換できます\n",
          ""},
