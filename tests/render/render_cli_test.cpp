@@ -360,7 +360,7 @@ TEST_F(RenderCommand, ReadsAtMostTheTextBuffersMebibyte) {
 TEST_F(RenderCommand, AStandardOutputThatCannotBeWrittenFailsTheRun) {
     WriteInput("voices.txt", std::string("@v15 = {") + kVoiceA + "}\n");
     for (const char* command :
-         {"{program} --out out voices.txt > /dev/full", "{program} --builtin 3 > /dev/full"}) {
+         {"{program} --out out voices.txt > /dev/full", "{program} --builtin @3 > /dev/full"}) {
         const CommandOutcome o = RenderWithin(command);
         EXPECT_EQ(o.status, 4) << command;
         EXPECT_EQ(o.err, "tembrix-render: standard output: No space left on device\n") << command;
