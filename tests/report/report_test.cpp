@@ -706,8 +706,9 @@ TEST(WriteReport, FailureNamesTheFileAndLeavesNothing) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(2);
         }
+        // The folder refused the new file: it is the folder that is named.
         const std::string why = WriteReport(record, locked / "r.html");
-        ::_exit(why == (locked / "r.html").string() + ": Permission denied" ? 0 : 1);
+        ::_exit(why == locked.string() + ": Permission denied" ? 0 : 1);
     }
     int raw = 0;
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
