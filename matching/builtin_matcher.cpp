@@ -136,17 +136,21 @@ BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch)
                                                         : MeasureBuiltinSpectra(pitch)) {}
 
 BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch, const BuiltinSpectra& spectra)
-    : pitch_(pitch), spectra_(spectra) {}
+    : pitch_(pitch), spectra_(spectra) {
+    for (std::size_t i = 0; i < spectra_.size(); ++i) {
+        levels_[i] = NormalisedLevelsDb(spectra_[i]);
+    }
+}
 
 std::array<BuiltinChoice, kListedBuiltins> BuiltinTimbres::Closest(
     const std::array<std::int8_t, SccVoice::kSampleCount>& samples) const {
-    const HarmonicSpectrum wave = WaveHarmonics(samples);
+    const LevelsDb waveLevels = NormalisedLevelsDb(WaveHarmonics(samples));
     // Ranked by the figure each choice shows, so a listing never puts a
     // farther built-in before a closer one.
     std::array<std::pair<double, int>, fmchip::kBuiltinCount> scores{};
     for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
         scores[static_cast<std::size_t>(number - 1)] = {
-            MeasureDistance(wave, Spectrum(number)).logSpectralDb, number};
+            LogSpectralDistance(waveLevels, levels_[static_cast<std::size_t>(number - 1)]), number};
     }
     // Pairs order by distance, then by number: the lower instrument wins a tie.
     std::partial_sort(scores.begin(), scores.begin() + kListedBuiltins, scores.end());

@@ -89,6 +89,8 @@ class BuiltinTimbres {
   private:
     BuiltinPitch pitch_;
     BuiltinSpectra spectra_{};
+    // Each built-in's NormalisedLevelsDb, made once for every wave's ranking.
+    std::array<LevelsDb, fmchip::kBuiltinCount> levels_{};
 };
 
 }  // namespace tembrix

@@ -85,29 +85,35 @@ HarmonicSpectrum RecordHarmonics(std::span<const std::uint16_t> record, bool hal
 SpectralDistance MeasureDistance(const HarmonicSpectrum& wave, const HarmonicSpectrum& voice) {
     const double waveNorm = std::sqrt(Energy(wave));
     const double voiceNorm = std::sqrt(Energy(voice));
-    double squares = 0.0;
     double dot = 0.0;
     for (std::size_t h = 0; h < HarmonicSpectrum::kHarmonics; ++h) {
-        const double d =
-            LevelDb(wave.magnitude[h], waveNorm) - LevelDb(voice.magnitude[h], voiceNorm);
-        squares += d * d;
         dot += wave.magnitude[h] * voice.magnitude[h];
     }
     SpectralDistance distance;
-    distance.logSpectralDb = std::sqrt(squares / HarmonicSpectrum::kHarmonics);
+    distance.logSpectralDb =
+        LogSpectralDistance(NormalisedLevelsDb(wave), NormalisedLevelsDb(voice));
     const double similarity =
         waveNorm > 0.0 && voiceNorm > 0.0 ? dot / (waveNorm * voiceNorm) : 0.0;
     distance.cosine = 100.0 * (1.0 - similarity);
     return distance;
 }
 
-std::array<double, HarmonicSpectrum::kHarmonics> NormalisedLevelsDb(const HarmonicSpectrum& s) {
+LevelsDb NormalisedLevelsDb(const HarmonicSpectrum& s) {
     const double norm = std::sqrt(Energy(s));
-    std::array<double, HarmonicSpectrum::kHarmonics> levels{};
+    LevelsDb levels{};
     for (std::size_t h = 0; h < levels.size(); ++h) {
         levels[h] = LevelDb(s.magnitude[h], norm);
     }
     return levels;
+}
+
+double LogSpectralDistance(const LevelsDb& a, const LevelsDb& b) {
+    double squares = 0.0;
+    for (std::size_t h = 0; h < a.size(); ++h) {
+        const double d = a[h] - b[h];
+        squares += d * d;
+    }
+    return std::sqrt(squares / HarmonicSpectrum::kHarmonics);
 }
 
 }  // namespace tembrix

@@ -39,6 +39,11 @@ SpectralDistance MeasureDistance(const HarmonicSpectrum& wave, const HarmonicSpe
 
 // Harmonics 1..32 in dB relative to the spectrum's whole energy, each floored
 // at -40 dB: the levels the log-spectral distance compares.
-std::array<double, HarmonicSpectrum::kHarmonics> NormalisedLevelsDb(const HarmonicSpectrum& s);
+using LevelsDb = std::array<double, HarmonicSpectrum::kHarmonics>;
+LevelsDb NormalisedLevelsDb(const HarmonicSpectrum& s);
+
+// The log-spectral distance between two spectra's NormalisedLevelsDb, exactly
+// as MeasureDistance works it out: levels made once serve many comparisons.
+double LogSpectralDistance(const LevelsDb& a, const LevelsDb& b);
 
 }  // namespace tembrix

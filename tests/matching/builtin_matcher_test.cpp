@@ -210,6 +210,13 @@ TEST_F(Builtins, RanksByTheDistanceItShows) {
                     << c.what << " " << w << " (" << wave.family << "), place " << r;
             }
             const HarmonicSpectrum harmonics = WaveHarmonics(wave.samples);
+            // The figure shown is the distance itself, to the last bit.
+            for (const BuiltinChoice& choice : closest) {
+                EXPECT_EQ(
+                    choice.logSpectralDb,
+                    MeasureDistance(harmonics, timbres_->Spectrum(choice.number)).logSpectralDb)
+                    << c.what << " " << w << ", built-in " << choice.number;
+            }
             for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
                 const bool listed = std::any_of(
                     closest.begin(), closest.end(),
@@ -357,9 +364,9 @@ TEST_F(BuiltinRun, RecordsTheClosestBuiltinsAndTheCustomVoicesDistance) {
         EXPECT_EQ(voice.builtins, std::vector<BuiltinChoice>(closest.begin(), closest.end()));
         // The custom voice as the quality tools judge it: its patch rendered.
         const MatchResult match = MatchWaveform(voice.samples, false, prepared_->table());
-        const SpectralDistance own = MeasureDistance(
-            WaveHarmonics(voice.samples),
-            RecordHarmonics(RenderRecord(match.index), match.halfFrequency != 0));
+        const SpectralDistance own =
+            MeasureDistance(WaveHarmonics(voice.samples),
+                            RecordHarmonics(RenderRecord(match.index), match.halfFrequency != 0));
         ASSERT_TRUE(voice.customDb.has_value());
         EXPECT_DOUBLE_EQ(*voice.customDb, own.logSpectralDb);
     }
