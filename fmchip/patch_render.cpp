@@ -68,20 +68,37 @@ ChannelPatch PatchForVoice(const FmVoice& voice) {
 }
 
 DacWindow RenderWindow(const ChannelPatch& patch) {
-    static_assert(kSettleSamples % kWindowSamples == 0, "the window starts where a block would");
+    // The samples after key-on before the modulator sounds; a patch can repeat
+    // itself from there on, so the settle's windows start there.
+    constexpr int kLead = 2;
     Channel channel(patch);
-    DacWindow levels{};
+    int n = 0;
+    for (; n < kLead; ++n) {
+        channel.Step();
+    }
     // The settle runs a window at a time. A channel back in the state it had a
     // window earlier repeats that window for ever, so the window after the
-    // settle is the one just made; most patches get there within a few.
-    for (int start = 0; start <= kSettleSamples; start += kWindowSamples) {
+    // settle is the one just made, turned to start where the settle ends; most
+    // patches get there within a few windows.
+    DacWindow levels{};
+    for (; n + kWindowSamples <= kSettleSamples; n += kWindowSamples) {
         const Channel atStart = channel;
-        for (int& level : levels) {
+        DacWindow made{};
+        for (int& level : made) {
             level = DacLevel(channel.Step().carrier);
         }
-        if (start == kSettleSamples || channel == atStart) {
-            break;
+        if (channel == atStart) {
+            for (int i = 0; i < kWindowSamples; ++i) {
+                levels[i] = made[(kSettleSamples + i - n) % kWindowSamples];
+            }
+            return levels;
         }
+    }
+    for (; n < kSettleSamples; ++n) {
+        channel.Step();
+    }
+    for (int& level : levels) {
+        level = DacLevel(channel.Step().carrier);
     }
     return levels;
 }
