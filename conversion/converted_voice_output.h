@@ -3,8 +3,8 @@
 #include <string>
 
 #include "conversion_record.h"
-#include "language.h"
 #include "furnace_instrument.h"
+#include "language.h"
 #include "opll_instrument.h"
 
 // What a converted voice is written as: its name line's comment, its whole

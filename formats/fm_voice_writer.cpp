@@ -89,8 +89,7 @@ std::int64_t WriteFmVoiceBlock(TextBuffer& out, std::int64_t pos, int outputNumb
     if (halfFrequency) {
         comment.append(kHalfFrequencyWords);
     }
-    return WriteFmVoiceBlock(out, pos, outputNumber, VoiceForRecord(index), comment,
-                             afterBlock);
+    return WriteFmVoiceBlock(out, pos, outputNumber, VoiceForRecord(index), comment, afterBlock);
 }
 
 std::string TenthsText(double value) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fm_voice.h"
 #include "fm_table.h"
+#include "fm_voice.h"
 #include "harmonic_distance.h"
 #include "language.h"
 #include "precise_set_files.h"

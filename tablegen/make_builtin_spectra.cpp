@@ -37,8 +37,8 @@ int main() {
         std::to_string(pitch.block) +
         ".\n"
         "inline constexpr int kFNumber = " +
-        std::to_string(pitch.fnumber) + ";\ninline constexpr int kBlock = " +
-        std::to_string(pitch.block) +
+        std::to_string(pitch.fnumber) +
+        ";\ninline constexpr int kBlock = " + std::to_string(pitch.block) +
         ";\n\n"
         "// Built-in 1 first: harmonics 1 … 32, then the energy above them.\n"
         "inline constexpr std::array<HarmonicSpectrum, " +

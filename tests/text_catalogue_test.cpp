@@ -83,28 +83,17 @@ TEST(TextCatalogues, ConversionTexts) {
 TEST(TextCatalogues, FormatTexts) {
     using T = FormatTexts;
     CheckWholeCatalogue<T>(kJapaneseFormatTexts, kEnglishFormatTexts,
-                           {TEMBRIX_FIELD(T, listHeading),
-                            TEMBRIX_FIELD(T, listMore),
-                            TEMBRIX_FIELD(T, skippedHeading),
-                            TEMBRIX_FIELD(T, skippedLine),
-                            TEMBRIX_FIELD(T, noNumber),
-                            TEMBRIX_FIELD(T, longHeader),
-                            TEMBRIX_FIELD(T, noOpeningBrace),
-                            TEMBRIX_FIELD(T, notHexPair),
-                            TEMBRIX_FIELD(T, tooFewSamples),
-                            TEMBRIX_FIELD(T, tooManySamples),
-                            TEMBRIX_FIELD(T, noClosingBrace),
-                            TEMBRIX_FIELD(T, overCapacity),
-                            TEMBRIX_FIELD(T, cutAtLimit),
-                            TEMBRIX_FIELD(T, fileEndsEarly),
-                            TEMBRIX_FIELD(T, wrongWidth),
-                            TEMBRIX_FIELD(T, wrongMax),
-                            TEMBRIX_FIELD(T, valueOutOfRange),
-                            TEMBRIX_FIELD(T, notFurnaceStart),
-                            TEMBRIX_FIELD(T, notFurnaceWave),
-                            TEMBRIX_FIELD(T, notDefleMask),
-                            TEMBRIX_FIELD(T, notTrilo),
-                            TEMBRIX_FIELD(T, notWaveFile)});
+                           {TEMBRIX_FIELD(T, listHeading),     TEMBRIX_FIELD(T, listMore),
+                            TEMBRIX_FIELD(T, skippedHeading),  TEMBRIX_FIELD(T, skippedLine),
+                            TEMBRIX_FIELD(T, noNumber),        TEMBRIX_FIELD(T, longHeader),
+                            TEMBRIX_FIELD(T, noOpeningBrace),  TEMBRIX_FIELD(T, notHexPair),
+                            TEMBRIX_FIELD(T, tooFewSamples),   TEMBRIX_FIELD(T, tooManySamples),
+                            TEMBRIX_FIELD(T, noClosingBrace),  TEMBRIX_FIELD(T, overCapacity),
+                            TEMBRIX_FIELD(T, cutAtLimit),      TEMBRIX_FIELD(T, fileEndsEarly),
+                            TEMBRIX_FIELD(T, wrongWidth),      TEMBRIX_FIELD(T, wrongMax),
+                            TEMBRIX_FIELD(T, valueOutOfRange), TEMBRIX_FIELD(T, notFurnaceStart),
+                            TEMBRIX_FIELD(T, notFurnaceWave),  TEMBRIX_FIELD(T, notDefleMask),
+                            TEMBRIX_FIELD(T, notTrilo),        TEMBRIX_FIELD(T, notWaveFile)});
 }
 
 TEST(TextCatalogues, BuiltinTexts) {
@@ -195,8 +184,7 @@ TEST(TextCatalogues, CommandLineTexts) {
          TEMBRIX_FIELD(C, textAndWaves), TEMBRIX_FIELD(C, oneTextOnly),
          TEMBRIX_FIELD(C, listSeparator), TEMBRIX_FIELD(C, orWord),
          TEMBRIX_FIELD(C, voicesNotWritten), TEMBRIX_FIELD(C, reportNotWritten),
-         TEMBRIX_FIELD(C, instrumentsNotWritten),
-         TEMBRIX_FIELD(C, wavsNotWritten)});
+         TEMBRIX_FIELD(C, instrumentsNotWritten), TEMBRIX_FIELD(C, wavsNotWritten)});
     using A = arguments::ArgumentTexts;
     CheckWholeCatalogue<A>(arguments::kJapaneseArgumentTexts, arguments::kEnglishArgumentTexts,
                            {TEMBRIX_FIELD(A, noSuchOption), TEMBRIX_FIELD(A, needsValue),

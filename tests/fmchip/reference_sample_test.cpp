@@ -52,8 +52,7 @@ TEST(ReferenceSample, EveryBinWithinOne) {
     int differing = 0;
     for (const auto& entry : sample) {
         ASSERT_LT(entry.index, static_cast<std::uint32_t>(kPatchCount));
-        const RecordBins ours =
-            RenderRecord(static_cast<FmPatchIndex>(entry.index));
+        const RecordBins ours = RenderRecord(static_cast<FmPatchIndex>(entry.index));
         int recordLargest = 0;
         int worstBin = 0;
         for (int j = 0; j < kBinsPerRecord; ++j) {

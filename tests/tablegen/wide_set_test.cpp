@@ -21,9 +21,8 @@ TEST(WideSet, CarrierTwoIsTheHalfFrequencyPatchAnOctaveUp) {
         fmchip::ChannelPatch half = fmchip::PatchForVoice(VoiceForRecord(
             MakePatchIndex(0, WideTotalLevel(r), WideFeedback(r), WideModulatorHalfSine(r))));
         half.block = fmchip::kNoteBlock + 1;  // twice the frequency
-        ASSERT_EQ(
-            fmchip::RenderWindow(half),
-            fmchip::RenderWindow(fmchip::PatchForVoice(VoiceForWideRecord(family, r))))
+        ASSERT_EQ(fmchip::RenderWindow(half),
+                  fmchip::RenderWindow(fmchip::PatchForVoice(VoiceForWideRecord(family, r))))
             << "record " << r;
     }
 }
