@@ -247,7 +247,7 @@ std::string ReadInput(const std::string& name, std::vector<std::uint8_t>& bytes)
 // The music text: as ReadInput reads it, without a leading byte-order mark,
 // which is read beyond the buffer's size.
 std::string ReadText(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    const std::string why = ReadFileBytes(
+    std::string why = ReadFileBytes(
         name, static_cast<std::size_t>(TextBuffer::kSize) + 1 + kByteOrderMarkSize, bytes);
     const std::size_t mark = bytes.size() - WithoutByteOrderMark(bytes).size();
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark));

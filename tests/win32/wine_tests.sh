@@ -373,13 +373,15 @@ dialog_report_item_without_run() {
 }
 
 check converter_same_bytes_as_linux same_bytes_on_many_voices
-check converter_cli_suite linux_suite tembrix_cli_tests
+# Named pipes are the POSIX programs' concern: Windows has none in its file
+# system, and Wine shows a Unix FIFO to the Windows programs as an empty file.
+check converter_cli_suite linux_suite tembrix_cli_tests '--gtest_filter=-*NamedPipe*'
 check converter_bad_input_suite linux_suite tembrix_bad_input_tests \
     '--gtest_filter=-*Unreadable*:*NoRegularFile*'
 check converter_paths non_ascii_paths
 check render_same_bytes_as_linux render_same_as_linux
 check render_suite env TEMBRIX_RENDER_COMMAND="wine '$render_exe'" \
-    "$linux/tembrix_render_tests" --gtest_brief=1
+    "$linux/tembrix_render_tests" --gtest_brief=1 '--gtest_filter=-*NamedPipes*'
 check converter_wave_files wave_files
 check dialog_checks wine "$work/tembrix_win32_checks.exe" "$work/fm_table1.dat"
 check dialog_converts_the_clipboard dialog_converts_the_clipboard
