@@ -328,7 +328,11 @@ void ConvertWaves(Fixture& fixture, const testing::TextShell& options, const Wav
     const int blocks = CountBlocks(shell.handedOver, shell.half, shell.modes.precise, &sources);
     FUZZ_CHECK(static_cast<std::size_t>(blocks) == files.waves.size(), "%d blocks for %zu waves",
                blocks, files.waves.size());
-    FUZZ_CHECK(message == (shell.acceptWrite ? ConvertedText(blocks, t)
+    // Wave files have no text to clash with: "auto" takes the first offset, 15.
+    const std::string chosen = IsAutoOffsetText(options.offsetText)
+                                   ? "\n" + FillIn(t.chosenOffset, {{"{offset}", "15"}})
+                                   : std::string();
+    FUZZ_CHECK(message == (shell.acceptWrite ? ConvertedText(blocks, t) + chosen
                                              : std::string(t.clipboardWriteFailed)),
                "%s", message.c_str());
 }

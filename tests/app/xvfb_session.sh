@@ -62,6 +62,14 @@ start_xvfb() {
     fi
     DISPLAY=":$(head -n1 "$session_dir/display")"
     export DISPLAY
+    # A loaded machine can name the display before a client gets through:
+    # the first client of a test must not be the one to find out.
+    if command -v xdpyinfo >/dev/null &&
+        ! wait_for 100 eval 'xdpyinfo >/dev/null 2>&1'; then
+        echo "FAIL: Xvfb on $DISPLAY accepts no client" >&2
+        cat "$session_dir/xvfb.log" >&2
+        exit 1
+    fi
     export QT_QPA_PLATFORM=xcb
     mkdir -m 700 "$session_dir/runtime"
     export XDG_RUNTIME_DIR=$session_dir/runtime
