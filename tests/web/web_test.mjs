@@ -227,7 +227,10 @@ async function testPage(browser, site, folders) {
         marked === nativeConvert(`\uFEFF${voices}`, [], folders.ok).stdout,
         JSON.stringify(marked.slice(0, 80)));
 
-  // Playback: a button of the report starts a tone through Web Audio.
+  // Playback: a button of the report starts a tone through Web Audio, once
+  // the report of the last conversion has loaded into its frame.
+  await browser.waitFor(`!!document.getElementById("report").contentDocument
+                           ?.querySelector("button[data-play=fm]")`);
   await browser.eval(`document.getElementById("report").contentDocument
                         .querySelector("button[data-play=fm]").click()`);
   const playing = await browser.eval(`!!document.getElementById("report").contentDocument
