@@ -5,7 +5,7 @@
 #include <numbers>
 #include <numeric>
 
-#include "builtin_spectra.h"
+#include "builtin_harmonics.h"
 #include "opll_tables.h"
 #include "precise_matcher.h"
 #include "side_by_side.h"
@@ -124,11 +124,11 @@ BuiltinSpectra MeasureBuiltinSpectra(const BuiltinPitch& pitch) {
 }
 
 bool IsStoredBuiltinPitch(const BuiltinPitch& pitch) {
-    return pitch.fnumber == builtin_spectra::kFNumber && pitch.block == builtin_spectra::kBlock;
+    return pitch.fnumber == builtin_harmonics::kFNumber && pitch.block == builtin_harmonics::kBlock;
 }
 
 const BuiltinSpectra& StoredBuiltinSpectra() {
-    return builtin_spectra::kSpectra;
+    return builtin_harmonics::kSpectra;
 }
 
 BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch)

@@ -61,7 +61,7 @@ using BuiltinSpectra = std::array<HarmonicSpectrum, fmchip::kBuiltinCount>;
 BuiltinSpectra MeasureBuiltinSpectra(const BuiltinPitch& pitch);
 
 // The same at the default pitch (A4), measured once and kept in
-// builtin_spectra.h: a test checks them against MeasureBuiltinSpectra bit for
+// builtin_harmonics.h: a test checks them against MeasureBuiltinSpectra bit for
 // bit.
 bool IsStoredBuiltinPitch(const BuiltinPitch& pitch);
 const BuiltinSpectra& StoredBuiltinSpectra();

@@ -1,4 +1,4 @@
-// Made by tembrix-make-builtin-spectra (tablegen/make_builtin_spectra.cpp), then
+// Made by tembrix-make-builtin-harmonics (tablegen/make_builtin_harmonics.cpp), then
 // laid out by clang-format. Do not edit: a test measures the notes again and
 // checks every value, bit for bit.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include "harmonic_distance.h"
 
-namespace tembrix::builtin_spectra {
+namespace tembrix::builtin_harmonics {
 
 // The note: A4, F-number 290 in block 4.
 inline constexpr int kFNumber = 290;
@@ -182,4 +182,4 @@ inline constexpr std::array<HarmonicSpectrum, 15> kSpectra = {{
      0x1.5a251b5c139eap+12},
 }};
 
-}  // namespace tembrix::builtin_spectra
+}  // namespace tembrix::builtin_harmonics

@@ -1,8 +1,8 @@
-// tembrix-make-builtin-spectra: prints matching/builtin_spectra.h, the
+// tembrix-make-builtin-harmonics: prints matching/builtin_harmonics.h, the
 // built-ins' measured harmonics at the default note. Run when the chip
 // model, the built-ins or the measure change:
-//   tembrix-make-builtin-spectra > matching/builtin_spectra.h
-//   clang-format -i matching/builtin_spectra.h
+//   tembrix-make-builtin-harmonics > matching/builtin_harmonics.h
+//   clang-format -i matching/builtin_harmonics.h
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,13 +25,13 @@ int main() {
     const BuiltinPitch pitch;
     const BuiltinSpectra spectra = MeasureBuiltinSpectra(pitch);
     std::string out =
-        "// Made by tembrix-make-builtin-spectra (tablegen/make_builtin_spectra.cpp), then\n"
+        "// Made by tembrix-make-builtin-harmonics (tablegen/make_builtin_harmonics.cpp), then\n"
         "// laid out by clang-format. Do not edit: a test measures the notes again and\n"
         "// checks every value, bit for bit.\n"
         "#pragma once\n\n"
         "#include <array>\n\n"
         "#include \"harmonic_distance.h\"\n\n"
-        "namespace tembrix::builtin_spectra {\n\n"
+        "namespace tembrix::builtin_harmonics {\n\n"
         "// The note: " +
         pitch.noteName + ", F-number " + std::to_string(pitch.fnumber) + " in block " +
         std::to_string(pitch.block) +
@@ -50,7 +50,7 @@ int main() {
         }
         out += "}}, " + Exact(s.energyAbove) + "},\n";
     }
-    out += "}};\n\n}  // namespace tembrix::builtin_spectra\n";
+    out += "}};\n\n}  // namespace tembrix::builtin_harmonics\n";
     std::cout << out;
     return std::cout.good() ? 0 : 1;
 }
