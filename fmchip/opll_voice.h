@@ -5,25 +5,24 @@
 #include <string_view>
 #include <vector>
 
+#include "opll_chip.h"
+
 // A whole voice over time on one YM2413 melody channel: envelopes, key
 // scaling, tremolo, vibrato, key-on and key-off, and the built-in instruments.
 namespace tembrix::fmchip {
 
-// The eight patch registers 00–07 of the chip (or a built-in instrument's
-// eight bytes in the same layout).
-using PatchBytes = std::array<std::uint8_t, 8>;
-
 // One note as the chip plays it on channel 0 of a fresh chip: the key held,
 // then released.
 struct NotePlay {
-    int instrument = 0;       // 0: the patch bytes below; 1–15: a built-in instrument
-    PatchBytes patch{};       // written to 00–07 (also for a built-in, as a driver would)
-    int fnumber = 290;        // 9-bit F-number
-    int block = 4;            // 3-bit block
-    int volume = 0;           // channel volume, 0 (loudest) … 15
-    bool sustain = false;     // the channel's SUS bit
-    int heldSamples = 0;      // samples with the key on, from the first after the key-on write
-    int releasedSamples = 0;  // samples after the key-off write
+    OpllChip chip = kDefaultChip;  // whose built-ins instrument 1–15 plays
+    int instrument = 0;            // 0: the patch bytes below; 1–15: a built-in instrument
+    PatchBytes patch{};            // written to 00–07 (also for a built-in, as a driver would)
+    int fnumber = 290;             // 9-bit F-number
+    int block = 4;                 // 3-bit block
+    int volume = 0;                // channel volume, 0 (loudest) … 15
+    bool sustain = false;          // the channel's SUS bit
+    int heldSamples = 0;           // samples with the key on, from the first after the key-on write
+    int releasedSamples = 0;       // samples after the key-off write
 };
 
 // The channel's DAC level (±1 … ±256) for every sample of the note: the held
@@ -49,16 +48,5 @@ struct NoteProtocol {
     // The first output sample: right after the key-on write.
     static constexpr int kOutputStart = kIdleSamples + (kWritesBeforeKey + 1) * kWriteSamples;
 };
-
-inline constexpr int kBuiltinCount = 15;
-
-// Built-in instrument number (1–15): its eight bytes and its English name.
-// A number outside 1–15 gives all-zero bytes and an empty name.
-PatchBytes BuiltinPatch(int number);
-std::string_view BuiltinName(int number);
-// Whether the built-in's carrier has the decaying envelope type (EG 0 in
-// byte 1): its sound fades while the key is held, as a plucked or struck
-// string's does. False outside 1–15.
-bool BuiltinDecays(int number);
 
 }  // namespace tembrix::fmchip

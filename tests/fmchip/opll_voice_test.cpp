@@ -2,7 +2,7 @@
 // every built-in instrument at three notes, random user patches across every
 // field, patches whose key scale lifts their rates to the fastest, the
 // built-ins of three other chips of the family, and notes keyed on again
-// while their release still sounds.
+// while their release still sounds; each chip's set as it carries it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +36,7 @@ enum class Columns {
     kNone,
     kInstrument,         // the instrument played (0: the bytes as the user patch)
     kChipAndInstrument,  // another chip's built-in: played as the user patch of its bytes
+    kChipBuiltin,        // another chip's built-in: played as that chip's instrument
 };
 
 // cases.tsv: file, the columns above, eight hex bytes, F-number, block,
@@ -50,10 +51,16 @@ std::vector<RenderCase> LoadCases(const std::string& dir, Columns columns) {
         RenderCase c;
         c.dir = dir;
         fields >> c.file;
-        if (columns == Columns::kChipAndInstrument) {
+        if (columns == Columns::kChipAndInstrument || columns == Columns::kChipBuiltin) {
             std::string chip;
             int instrument = 0;
             fields >> chip >> instrument;
+            if (columns == Columns::kChipBuiltin) {
+                const auto known = ChipForName(chip);
+                EXPECT_TRUE(known.has_value()) << chip;
+                c.play.chip = known.value_or(kDefaultChip);
+                c.play.instrument = instrument;
+            }
         } else if (columns == Columns::kInstrument) {
             fields >> c.play.instrument;
         }
@@ -185,6 +192,97 @@ INSTANTIATE_TEST_SUITE_P(OpllFamily, ReferenceRender,
                          testing::ValuesIn(LoadCases(TEMBRIX_OPLL_FAMILY,
                                                      Columns::kChipAndInstrument)),
                          CaseName);
+
+// The same renders played as each chip's own instrument n: the chip model
+// carries every chip's set.
+INSTANTIATE_TEST_SUITE_P(OpllFamilyBuiltins, ReferenceRender,
+                         testing::ValuesIn(LoadCases(TEMBRIX_OPLL_FAMILY, Columns::kChipBuiltin)),
+                         CaseName);
+
+// What the reference renders list as each built-in's eight bytes is what the
+// model's set holds.
+TEST(ChipBuiltins, HoldTheBytesTheRendersList) {
+    const auto cases = LoadCases(TEMBRIX_OPLL_FAMILY, Columns::kChipBuiltin);
+    ASSERT_EQ(cases.size(), std::size_t{3 * kBuiltinCount});
+    for (const RenderCase& c : cases) {
+        EXPECT_EQ(BuiltinPatch(c.play.instrument, c.play.chip), c.play.patch) << c.file;
+    }
+}
+
+// On every chip, built-in n sounds as its eight bytes written as the custom
+// voice, and the sets differ where the chips do.
+TEST(ChipBuiltins, EachPlaysAsItsBytesAsTheCustomVoice) {
+    for (OpllChip chip : kOpllChips) {
+        for (int number = 1; number <= kBuiltinCount; ++number) {
+            NotePlay builtin;
+            builtin.chip = chip;
+            builtin.instrument = number;
+            builtin.heldSamples = 12000;
+            builtin.releasedSamples = 4000;
+            NotePlay custom = builtin;
+            custom.instrument = 0;
+            custom.patch = BuiltinPatch(number, chip);
+            EXPECT_EQ(RenderNote(builtin), RenderNote(custom))
+                << ChipName(chip) << " instrument " << number;
+        }
+    }
+    EXPECT_EQ(BuiltinPatch(1), BuiltinPatch(1, OpllChip::kYm2413));
+    EXPECT_NE(BuiltinPatch(1, OpllChip::kVrc7), BuiltinPatch(1));
+    EXPECT_NE(BuiltinPatch(1, OpllChip::kYmf281), BuiltinPatch(1, OpllChip::kYm2423));
+}
+
+TEST(ChipBuiltins, NamesAndDecayPerChip) {
+    struct Case {
+        OpllChip chip;
+        int number;
+        std::string_view name;
+        bool decays;
+    };
+    constexpr Case kCases[] = {
+        {OpllChip::kYm2413, 1, "Violin", false},
+        {OpllChip::kYm2413, 13, "Synthesizer Bass", true},
+        {OpllChip::kVrc7, 1, "Bell", false},
+        {OpllChip::kVrc7, 6, "Rattling Bell", true},
+        {OpllChip::kYmf281, 14, "Tom Tom II", false},
+        {OpllChip::kYmf281, 11, "Bass", true},
+        {OpllChip::kYm2423, 13, "Electric Guitar 2", false},
+        {OpllChip::kYm2423, 10, "Synth Brass", false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(BuiltinName(c.number, c.chip), c.name) << ChipName(c.chip) << " " << c.number;
+        EXPECT_EQ(BuiltinDecays(c.number, c.chip), c.decays) << c.name;
+    }
+    EXPECT_EQ(BuiltinName(0, OpllChip::kVrc7), "");
+    EXPECT_EQ(BuiltinPatch(16, OpllChip::kYm2423), PatchBytes{});
+}
+
+TEST(Chips, NamesChannelsAndRhythm) {
+    struct Case {
+        OpllChip chip;
+        std::string_view name;
+        std::string_view optionName;
+        int channels;
+        bool rhythm;
+    };
+    constexpr Case kCases[] = {
+        {OpllChip::kYm2413, "YM2413", "ym2413", 9, true},
+        {OpllChip::kVrc7, "VRC7", "vrc7", 6, false},
+        {OpllChip::kYmf281, "YMF281", "ymf281", 9, true},
+        {OpllChip::kYm2423, "YM2423", "ym2423", 9, true},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(ChipName(c.chip), c.name);
+        EXPECT_EQ(ChipOptionName(c.chip), c.optionName);
+        EXPECT_EQ(ChipForName(c.optionName), c.chip);
+        EXPECT_EQ(ChipForName(c.name), c.chip);
+        EXPECT_EQ(MelodyChannels(c.chip), c.channels);
+        EXPECT_EQ(HasRhythm(c.chip), c.rhythm);
+    }
+    for (std::string_view unknown : {"", "ym241", "vrc77", "opll", "ym2413 "}) {
+        EXPECT_FALSE(ChipForName(unknown).has_value()) << unknown;
+    }
+    EXPECT_EQ(kDefaultChip, OpllChip::kYm2413);
+}
 
 class RekeyRender : public testing::TestWithParam<RenderCase> {};
 
