@@ -34,8 +34,8 @@ namespace {
 const std::string kProgram = "tembrix-render: ";
 constexpr char kUsage[] =
     "usage: tembrix-render [--note NOTE | --fnum F --block B] [--volume V] [--hold SECONDS]\n"
-    "                      [--release SECONDS] [--sustain] [--out DIR] [FILE|-|--builtin "
-    "INSTRUMENT]";
+    "                      [--release SECONDS] [--sustain] [--out DIR]\n"
+    "                      [FILE|-|--builtin INSTRUMENT [--chip CHIP]]";
 // The chip's sample rate: its clock over 72.
 constexpr double kChipRate = 3579545.0 / 72.0;
 // A DAC level (±1 … ±256) times this fills 16 bits without clipping.
@@ -82,7 +82,10 @@ struct Choices {
     bool note = false;
     bool fnumber = false;
     bool block = false;
+    bool chip = false;
 };
+
+constexpr std::string_view kChipOption = "--chip";
 
 // An option whose value is a whole number from lowest to highest, stored in
 // field; chosen, when given, records that the option was used.
@@ -151,13 +154,25 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
              o.outDir = std::string(v);
              return "";
          }},
+        // Before --builtin: the chip's names are the ones --builtin takes.
+        {kChipOption, "CHIP",
+         "whose built-ins --builtin plays: ym2413 (default), vrc7, ymf281 or ym2423",
+         [&chosen, &texts](std::string_view v, RenderOptions& o) -> std::string {
+             const auto chip = fmchip::ChipForName(v);
+             if (!chip) {
+                 return std::string(texts.notAChip);
+             }
+             o.chip = *chip;
+             chosen.chip = true;
+             return "";
+         }},
         {"--builtin", "INSTRUMENT", "a built-in instrument instead of FILE: @0 to @14, or its name",
          [&texts](std::string_view v, RenderOptions& o) -> std::string {
              if (!v.empty() &&
                  std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                  return std::string(texts.bareBuiltinNumber);
              }
-             const auto number = FindBuiltin(v);
+             const auto number = FindBuiltin(v, o.chip);
              if (!number) {
                  return std::string(texts.notABuiltin);
              }
@@ -167,7 +182,7 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
     };
 }
 
-std::string HelpText(const std::vector<Option>& options) {
+std::string HelpText(const std::vector<Option>& options, fmchip::OpllChip chip) {
     std::string text = std::string(kUsage) +
                        "\n\nPlays each FM voice definition (@vN = { ... }) in FILE, or in standard "
                        "input,\nas the YM2413 plays it, and writes it as a WAV file (16-bit mono "
@@ -181,15 +196,18 @@ std::string HelpText(const std::vector<Option>& options) {
         left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
         text += left + std::string(option.help) + "\n";
     }
+    text += "  --help, --version\n\nBuilt-in instruments";
+    if (chip != fmchip::kDefaultChip) {
+        text += " of the " + std::string(fmchip::ChipName(chip));
+    }
     text +=
-        "  --help, --version\n\nBuilt-in instruments, as the music language selects them (@0 to "
-        "@14), or by\nname in any letter case, a blank or a hyphen between words "
-        "(acoustic-bass):";
+        ", as the music language selects them (@0 to @14), or by\nname in any letter case, a "
+        "blank or a hyphen between words (acoustic-bass):";
     // Lines of at most 80 columns.
     std::size_t column = 80;
     std::string decaying;
     for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
-        const std::string entry = BuiltinSelection(n);
+        const std::string entry = BuiltinSelection(n, chip);
         if (column + 2 + entry.size() > 80) {
             text += "\n  ";
             column = 2;
@@ -199,11 +217,15 @@ std::string HelpText(const std::vector<Option>& options) {
         }
         text += entry;
         column += entry.size();
-        if (fmchip::BuiltinDecays(n)) {
+        if (fmchip::BuiltinDecays(n, chip)) {
             decaying += " @" + std::to_string(n - 1);
         }
     }
-    text += "\nThese fade while the key is held (decays):" + decaying + ".";
+    text += decaying.empty() ? "\nNone fades while the key is held."
+                             : "\nThese fade while the key is held (decays):" + decaying + ".";
+    if (chip == fmchip::kDefaultChip) {
+        text += "\nWith --chip, --help lists that chip's.";
+    }
     text +=
         "\n\nExit status: 0 all rendered, 1 a definition was malformed (the others were\n"
         "rendered) or the input could not be read, 2 bad usage, 4 a WAV file could not\n"
@@ -267,11 +289,11 @@ std::string VoiceWavName(const std::string& number, std::vector<std::string>& se
     return report::NumberedFileName("v" + number + ".wav", seen);
 }
 
-std::string BuiltinSelection(int number) {
-    return "@" + std::to_string(number - 1) + " " + std::string(fmchip::BuiltinName(number));
+std::string BuiltinSelection(int number, fmchip::OpllChip chip) {
+    return "@" + std::to_string(number - 1) + " " + std::string(fmchip::BuiltinName(number, chip));
 }
 
-std::optional<int> FindBuiltin(std::string_view given) {
+std::optional<int> FindBuiltin(std::string_view given, fmchip::OpllChip chip) {
     // "@4", "@04": the music language's number, 0–14.
     if (given.starts_with('@')) {
         const std::string_view digits = given.substr(1);
@@ -284,7 +306,7 @@ std::optional<int> FindBuiltin(std::string_view given) {
     }
     // A name: letters in any case, one blank or hyphen between words.
     for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
-        const std::string_view name = fmchip::BuiltinName(number);
+        const std::string_view name = fmchip::BuiltinName(number, chip);
         const bool same =
             name.size() == given.size() &&
             std::equal(name.begin(), name.end(), given.begin(), [](char letter, char typed) {
@@ -299,8 +321,8 @@ std::optional<int> FindBuiltin(std::string_view given) {
     return std::nullopt;
 }
 
-std::string BuiltinWavName(int number) {
-    std::string name(fmchip::BuiltinName(number));
+std::string BuiltinWavName(int number, fmchip::OpllChip chip) {
+    std::string name(fmchip::BuiltinName(number, chip));
     std::transform(name.begin(), name.end(), name.begin(), [](char c) {
         return c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
@@ -344,8 +366,15 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args, Langu
         return UsageError(problem);
     }
     if (help) {
+        // The help lists the built-ins of the chip --chip names, if it names one.
+        fmchip::OpllChip chip = fmchip::kDefaultChip;
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (options[i].name == kChipOption && given[i]->count() != 0) {
+                chip = fmchip::ChipForName(values[i]).value_or(chip);
+            }
+        }
         parsed.exitStatus = kExitRendered;
-        parsed.message = HelpText(options);
+        parsed.message = HelpText(options, chip);
         return parsed;
     }
     if (version) {
@@ -379,6 +408,10 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args, Langu
     if (parsed.options.builtin != 0 && haveInput) {
         return UsageError(std::string(texts.builtinOrInput));
     }
+    // The chip matters only where its built-ins play.
+    if (chosen.chip && parsed.options.builtin == 0) {
+        return UsageError(std::string(texts.chipNeedsBuiltin));
+    }
     return parsed;
 }
 
@@ -406,9 +439,10 @@ int RunRender(const std::vector<std::string>& args, Language language) {
     int status = kExitRendered;
     std::vector<Job> jobs;
     if (options.builtin != 0) {
+        note.chip = options.chip;
         note.instrument = options.builtin;
-        note.patch = fmchip::BuiltinPatch(options.builtin);
-        jobs.push_back({BuiltinWavName(options.builtin), note});
+        note.patch = fmchip::BuiltinPatch(options.builtin, options.chip);
+        jobs.push_back({BuiltinWavName(options.builtin, options.chip), note});
     } else {
         std::string text;
         bool cut = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "language.h"
+#include "opll_chip.h"
 
 // tembrix-render: FM voices (`@vN = { … }`) or built-in instruments as the
 // chip plays them, one WAV file each.
@@ -25,6 +26,7 @@ inline constexpr double kMaxSeconds = 600.0;
 struct RenderOptions {
     std::string input = "-";  // a file, or "-" for standard input
     int builtin = 0;          // 1–15 (@0–@14): that built-in instrument instead of the input
+    fmchip::OpllChip chip = fmchip::kDefaultChip;  // whose built-in
     std::string outDir = ".";
     int fnumber = 290;  // A4
     int block = 4;
@@ -54,17 +56,19 @@ int SamplesForSeconds(double seconds);
 // (report::NumberedFileName); seen holds the names given so far.
 std::string VoiceWavName(const std::string& number, std::vector<std::string>& seen);
 
-// Built-in number (1–15) as the music language selects it: "@4 Clarinet".
-std::string BuiltinSelection(int number);
+// Built-in number (1–15) of the chip as the music language selects it:
+// "@4 Clarinet".
+std::string BuiltinSelection(int number, fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 // The built-in (1–15) that --builtin names: "@4" (the music language's
 // @0–@14), or its name in any letter case with a blank or a hyphen between
 // words ("Clarinet", "acoustic-bass"); none for anything else.
-std::optional<int> FindBuiltin(std::string_view given);
+std::optional<int> FindBuiltin(std::string_view given,
+                               fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 // Built-in number 1–15's file, by the music language's number and its name:
 // "builtin-04-clarinet.wav".
-std::string BuiltinWavName(int number);
+std::string BuiltinWavName(int number, fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 // The whole command; args excludes the program name. Reads the input, writes
 // the files, names each written file on standard output and each problem on

@@ -18,11 +18,13 @@ struct RenderTexts {
     std::string_view bareBuiltinNumber;
     std::string_view notSeconds;
     std::string_view notANote;
+    std::string_view notAChip;
     // Options that do not go together.
     std::string_view onlyOneInput;  // "{argument}"
     std::string_view fnumWithBlock;
     std::string_view noteOrFnum;
     std::string_view builtinOrInput;
+    std::string_view chipNeedsBuiltin;
     // The run.
     std::string_view standardInput;
     std::string_view standardOutput;
@@ -42,10 +44,12 @@ inline constexpr RenderTexts kEnglishRenderTexts{
         "selects it, @0 to @14, or by its name (@4 or Clarinet)",
     .notSeconds = "not a number of seconds from 0 to 600",
     .notANote = "not a note from C1 to B7 (such as A4, C#5, Eb3)",
+    .notAChip = "not a chip: give ym2413, vrc7, ymf281 or ym2423",
     .onlyOneInput = "{argument}: only one input file",
     .fnumWithBlock = "--fnum and --block go together",
     .noteOrFnum = "--note or --fnum and --block, not both",
     .builtinOrInput = "--builtin or an input file, not both",
+    .chipNeedsBuiltin = "--chip needs --builtin",
     .standardInput = "standard input",
     .standardOutput = "standard output",
     .noDefinition = "{input}: no FM voice definition (@vN = { ... })",
@@ -64,10 +68,12 @@ inline constexpr RenderTexts kJapaneseRenderTexts{
         "@0〜@14 か名前で指定して下さい (@4 や Clarinet)",
     .notSeconds = "0〜600 の秒数ではありません",
     .notANote = "C1〜B7 の音名ではありません (A4、C#5、Eb3 など)",
+    .notAChip = "音源ではありません: ym2413、vrc7、ymf281、ym2423 のどれかを指定して下さい",
     .onlyOneInput = "{argument}: 入力ファイルは 1 つだけです",
     .fnumWithBlock = "--fnum と --block は一緒に指定して下さい",
     .noteOrFnum = "--note か、--fnum と --block のどちらかにして下さい",
     .builtinOrInput = "--builtin か入力ファイルのどちらかにして下さい",
+    .chipNeedsBuiltin = "--chip は --builtin と一緒に指定して下さい",
     .standardInput = "標準入力",
     .standardOutput = "標準出力",
     .noDefinition = "{input}: FM 音色の定義 (@vN = { ... }) がありません",

@@ -194,9 +194,10 @@ TEST(TextCatalogues, CommandLineTexts) {
         render::kJapaneseRenderTexts, render::kEnglishRenderTexts,
         {TEMBRIX_FIELD(R, notAnFnumber), TEMBRIX_FIELD(R, notABlock), TEMBRIX_FIELD(R, notAVolume),
          TEMBRIX_FIELD(R, notABuiltin), TEMBRIX_FIELD(R, bareBuiltinNumber),
-         TEMBRIX_FIELD(R, notSeconds), TEMBRIX_FIELD(R, notANote), TEMBRIX_FIELD(R, onlyOneInput),
-         TEMBRIX_FIELD(R, fnumWithBlock), TEMBRIX_FIELD(R, noteOrFnum),
-         TEMBRIX_FIELD(R, builtinOrInput), TEMBRIX_FIELD(R, standardInput),
+         TEMBRIX_FIELD(R, notSeconds), TEMBRIX_FIELD(R, notANote), TEMBRIX_FIELD(R, notAChip),
+         TEMBRIX_FIELD(R, onlyOneInput), TEMBRIX_FIELD(R, fnumWithBlock),
+         TEMBRIX_FIELD(R, noteOrFnum), TEMBRIX_FIELD(R, builtinOrInput),
+         TEMBRIX_FIELD(R, chipNeedsBuiltin), TEMBRIX_FIELD(R, standardInput),
          TEMBRIX_FIELD(R, standardOutput), TEMBRIX_FIELD(R, noDefinition),
          TEMBRIX_FIELD(R, wavNotWritten)});
     using M = tablegen::MakeTableTexts;

@@ -232,6 +232,86 @@ TEST_F(RenderCommand, NamesABuiltInByItsMusicLanguageNumberOrItsName) {
     }
 }
 
+std::vector<std::int16_t> ReadRaw(const fs::path& file) {
+    const std::string bytes = testing::ReadWholeFile(file);
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        samples.push_back(static_cast<std::int16_t>(testing::LittleEndian(bytes, at, 2)));
+    }
+    return samples;
+}
+
+// --chip vrc7 --builtin @0 plays the VRC7's first instrument, sample for
+// sample as a die-derived model of that chip renders it.
+TEST_F(RenderCommand, PlaysAnotherChipsBuiltInAsThatChipDoes) {
+    const CommandOutcome o = Render("--chip vrc7 --builtin @0 --out out");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Written("out"), std::vector<std::string>{"builtin-00-bell.wav"});
+    const std::vector<std::int16_t> reference =
+        ReadRaw(fs::path(TEMBRIX_OPLL_FAMILY) / "vrc7-rom01-a4.raw");
+    ASSERT_EQ(reference.size(), std::size_t{kDefaultHeld + kDefaultReleased});
+    const std::string bytes = testing::ReadWholeFile(dir_.path() / "out" / "builtin-00-bell.wav");
+    testing::ExpectMonoPcmWav(bytes, kRate, reference.size());
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < reference.size(); ++n) {
+        differing += testing::LittleEndian(bytes, kHeaderBytes + 2 * n, 2) !=
+                             static_cast<std::uint16_t>(reference[n] * 127)
+                         ? 1
+                         : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+// Each chip's built-ins by number or by its own names; the YM2413 named is
+// the default.
+TEST_F(RenderCommand, NamesABuiltInOfTheChosenChip) {
+    struct Case {
+        const char* args;
+        fmchip::OpllChip chip;
+        int number;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"--chip vrc7 --builtin 'rattling bell'", fmchip::OpllChip::kVrc7, 6,
+         "builtin-05-rattling-bell.wav"},
+        {"--builtin @14 --chip=VRC7", fmchip::OpllChip::kVrc7, 15, "builtin-14-chorus.wav"},
+        {"--chip ymf281 --builtin tom-tom-ii", fmchip::OpllChip::kYmf281, 14,
+         "builtin-13-tom-tom-ii.wav"},
+        {"--chip ym2423 --builtin 'Electric Guitar 2'", fmchip::OpllChip::kYm2423, 13,
+         "builtin-12-electric-guitar-2.wav"},
+        {"--chip ym2413 --builtin @0", fmchip::OpllChip::kYm2413, 1, "builtin-00-violin.wav"},
+        {"--chip ym2413 --chip ym2423 --builtin @0", fmchip::OpllChip::kYm2423, 1,
+         "builtin-00-strings.wav"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = "chip-" + std::to_string(&c - cases);
+        const CommandOutcome o =
+            Render(std::string(c.args) + " --hold 0.05 --release 0.02 --out " + folder);
+        ASSERT_EQ(o.status, 0) << c.args << "\n" << o.err;
+        EXPECT_EQ(Written(folder), std::vector<std::string>{c.file}) << c.args;
+        fmchip::NotePlay play;
+        play.chip = c.chip;
+        play.instrument = c.number;
+        play.heldSamples = SamplesForSeconds(0.05);
+        play.releasedSamples = SamplesForSeconds(0.02);
+        ExpectWavOf(dir_.path() / folder / c.file, play);
+    }
+}
+
+TEST_F(RenderCommand, HelpWithAChipListsThatChipsBuiltIns) {
+    const CommandOutcome o = Render("--chip vrc7 --help");
+    ASSERT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("Built-in instruments of the VRC7, as the music language"),
+              std::string::npos);
+    for (int n = 1; n <= fmchip::kBuiltinCount; ++n) {
+        EXPECT_NE(o.out.find(BuiltinSelection(n, fmchip::OpllChip::kVrc7)), std::string::npos) << n;
+    }
+    EXPECT_NE(o.out.find("(decays): @1 @2 @5 @8 @9 @10 @12.\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Violin"), std::string::npos);
+    EXPECT_NE(Render("--chip ym2423 --help").out.find("None fades while the key is held."),
+              std::string::npos);
+}
+
 // "--" ends the options: what follows is the input, whatever it looks like.
 TEST_F(RenderCommand, TakesWhatFollowsTwoDashesAsTheInput) {
     WriteInput("--sustain", std::string("@v15 = {") + kVoiceA + "}\n");
@@ -407,6 +487,11 @@ TEST_F(RenderCommand, WrongUsageIsNamedAndRendersNothing) {
         {"--builtin 'Acoustic  Bass'", "--builtin Acoustic  Bass: not a built-in instrument"},
         {"--builtin Clarinets", "--builtin Clarinets: not a built-in instrument"},
         {"--builtin @3 voices.txt", "--builtin or an input file, not both"},
+        {"--chip vrc7", "--chip needs --builtin"},
+        {"--chip ym2413 --note A5", "--chip needs --builtin"},
+        {"--chip nes --builtin @0", "--chip nes: not a chip: give ym2413, vrc7, ymf281 or ym2423"},
+        {"--chip --builtin @0", "--chip needs a value"},
+        {"--chip vrc7 --builtin Violin", "--builtin Violin: not a built-in instrument"},
         {"a.txt b.txt", "b.txt: only one input file"},
         {"--sustain=1", "--sustain takes no value"},
         {"--loud", "--loud: no such option"},
@@ -425,7 +510,7 @@ TEST_F(RenderCommand, HelpNamesTheOptionsAndTheBuiltIns) {
     const CommandOutcome o = Render("--help");
     ASSERT_EQ(o.status, 0);
     for (const char* option : {"--note", "--fnum", "--block", "--volume", "--hold", "--release",
-                               "--sustain", "--out", "--builtin"}) {
+                               "--sustain", "--out", "--builtin", "--chip"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
     // Each built-in as the music language selects it, and the file's name.
@@ -495,6 +580,11 @@ TEST(RenderOptions, FileNames) {
     EXPECT_EQ(BuiltinWavName(10), "builtin-09-synthesizer.wav");
     EXPECT_EQ(BuiltinWavName(11), "builtin-10-harpsichord.wav");
     EXPECT_EQ(BuiltinWavName(15), "builtin-14-electric-guitar.wav");
+    EXPECT_EQ(BuiltinWavName(1, fmchip::OpllChip::kVrc7), "builtin-00-bell.wav");
+    EXPECT_EQ(BuiltinWavName(2, fmchip::OpllChip::kYmf281), "builtin-01-bow-wow.wav");
+    EXPECT_EQ(ParseRenderArguments({}).options.chip, fmchip::OpllChip::kYm2413);
+    EXPECT_EQ(ParseRenderArguments({"--builtin", "@0", "--chip", "ymf281"}).options.chip,
+              fmchip::OpllChip::kYmf281);
 }
 
 }  // namespace
