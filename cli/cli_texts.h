@@ -18,6 +18,8 @@ struct CliTexts {
     std::string_view autoOffsetNeedsWholeText;
     std::string_view textAndWaves;
     std::string_view oneTextOnly;
+    std::string_view notAChip;  // "{chip}": the value as given
+    std::string_view chipNeedsBuiltin;
     // Between the options of a list, and between its last two ("--wav,
     // --report or --builtin").
     std::string_view listSeparator;
@@ -38,6 +40,8 @@ inline constexpr CliTexts kEnglishCliTexts{
         "--offset auto: only with --whole-text, which knows the text's own @v numbers",
     .textAndWaves = "give one music text or wave files (.fuw .dmw .WA .WS), not both",
     .oneTextOnly = "{argument}: one music text at a time (or any number of wave files)",
+    .notAChip = "--chip {chip}: not a chip: give ym2413, vrc7, ymf281 or ym2423",
+    .chipNeedsBuiltin = "--chip needs --builtin",
     .listSeparator = ", ",
     .orWord = " or ",
     .voicesNotWritten = "standard output: voices not written: {why}",
@@ -55,6 +59,9 @@ inline constexpr CliTexts kJapaneseCliTexts{
     .textAndWaves =
         "音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) のどちらかを指定して下さい",
     .oneTextOnly = "{argument}: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)",
+    .notAChip =
+        "--chip {chip}: 音源ではありません: ym2413、vrc7、ymf281、ym2423 のどれかを指定して下さい",
+    .chipNeedsBuiltin = "--chip は --builtin と一緒に指定して下さい",
     .listSeparator = "、",
     .orWord = " か ",
     .voicesNotWritten = "標準出力に音色を書き込めませんでした: {why}",

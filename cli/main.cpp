@@ -57,6 +57,7 @@ struct Options {
     std::string wavDir;                  // empty: no WAV files
     std::string fuiDir;                  // empty: no instrument files
     int note = report::kNoteA4;
+    fmchip::OpllChip chip = fmchip::kDefaultChip;  // whose built-ins --builtin lists
 };
 
 void PrintHelp() {
@@ -76,6 +77,8 @@ void PrintHelp() {
               << "  --report FILE  also write an HTML page that shows and plays each voice\n"
               << "  --wav DIR      also write each wave and FM voice as a WAV file into DIR\n"
               << "  --note NOTE    the WAV files' and the built-ins' note, C1 to C7 (default A4)\n"
+              << "  --chip CHIP    whose built-ins --builtin lists: ym2413 (default), vrc7,\n"
+              << "                 ymf281 or ym2423\n"
               << "  --fui DIR      also write each voice as a Furnace instrument vNN.fui into DIR\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
@@ -162,12 +165,14 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     arguments::AddFlag(app, "-h,--help", help);
     arguments::AddFlag(app, "--version", version);
     std::string note;
+    std::string chip;
     const std::vector<ValueOption> values = {
         {{"--offset", "TEXT"}, &options.run.offsetText, true},
         {{"--table", "FILE"}, &options.table, true},
         {{"--report", "FILE"}, &options.report, false},
         {{"--wav", "DIR"}, &options.wavDir, false},
         {{"--note", "NOTE"}, &note, false},
+        {{"--chip", "CHIP"}, &chip, false},
         {{"--fui", "DIR"}, &options.fuiDir, false},
     };
     std::vector<arguments::ValueName> names;
@@ -223,6 +228,18 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         if (!used) {
             return Problem(texts.noteWithoutUser, {{"{users}", users}, {"{note}", note}});
         }
+    }
+    if (!chip.empty()) {
+        const auto named = fmchip::ChipForName(chip);
+        if (!named) {
+            return Problem(texts.notAChip, {{"{chip}", chip}});
+        }
+        // Only the built-ins differ from chip to chip: a converted voice is
+        // the same eight bytes on every one.
+        if (!options.run.modes.builtin) {
+            return Problem(texts.chipNeedsBuiltin);
+        }
+        options.chip = *named;
     }
     if (!IsCommandLineOffset(options.run.offsetText)) {
         return Problem(texts.notAnOffset, {{"{offset}", options.run.offsetText}});
@@ -442,7 +459,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     VoiceConverter converter(table ? table->view() : UnloadedSpectrumTable(), precise.get());
     converter.SetLanguage(options.language);
     const report::ChipPitch pitch = report::NoteChipPitch(options.note);
-    converter.SetBuiltinPitch({pitch.fnumber, pitch.block, report::NoteName(options.note)});
+    converter.SetBuiltinPitch(
+        {pitch.fnumber, pitch.block, report::NoteName(options.note), options.chip});
     StreamShell shell(options.run, input);
     if (options.waveFiles.empty()) {
         converter.RunConversion(shell);

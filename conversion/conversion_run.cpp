@@ -325,7 +325,8 @@ std::string VoiceConverter::ConvertVoices(bool halfFrequency, bool nameSources,
     // A song's plan needs every voice of the song: the whole text.
     if (builtin && nameSources && lastRun_.modes.wholeText) {
         lastRun_.plan = PlanSong(lastRun_.voices);
-        const std::string plan = SongPlanText(*lastRun_.plan, lastRun_.voices, builtinTexts);
+        const std::string plan =
+            SongPlanText(*lastRun_.plan, lastRun_.voices, builtinTexts, builtinPitch_.chip);
         for (char c : plan) {
             text_->data()[pos++] = static_cast<std::uint8_t>(c);
         }

@@ -30,24 +30,32 @@ std::string DecibelText(double db) {
 namespace {
 
 // "@6 Trumpet": the music language selects built-in 1–15 as @0–@14.
-std::string BuiltinSelection(int number) {
-    return "@" + std::to_string(number - 1) + " " + std::string(fmchip::BuiltinName(number));
+std::string BuiltinSelection(int number, fmchip::OpllChip chip) {
+    return "@" + std::to_string(number - 1) + " " + std::string(fmchip::BuiltinName(number, chip));
 }
 
 // " 減衰" after a built-in that fades while held, else nothing.
-std::string DecayMark(int number, const BuiltinTexts& texts) {
-    return fmchip::BuiltinDecays(number) ? " " + std::string(texts.decays) : "";
+std::string DecayMark(int number, fmchip::OpllChip chip, const BuiltinTexts& texts) {
+    return fmchip::BuiltinDecays(number, chip) ? " " + std::string(texts.decays) : "";
 }
 
 }  // namespace
 
-std::string BuiltinNameText(int number, const BuiltinTexts& texts) {
-    return BuiltinSelection(number) + DecayMark(number, texts);
+std::string BuiltinNameText(int number, const BuiltinTexts& texts, fmchip::OpllChip chip) {
+    return BuiltinSelection(number, chip) + DecayMark(number, chip, texts);
+}
+
+std::string ChipChannelsText(fmchip::OpllChip chip, const BuiltinTexts& texts) {
+    if (fmchip::MelodyChannels(chip) >= fmchip::MelodyChannels(fmchip::kDefaultChip)) {
+        return "";
+    }
+    return FillIn(texts.channels, {{"{chip}", std::string(fmchip::ChipName(chip))},
+                                   {"{count}", std::to_string(fmchip::MelodyChannels(chip))}});
 }
 
 std::string BuiltinChoiceText(const BuiltinChoice& choice, const BuiltinTexts& texts) {
-    return BuiltinSelection(choice.number) + " " + DecibelText(choice.logSpectralDb) +
-           DecayMark(choice.number, texts);
+    return BuiltinSelection(choice.number, choice.chip) + " " + DecibelText(choice.logSpectralDb) +
+           DecayMark(choice.number, choice.chip, texts);
 }
 
 std::string BuiltinsLine(const ConvertedVoice& voice, const BuiltinTexts& texts) {
@@ -78,8 +86,11 @@ SongPlan PlanSong(const std::vector<ConvertedVoice>& voices) {
 }
 
 std::string SongPlanText(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,
-                         const BuiltinTexts& texts) {
+                         const BuiltinTexts& texts, fmchip::OpllChip chip) {
     std::string out = std::string(texts.planHeading) + std::string(kLineEnd);
+    if (const std::string channels = ChipChannelsText(chip, texts); !channels.empty()) {
+        out += "; " + channels + std::string(kLineEnd);
+    }
     for (std::size_t v = 0; v < voices.size(); ++v) {
         const ConvertedVoice& voice = voices[v];
         if (!TakesPart(voice)) {

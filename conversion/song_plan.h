@@ -6,6 +6,7 @@
 
 #include "conversion_record.h"
 #include "language.h"
+#include "opll_chip.h"
 
 // The built-in mode's words in the output and the status: the closest
 // built-ins after each voice, and the song's plan after the last one.
@@ -30,6 +31,8 @@ struct BuiltinTexts {
     // The status message's line: "{source}", "{voice}" and "{others}".
     std::string_view summary;
     std::string_view summaryNone;
+    // A chip with fewer channels than the YM2413's nine: "{chip}" and "{count}".
+    std::string_view channels;
 };
 
 inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
@@ -46,6 +49,7 @@ inline constexpr BuiltinTexts kJapaneseBuiltinTexts{
         "カスタム音色は使いません",
     .summary = "割り当て: カスタム音色 {voice} は {source}、ほか {others} 波形は内蔵音色",
     .summaryNone = "割り当て: すべて内蔵音色 (カスタム音色より近いか同じ)",
+    .channels = "{chip}: {count} チャンネル",
 };
 
 // The English comments stay ASCII, as a music text's tools may expect.
@@ -63,6 +67,7 @@ inline constexpr BuiltinTexts kEnglishBuiltinTexts{
         "so the custom voice is not used",
     .summary = "Plan: custom voice {voice} for {source}, built-ins for the other {others} waves",
     .summaryNone = "Plan: built-ins only (each as close as the custom voice or closer)",
+    .channels = "{chip}: {count} channels",
 };
 
 constexpr const BuiltinTexts& BuiltinTextsFor(Language language) {
@@ -72,11 +77,17 @@ constexpr const BuiltinTexts& BuiltinTextsFor(Language language) {
 // "4.1 dB": one decimal, the same text in every locale.
 std::string DecibelText(double db);
 
-// A built-in as the music language selects it, with its name: "@6 Trumpet";
-// "@2 Piano 減衰" for one that fades while held.
-std::string BuiltinNameText(int number, const BuiltinTexts& texts);
+// A built-in of the chip as the music language selects it, with its name:
+// "@6 Trumpet"; "@2 Piano 減衰" for one that fades while held.
+std::string BuiltinNameText(int number, const BuiltinTexts& texts,
+                            fmchip::OpllChip chip = fmchip::kDefaultChip);
 
-// The same with its distance: "@6 Trumpet 4.1 dB", "@2 Piano 4.0 dB 減衰".
+// "VRC7: 6 channels" for a chip with fewer channels than the YM2413; empty
+// for the others.
+std::string ChipChannelsText(fmchip::OpllChip chip, const BuiltinTexts& texts);
+
+// The choice's built-in with its distance: "@6 Trumpet 4.1 dB", "@2 Piano
+// 4.0 dB 減衰".
 std::string BuiltinChoiceText(const BuiltinChoice& choice, const BuiltinTexts& texts);
 
 // The line after a voice's block: "; 内蔵: @6 Trumpet 4.1 dB, @0 Violin 4.8 dB, …"
@@ -88,11 +99,11 @@ std::string BuiltinsLine(const ConvertedVoice& voice, const BuiltinTexts& texts)
 // Voices without built-ins or a custom distance take no part.
 SongPlan PlanSong(const std::vector<ConvertedVoice>& voices);
 
-// The plan as comment lines (CR LF): the heading, one line per voice in the
-// run's order ("; @s3 → @6 Trumpet 4.1 dB", "; @s1 → @v16 custom 2.0 dB"),
-// and the reason.
+// The plan as comment lines (CR LF): the heading, the chip's channels where
+// it has fewer ("; VRC7: 6 channels"), one line per voice in the run's order
+// ("; @s3 → @6 Trumpet 4.1 dB", "; @s1 → @v16 custom 2.0 dB"), and the reason.
 std::string SongPlanText(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,
-                         const BuiltinTexts& texts);
+                         const BuiltinTexts& texts, fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 // Why the plan is as it is, in one sentence.
 std::string SongPlanReason(const SongPlan& plan, const std::vector<ConvertedVoice>& voices,

@@ -27,8 +27,9 @@ constexpr int kMeasuredHarmonics = PrecisePatchSet::kRecordHarmonics;
 std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
                                             int releasedSamples) {
     fmchip::NotePlay play;
+    play.chip = pitch.chip;
     play.instrument = number;
-    play.patch = fmchip::BuiltinPatch(number);
+    play.patch = fmchip::BuiltinPatch(number, pitch.chip);
     play.fnumber = pitch.fnumber;
     play.block = pitch.block;
     play.heldSamples = kBuiltinHeldSamples;
@@ -115,9 +116,10 @@ BuiltinSpectra MeasureBuiltinSpectra(const BuiltinPitch& pitch) {
     const int workers = std::min(ConcurrentTasks(), fmchip::kBuiltinCount);
     RunSideBySide(workers, [&](int first) {
         for (int number = first + 1; number <= fmchip::kBuiltinCount; number += workers) {
-            spectra[static_cast<std::size_t>(number - 1)] = HeldNoteHarmonics(
-                RenderBuiltinNote(number, pitch, 0),
-                RepeatPeriodSamples(fmchip::BuiltinPatch(number), pitch.fnumber, pitch.block));
+            spectra[static_cast<std::size_t>(number - 1)] =
+                HeldNoteHarmonics(RenderBuiltinNote(number, pitch, 0),
+                                  RepeatPeriodSamples(fmchip::BuiltinPatch(number, pitch.chip),
+                                                      pitch.fnumber, pitch.block));
         }
     });
     return spectra;
@@ -127,12 +129,12 @@ bool IsStoredBuiltinPitch(const BuiltinPitch& pitch) {
     return pitch.fnumber == builtin_harmonics::kFNumber && pitch.block == builtin_harmonics::kBlock;
 }
 
-const BuiltinSpectra& StoredBuiltinSpectra() {
-    return builtin_harmonics::kSpectra;
+const BuiltinSpectra& StoredBuiltinSpectra(fmchip::OpllChip chip) {
+    return builtin_harmonics::kSpectra[static_cast<std::size_t>(chip)];
 }
 
 BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch)
-    : BuiltinTimbres(pitch, IsStoredBuiltinPitch(pitch) ? StoredBuiltinSpectra()
+    : BuiltinTimbres(pitch, IsStoredBuiltinPitch(pitch) ? StoredBuiltinSpectra(pitch.chip)
                                                         : MeasureBuiltinSpectra(pitch)) {}
 
 BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch, const BuiltinSpectra& spectra)
@@ -156,7 +158,7 @@ std::array<BuiltinChoice, kListedBuiltins> BuiltinTimbres::Closest(
     std::partial_sort(scores.begin(), scores.begin() + kListedBuiltins, scores.end());
     std::array<BuiltinChoice, kListedBuiltins> closest{};
     for (std::size_t r = 0; r < closest.size(); ++r) {
-        closest[r] = {scores[r].second, scores[r].first};
+        closest[r] = {scores[r].second, scores[r].first, pitch_.chip};
     }
     return closest;
 }

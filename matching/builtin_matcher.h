@@ -14,19 +14,22 @@
 // timbre at one pitch, and the three that sound closest to a wave.
 namespace tembrix {
 
-// The note the built-ins are heard at, as a music driver keys it.
+// The note the built-ins are heard at, as a music driver keys it, on the
+// chip whose built-ins they are.
 struct BuiltinPitch {
     int fnumber = 290;  // A4: F-number 290 in block 4
     int block = 4;
     std::string noteName = "A4";
+    fmchip::OpllChip chip = fmchip::kDefaultChip;
     bool operator==(const BuiltinPitch&) const = default;
 };
 
 // One built-in instrument as a candidate: number 1–15 (the music language
-// selects it as @0–@14) and how far its timbre lies from the wave.
+// selects it as @0–@14) of the chip, and how far its timbre lies from the wave.
 struct BuiltinChoice {
     int number = 0;
     double logSpectralDb = 0.0;
+    fmchip::OpllChip chip = fmchip::kDefaultChip;
     bool operator==(const BuiltinChoice&) const = default;
 };
 
@@ -36,8 +39,8 @@ inline constexpr int kBuiltinHeldSamples = 24858;
 // How many of the closest built-ins a voice lists.
 inline constexpr int kListedBuiltins = 3;
 
-// Built-in instrument `number` (1–15) as the chip model plays it at the
-// pitch on a fresh chip: held for kBuiltinHeldSamples, then released for
+// Built-in instrument `number` (1–15) of the pitch's chip as the chip model
+// plays it at the pitch on a fresh chip: held for kBuiltinHeldSamples, then released for
 // releasedSamples; DAC levels (±1 … ±256).
 std::vector<std::int16_t> RenderBuiltinNote(int number, const BuiltinPitch& pitch,
                                             int releasedSamples);
@@ -60,11 +63,11 @@ using BuiltinSpectra = std::array<HarmonicSpectrum, fmchip::kBuiltinCount>;
 // HeldNoteHarmonics, built-in 1 first: the costly part of the built-ins.
 BuiltinSpectra MeasureBuiltinSpectra(const BuiltinPitch& pitch);
 
-// The same at the default pitch (A4), measured once and kept in
-// builtin_harmonics.h: a test checks them against MeasureBuiltinSpectra bit for
-// bit.
+// The same at the default note (A4) on each chip, measured once and kept in
+// builtin_harmonics.h: a test checks them against MeasureBuiltinSpectra bit
+// for bit.
 bool IsStoredBuiltinPitch(const BuiltinPitch& pitch);
-const BuiltinSpectra& StoredBuiltinSpectra();
+const BuiltinSpectra& StoredBuiltinSpectra(fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 // Every built-in's timbre at one pitch. Made once and kept: measuring the 15
 // notes is the costly part, ranking a wave against them is not.

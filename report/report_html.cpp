@@ -153,10 +153,11 @@ std::string DistanceCells(double db, const ReportTexts& t) {
 }
 
 // The built-in's button: plays the held and released note.
-std::string BuiltinButton(int number, const std::string& note, const ReportTexts& t) {
-    return "<button data-builtin=\"" + std::to_string(number) + "\" title=\"" +
+std::string BuiltinButton(const BuiltinChoice& choice, const std::string& note,
+                          const ReportTexts& t) {
+    return "<button data-builtin=\"" + std::to_string(choice.number) + "\" title=\"" +
            EscapeHtml(WithNote(t.builtinsTitle, note)) + "\">▶ " +
-           EscapeHtml(std::string(fmchip::BuiltinName(number))) + "</button>";
+           EscapeHtml(std::string(fmchip::BuiltinName(choice.number, choice.chip))) + "</button>";
 }
 
 // A voice's closest built-ins, its own custom voice first for comparison.
@@ -172,9 +173,9 @@ void AppendBuiltins(std::string& out, const ConvertedVoice& voice, const std::st
            "<td><button data-play=\"env\" title=\"" + std::string(t.heldNoteTitle) +
            "\">▶ FM</button></td></tr>\n";
     for (const BuiltinChoice& choice : voice.builtins) {
-        out += "<tr><td>" + EscapeHtml(BuiltinNameText(choice.number, builtinTexts)) + "</td>" +
-               DistanceCells(choice.logSpectralDb, t) + "<td>" +
-               BuiltinButton(choice.number, note, t) + "</td></tr>\n";
+        out += "<tr><td>" + EscapeHtml(BuiltinNameText(choice.number, builtinTexts, choice.chip)) +
+               "</td>" + DistanceCells(choice.logSpectralDb, t) + "<td>" +
+               BuiltinButton(choice, note, t) + "</td></tr>\n";
     }
     out += "</table></div></div>\n";
 }
@@ -201,8 +202,9 @@ void AppendPlan(std::string& out, const ConversionRecord& record, const ReportTe
                    DistanceCells(*voice.customDb, t);
         } else {
             const BuiltinChoice& closest = voice.builtins.front();
-            out += "<td>" + EscapeHtml(BuiltinNameText(closest.number, builtinTexts)) + "</td>" +
-                   DistanceCells(closest.logSpectralDb, t);
+            out += "<td>" +
+                   EscapeHtml(BuiltinNameText(closest.number, builtinTexts, closest.chip)) +
+                   "</td>" + DistanceCells(closest.logSpectralDb, t);
         }
         out += "</tr>\n";
     }
@@ -520,6 +522,14 @@ std::string ReportHtml(const ConversionRecord& record) {
            "</button><span class=\"legend\"><span class=\"k-wave\"></span>SCC<span "
            "class=\"k-fm\"></span>FM</span></div>\n";
     AppendLegend(out, t);
+    // A chip with fewer channels says so once, above what its built-ins play.
+    if (record.modes.builtin) {
+        const std::string channels =
+            ChipChannelsText(record.builtinPitch.chip, BuiltinTextsFor(record.language));
+        if (!channels.empty()) {
+            out += "<p class=\"chip-channels\">" + EscapeHtml(channels) + "</p>\n";
+        }
+    }
     AppendPlan(out, record, t);
     AppendSummary(out, record, analyses, t);
     // The @v texts name their sources as the run's output did.

@@ -1,5 +1,5 @@
-// tembrix-make-builtin-harmonics: prints matching/builtin_harmonics.h, the
-// built-ins' measured harmonics at the default note. Run when the chip
+// tembrix-make-builtin-harmonics: prints matching/builtin_harmonics.h, every
+// chip's built-ins' measured harmonics at the default note. Run when the chip
 // model, the built-ins or the measure change:
 //   tembrix-make-builtin-harmonics > matching/builtin_harmonics.h
 //   clang-format -i matching/builtin_harmonics.h
@@ -23,7 +23,6 @@ std::string Exact(double value) {
 int main() {
     using namespace tembrix;
     const BuiltinPitch pitch;
-    const BuiltinSpectra spectra = MeasureBuiltinSpectra(pitch);
     std::string out =
         "// Made by tembrix-make-builtin-harmonics (tablegen/make_builtin_harmonics.cpp), then\n"
         "// laid out by clang-format. Do not edit: a test measures the notes again and\n"
@@ -40,15 +39,23 @@ int main() {
         std::to_string(pitch.fnumber) +
         ";\ninline constexpr int kBlock = " + std::to_string(pitch.block) +
         ";\n\n"
-        "// Built-in 1 first: harmonics 1 … 32, then the energy above them.\n"
-        "inline constexpr std::array<HarmonicSpectrum, " +
-        std::to_string(spectra.size()) + "> kSpectra = {{\n";
-    for (const HarmonicSpectrum& s : spectra) {
-        out += "    {{{";
-        for (double m : s.magnitude) {
-            out += Exact(m) + ", ";
+        "// A chip's set in the order of fmchip::OpllChip, built-in 1 first:\n"
+        "// harmonics 1 … 32, then the energy above them.\n"
+        "inline constexpr std::array<std::array<HarmonicSpectrum, " +
+        std::to_string(fmchip::kBuiltinCount) + ">, " + std::to_string(fmchip::kOpllChips.size()) +
+        "> kSpectra = {{\n";
+    for (const fmchip::OpllChip chip : fmchip::kOpllChips) {
+        BuiltinPitch chipPitch = pitch;
+        chipPitch.chip = chip;
+        out += "    // " + std::string(fmchip::ChipName(chip)) + "\n    {{\n";
+        for (const HarmonicSpectrum& s : MeasureBuiltinSpectra(chipPitch)) {
+            out += "        {{{";
+            for (double m : s.magnitude) {
+                out += Exact(m) + ", ";
+            }
+            out += "}}, " + Exact(s.energyAbove) + "},\n";
         }
-        out += "}}, " + Exact(s.energyAbove) + "},\n";
+        out += "    }},\n";
     }
     out += "}};\n\n}  // namespace tembrix::builtin_harmonics\n";
     std::cout << out;

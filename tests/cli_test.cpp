@@ -13,11 +13,13 @@
 #include "conversion_run.h"
 #include "conversion_texts.h"
 #include "furnace_instrument.h"
+#include "opll_chip.h"
 #include "precise_matcher.h"
 #include "scratch_dir.h"
 #include "synthetic_run.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
+#include "wav_file.h"
 #include "wave_files.h"
 
 namespace tembrix {
@@ -289,6 +291,144 @@ TEST_F(CommandLine, FindsEveryVoiceOfAMusicFileWithWholeText) {
               "further on (the first on line 2); --whole-text converts them\n");
 }
 
+// The lines of text that start with prefix, each with its line end.
+std::string LinesStarting(const std::string& text, std::string_view prefix) {
+    std::string lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, prefix.size(), prefix) == 0) {
+            lines.append(text, at, next - at);
+        }
+        at = next;
+    }
+    return lines;
+}
+
+// The files of a folder by name, with their bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        files.emplace_back(entry.path().filename().string(), testing::ReadWholeFile(entry.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// --builtin without --chip lists what it listed before the chips came (the
+// lines stored from that program's run), and --chip ym2413 is the same run
+// to the byte: its output, status, page and WAV files.
+TEST_F(CommandLine, BuiltinsWithoutAChipAreTheYm2413s) {
+    const std::string music = testing::ReadWholeFile(TEMBRIX_MUSIC_DIR "/morning_forest.mml");
+    const CommandOutcome plain =
+        Convert("--whole-text --builtin --report ym-a.html --wav ym-a", music);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(LinesStarting(plain.out, "; 内蔵:"),
+              testing::ReadWholeFile(TEMBRIX_MUSIC_DIR "/morning_forest.builtins"));
+    EXPECT_EQ(plain.out.find("チャンネル"), std::string::npos);
+    const CommandOutcome named =
+        Convert("--whole-text --builtin --chip ym2413 --report ym-b.html --wav ym-b", music);
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.out, plain.out);
+    EXPECT_EQ(named.err, plain.err);
+    EXPECT_EQ(testing::ReadWholeFile(*dir_ / "ym-b.html"),
+              testing::ReadWholeFile(*dir_ / "ym-a.html"));
+    EXPECT_EQ(FolderFiles(*dir_ / "ym-b"), FolderFiles(*dir_ / "ym-a"));
+}
+
+// Another chip lists, plans and plays its own built-ins by its own names, and
+// says so where it has fewer channels; the converted voices stay the same.
+TEST_F(CommandLine, AnotherChipListsPlansAndPlaysItsOwnBuiltins) {
+    struct Case {
+        const char* option;
+        fmchip::OpllChip chip;
+        const char* channels;  // the plan's and the page's line, in Japanese; "" for none
+        const char* englishChannels;
+    };
+    const Case cases[] = {
+        {"vrc7", fmchip::OpllChip::kVrc7, "VRC7: 6 チャンネル", "VRC7: 6 channels"},
+        {"YMF281", fmchip::OpllChip::kYmf281, "", ""},
+        {"ym2423", fmchip::OpllChip::kYm2423, "", ""},
+    };
+    const std::string music = testing::ReadWholeFile(TEMBRIX_MUSIC_DIR "/morning_forest.mml");
+    const CommandOutcome ym2413 = Convert("--whole-text --builtin", music);
+    ASSERT_EQ(ym2413.status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string name = std::string("chip-") + c.option;
+        const CommandOutcome o = Convert(std::string("--whole-text --builtin --chip ") + c.option +
+                                             " --report " + name + ".html --wav " + name,
+                                         music);
+        ASSERT_EQ(o.status, 0) << o.err;
+        // The voices and everything but the built-ins' lines are the YM2413 run's.
+        const auto voicesOnly = [](const std::string& text) {
+            return LinesStarting(text.substr(0, text.find("; 曲の割り当て")), "");
+        };
+        const auto withoutBuiltins = [&](const std::string& text) {
+            const std::string blocks = voicesOnly(text);
+            std::string kept;
+            for (std::size_t at = 0; at < blocks.size();) {
+                const std::size_t next = blocks.find('\n', at) + 1;
+                if (!std::string_view(blocks).substr(at).starts_with("; 内蔵:")) {
+                    kept.append(blocks, at, next - at);
+                }
+                at = next;
+            }
+            return kept;
+        };
+        EXPECT_EQ(withoutBuiltins(o.out), withoutBuiltins(ym2413.out));
+        // Every built-in listed is the chip's, by its number and its name.
+        const std::string listed = LinesStarting(o.out, "; 内蔵:");
+        ASSERT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3);
+        int names = 0;
+        for (std::size_t at = listed.find('@'); at != std::string::npos;
+             at = listed.find('@', at + 1)) {
+            const int number = std::stoi(listed.substr(at + 1)) + 1;
+            const std::string_view expected = fmchip::BuiltinName(number, c.chip);
+            EXPECT_EQ(listed.compare(listed.find(' ', at) + 1, expected.size(), expected), 0)
+                << listed.substr(at, 30);
+            ++names;
+        }
+        EXPECT_EQ(names, 9);
+        EXPECT_NE(listed, LinesStarting(ym2413.out, "; 内蔵:"));
+        // The channels in one line of the plan, and on the page.
+        const std::string planChannels = std::string("; ") + c.channels + "\r\n";
+        const std::string page = testing::ReadWholeFile(*dir_ / (name + ".html"));
+        if (*c.channels != '\0') {
+            EXPECT_NE(o.out.find("; 曲の割り当て (カスタム音色は同時に 1 つ):\r\n" + planChannels),
+                      std::string::npos)
+                << o.out;
+            EXPECT_NE(page.find(c.channels), std::string::npos);
+            const CommandOutcome english =
+                Convert(std::string("--whole-text --builtin --chip ") + c.option, music,
+                        testing::kEnglishEnvironment);
+            EXPECT_NE(english.out.find(std::string("; ") + c.englishChannels + "\r\n"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(o.out.find("チャンネル"), std::string::npos);
+            EXPECT_EQ(page.find("チャンネル"), std::string::npos);
+        }
+        // Each built-in WAV file plays the closest built-in as this chip sounds it.
+        BuiltinPitch pitch;
+        pitch.chip = c.chip;
+        int wavs = 0;
+        for (const auto& [file, bytes] : FolderFiles(*dir_ / name)) {
+            if (!file.ends_with("-builtin.wav")) {
+                continue;
+            }
+            const std::size_t line = o.out.find("@v" + file.substr(file.find("-v") + 2, 2));
+            ASSERT_NE(line, std::string::npos) << file;
+            const std::size_t lead = o.out.find("; 内蔵: @", line);
+            const int number = std::stoi(o.out.substr(lead + std::string("; 内蔵: @").size())) + 1;
+            EXPECT_EQ(bytes, report::WavFileBytes(report::RenderBuiltinTone(number, pitch),
+                                                  report::kWavSampleRate))
+                << file;
+            ++wavs;
+        }
+        EXPECT_EQ(wavs, 3);
+    }
+}
+
 const std::string kUsage =
     "usage: tembrix-convert [--offset TEXT] [--half] [--table FILE] [INPUT|-]\n";
 
@@ -351,6 +491,13 @@ TEST_F(CommandLine, NamesEachUsageErrorAndItsArgument) {
         {"--offset autos --whole-text", NotAnOffset("autos"), NotAnOffsetJa("autos")},
         {"a b", "b: one music text at a time (or any number of wave files)",
          "b: 音楽テキストは一度に 1 つです (波形ファイルはいくつでも)"},
+        // The chip chooses only the built-ins: without them it would do nothing.
+        {"--chip vrc7", "--chip needs --builtin", "--chip は --builtin と一緒に指定して下さい"},
+        {"--chip ym2413 --whole-text", "--chip needs --builtin",
+         "--chip は --builtin と一緒に指定して下さい"},
+        {"--chip nes --builtin", "--chip nes: not a chip: give ym2413, vrc7, ymf281 or ym2423",
+         "--chip nes: 音源ではありません: ym2413、vrc7、ymf281、ym2423 のどれかを指定して下さい"},
+        {"--chip --builtin", "--chip needs a value (CHIP)", "--chip には値 (CHIP) が必要です"},
     };
     for (const Case& c : cases) {
         for (const auto& [environment, problem] : testing::InEachLanguage(c.problem, c.japanese)) {

@@ -102,8 +102,8 @@ TEST(TextCatalogues, BuiltinTexts) {
         kJapaneseBuiltinTexts, kEnglishBuiltinTexts,
         {TEMBRIX_FIELD(T, builtinsLead), TEMBRIX_FIELD(T, decays), TEMBRIX_FIELD(T, planHeading),
          TEMBRIX_FIELD(T, arrow), TEMBRIX_FIELD(T, planReasonLead), TEMBRIX_FIELD(T, planReason),
-         TEMBRIX_FIELD(T, planReasonNone), TEMBRIX_FIELD(T, summary),
-         TEMBRIX_FIELD(T, summaryNone)});
+         TEMBRIX_FIELD(T, planReasonNone), TEMBRIX_FIELD(T, summary), TEMBRIX_FIELD(T, summaryNone),
+         TEMBRIX_FIELD(T, channels)});
     // The words that go into the output's comments stay ASCII in English.
     for (std::string_view text :
          {kEnglishBuiltinTexts.builtinsLead, kEnglishBuiltinTexts.decays,
@@ -181,10 +181,11 @@ TEST(TextCatalogues, CommandLineTexts) {
         cli::kJapaneseCliTexts, cli::kEnglishCliTexts,
         {TEMBRIX_FIELD(C, notANote), TEMBRIX_FIELD(C, noteWithoutUser),
          TEMBRIX_FIELD(C, notAnOffset), TEMBRIX_FIELD(C, autoOffsetNeedsWholeText),
-         TEMBRIX_FIELD(C, textAndWaves), TEMBRIX_FIELD(C, oneTextOnly),
-         TEMBRIX_FIELD(C, listSeparator), TEMBRIX_FIELD(C, orWord),
-         TEMBRIX_FIELD(C, voicesNotWritten), TEMBRIX_FIELD(C, reportNotWritten),
-         TEMBRIX_FIELD(C, instrumentsNotWritten), TEMBRIX_FIELD(C, wavsNotWritten)});
+         TEMBRIX_FIELD(C, textAndWaves), TEMBRIX_FIELD(C, oneTextOnly), TEMBRIX_FIELD(C, notAChip),
+         TEMBRIX_FIELD(C, chipNeedsBuiltin), TEMBRIX_FIELD(C, listSeparator),
+         TEMBRIX_FIELD(C, orWord), TEMBRIX_FIELD(C, voicesNotWritten),
+         TEMBRIX_FIELD(C, reportNotWritten), TEMBRIX_FIELD(C, instrumentsNotWritten),
+         TEMBRIX_FIELD(C, wavsNotWritten)});
     using A = arguments::ArgumentTexts;
     CheckWholeCatalogue<A>(arguments::kJapaneseArgumentTexts, arguments::kEnglishArgumentTexts,
                            {TEMBRIX_FIELD(A, noSuchOption), TEMBRIX_FIELD(A, needsValue),

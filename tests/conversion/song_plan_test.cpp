@@ -57,6 +57,38 @@ TEST(BuiltinTexts, MarkEveryBuiltinThatFadesWhileHeld) {
     EXPECT_FALSE(fmchip::BuiltinDecays(16));
 }
 
+// Another chip's built-ins by its own names and decays; a chip with fewer
+// channels says so in one line of the plan, right under its heading.
+TEST(BuiltinTexts, NameAnotherChipsBuiltinsAndItsChannels) {
+    constexpr auto kVrc7 = fmchip::OpllChip::kVrc7;
+    EXPECT_EQ(BuiltinChoiceText({1, 2.25, kVrc7}, kEnglishBuiltinTexts), "@0 Bell 2.3 dB");
+    EXPECT_EQ(BuiltinChoiceText({6, 3.0, kVrc7}, kJapaneseBuiltinTexts),
+              "@5 Rattling Bell 3.0 dB 減衰");
+    EXPECT_EQ(BuiltinNameText(14, kEnglishBuiltinTexts, fmchip::OpllChip::kYmf281),
+              "@13 Tom Tom II");
+    EXPECT_EQ(ChipChannelsText(kVrc7, kJapaneseBuiltinTexts), "VRC7: 6 チャンネル");
+    EXPECT_EQ(ChipChannelsText(kVrc7, kEnglishBuiltinTexts), "VRC7: 6 channels");
+    for (fmchip::OpllChip chip :
+         {fmchip::OpllChip::kYm2413, fmchip::OpllChip::kYmf281, fmchip::OpllChip::kYm2423}) {
+        EXPECT_EQ(ChipChannelsText(chip, kEnglishBuiltinTexts), "") << fmchip::ChipName(chip);
+    }
+    ConvertedVoice voice;
+    voice.source = "@s1";
+    voice.outputNumber = 16;
+    voice.builtins = {{3, 5.0, kVrc7}};
+    voice.customDb = 1.0;
+    const SongPlan plan = PlanSong({voice});
+    const std::string vrc7 = SongPlanText(plan, {voice}, kEnglishBuiltinTexts, kVrc7);
+    EXPECT_EQ(vrc7.rfind("; song plan (one custom voice at a time):\r\n; VRC7: 6 channels\r\n"
+                         "; @s1 -> @v16 custom 1.0 dB\r\n",
+                         0),
+              0u)
+        << vrc7;
+    EXPECT_EQ(SongPlanText(plan, {voice}, kEnglishBuiltinTexts, fmchip::OpllChip::kYm2423)
+                  .find("channels"),
+              std::string::npos);
+}
+
 // A voice for the plan: its closest built-in and its custom voice's distance.
 ConvertedVoice PlanVoice(const std::string& source, int outputNumber, int builtin, double builtinDb,
                          double customDb) {

@@ -117,23 +117,51 @@ TEST(HeldNoteHarmonics, MeasuresHarmonicsOfAPeriodBetweenSamples) {
 }
 
 // The spectra kept for the default note are those the notes measure now, bit
-// for bit: a change to the chip model or the measure must make them again.
+// for bit, on every chip: a change to the chip model, the built-ins or the
+// measure must make them again.
 TEST(StoredBuiltinSpectra, AreTheMeasuredOnesBitForBit) {
-    const BuiltinPitch a4;
-    ASSERT_TRUE(IsStoredBuiltinPitch(a4));
-    const BuiltinSpectra measured = MeasureBuiltinSpectra(a4);
-    const BuiltinSpectra& stored = StoredBuiltinSpectra();
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        for (std::size_t h = 0; h < stored[i].magnitude.size(); ++h) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(stored[i].magnitude[h]),
-                      std::bit_cast<std::uint64_t>(measured[i].magnitude[h]))
-                << "built-in " << i + 1 << " harmonic " << h + 1 << ": " << std::hexfloat
-                << stored[i].magnitude[h] << " stored, " << measured[i].magnitude[h] << " measured";
+    for (const fmchip::OpllChip chip : fmchip::kOpllChips) {
+        BuiltinPitch a4;
+        a4.chip = chip;
+        ASSERT_TRUE(IsStoredBuiltinPitch(a4));
+        const BuiltinSpectra measured = MeasureBuiltinSpectra(a4);
+        const BuiltinSpectra& stored = StoredBuiltinSpectra(chip);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            for (std::size_t h = 0; h < stored[i].magnitude.size(); ++h) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(stored[i].magnitude[h]),
+                          std::bit_cast<std::uint64_t>(measured[i].magnitude[h]))
+                    << fmchip::ChipName(chip) << " built-in " << i + 1 << " harmonic " << h + 1
+                    << ": " << std::hexfloat << stored[i].magnitude[h] << " stored, "
+                    << measured[i].magnitude[h] << " measured";
+            }
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(stored[i].energyAbove),
+                      std::bit_cast<std::uint64_t>(measured[i].energyAbove))
+                << fmchip::ChipName(chip) << " built-in " << i + 1 << " energy above harmonic 32";
         }
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(stored[i].energyAbove),
-                  std::bit_cast<std::uint64_t>(measured[i].energyAbove))
-            << "built-in " << i + 1 << " energy above harmonic 32";
     }
+    // The default is the YM2413's set; the others are their own.
+    EXPECT_EQ(&StoredBuiltinSpectra(), &StoredBuiltinSpectra(fmchip::OpllChip::kYm2413));
+    EXPECT_NE(StoredBuiltinSpectra(fmchip::OpllChip::kVrc7)[0].magnitude,
+              StoredBuiltinSpectra()[0].magnitude);
+}
+
+// Another chip's timbres are its stored set, and its choices name that chip.
+TEST(StoredBuiltinSpectra, AnotherChipRanksItsOwnSet) {
+    BuiltinPitch vrc7;
+    vrc7.chip = fmchip::OpllChip::kVrc7;
+    const BuiltinTimbres timbres(vrc7);
+    for (int number = 1; number <= fmchip::kBuiltinCount; ++number) {
+        EXPECT_EQ(timbres.Spectrum(number).magnitude,
+                  StoredBuiltinSpectra(fmchip::OpllChip::kVrc7)[std::size_t(number - 1)].magnitude);
+    }
+    std::array<std::int8_t, SccVoice::kSampleCount> saw{};
+    for (std::size_t i = 0; i < saw.size(); ++i) {
+        saw[i] = static_cast<std::int8_t>(-128 + 8 * int(i));
+    }
+    for (const BuiltinChoice& choice : timbres.Closest(saw)) {
+        EXPECT_EQ(choice.chip, fmchip::OpllChip::kVrc7);
+    }
+    EXPECT_EQ(BuiltinTimbres(BuiltinPitch{}).Closest(saw)[0].chip, fmchip::OpllChip::kYm2413);
 }
 
 // Another note is measured, not taken from the default note's store.
