@@ -14,6 +14,7 @@
 #include "conversion_run.h"
 #include "language.h"
 #include "loaded_table.h"
+#include "opll_chip.h"
 #include "precise_patch_source.h"
 #include "table_location.h"
 
@@ -27,6 +28,11 @@ struct Notice {
 
     bool operator==(const Notice&) const = default;
 };
+
+// The context menu's chip submenu, the same words on every desktop: its title
+// ("音源", "Chip") and each chip's item ("VRC7 (ファミコン)", "VRC7 (Famicom)").
+std::string_view ChipMenuTitle(Language language);
+std::string_view ChipMenuText(fmchip::OpllChip chip, Language language);
 
 // Everything the converter dialog keeps while the program runs, the same on
 // every desktop: the chosen table (loaded at the start, released by the exit
@@ -69,8 +75,13 @@ class ConverterSession {
     // The mode of kModeDescriptions[index] turned on or off.
     void SetMode(std::size_t index, bool on);
     void ToggleMode(std::size_t index);
+    // The chip whose built-ins the built-in mode lists (the YM2413 unless
+    // chosen from the context menu's chip submenu).
+    fmchip::OpllChip chip() const { return chip_; }
+    void SetChip(fmchip::OpllChip chip);
     // The window title: the caption, then the words of the modes that are on
-    // ("Tembrix — 全体・内蔵", "Tembrix — Whole file, Built-ins").
+    // and the name of a chip other than the YM2413 ("Tembrix — 全体・内蔵",
+    // "Tembrix — Whole file, Built-ins, VRC7").
     std::string Title() const;
 
     Language language() const { return language_; }
@@ -95,6 +106,7 @@ class ConverterSession {
     PrecisePatchSource precise_;
     VoiceConverter converter_;
     ConversionModes modes_;
+    fmchip::OpllChip chip_ = fmchip::kDefaultChip;
     bool tableLoaded_ = false;
 };
 

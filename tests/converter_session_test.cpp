@@ -66,6 +66,75 @@ TEST(ConverterSessionTitle, NamesTheModesThatAreOnInTheirLanguage) {
     }
 }
 
+// A chip other than the YM2413 is named in the title as its word; the
+// YM2413 chosen again leaves the title as it was.
+TEST_F(ConverterSessionTest, AChipOtherThanTheYm2413IsNamedInTheTitle) {
+    struct Case {
+        ConversionModes modes;
+        Language language;
+        fmchip::OpllChip chip;
+        std::string title;
+    };
+    const Case cases[] = {
+        {{}, Language::kJapanese, fmchip::OpllChip::kVrc7, "Tembrix — VRC7"},
+        {{.builtin = true}, Language::kJapanese, fmchip::OpllChip::kVrc7, "Tembrix — 内蔵・VRC7"},
+        {{.wholeText = true, .builtin = true},
+         Language::kEnglish,
+         fmchip::OpllChip::kYm2423,
+         "Tembrix — Whole file, Built-ins, YM2423"},
+        {{.builtin = true},
+         Language::kEnglish,
+         fmchip::OpllChip::kYmf281,
+         "Tembrix — Built-ins, YMF281"},
+        {{.builtin = true}, Language::kJapanese, fmchip::OpllChip::kYm2413, "Tembrix — 内蔵"},
+    };
+    for (const Case& c : cases) {
+        ConverterSession session(registry_, TableChoice{tableFile_}, c.language, c.modes);
+        EXPECT_EQ(session.chip(), fmchip::OpllChip::kYm2413);
+        session.SetChip(c.chip);
+        EXPECT_EQ(session.chip(), c.chip);
+        EXPECT_EQ(session.Title(), c.title);
+    }
+    EXPECT_EQ(ChipMenuTitle(Language::kJapanese), "音源");
+    EXPECT_EQ(ChipMenuTitle(Language::kEnglish), "Chip");
+    EXPECT_EQ(ChipMenuText(fmchip::OpllChip::kYm2413, Language::kJapanese), "YM2413 (MSX-MUSIC)");
+    EXPECT_EQ(ChipMenuText(fmchip::OpllChip::kVrc7, Language::kJapanese), "VRC7 (ファミコン)");
+    EXPECT_EQ(ChipMenuText(fmchip::OpllChip::kVrc7, Language::kEnglish), "VRC7 (Famicom)");
+    EXPECT_EQ(ChipMenuText(fmchip::OpllChip::kYm2423, Language::kEnglish), "YM2423");
+}
+
+// The chip chosen lists its own built-ins in the built-in mode's run, and
+// the YM2413 chosen again lists the YM2413's as before.
+TEST_F(ConverterSessionTest, TheChosenChipsBuiltinsAreListed) {
+    ConverterSession session(registry_, TableChoice{tableFile_}, Language::kEnglish,
+                             {.builtin = true});
+    ASSERT_EQ(session.LoadTable(), "");
+    // The dialog's shell carries the session's modes into a run.
+    const auto builtinRun = [] {
+        TextShell shell = TwoVoices();
+        shell.modes.builtin = true;
+        return shell;
+    };
+    TextShell before = builtinRun();
+    session.Convert(before);
+    ASSERT_EQ(session.lastRun().voices.size(), 2u);
+    session.SetChip(fmchip::OpllChip::kVrc7);
+    TextShell vrc7 = builtinRun();
+    session.Convert(vrc7);
+    for (const ConvertedVoice& voice : session.lastRun().voices) {
+        ASSERT_FALSE(voice.builtins.empty());
+        for (const BuiltinChoice& choice : voice.builtins) {
+            EXPECT_EQ(choice.chip, fmchip::OpllChip::kVrc7);
+        }
+    }
+    EXPECT_EQ(session.lastRun().builtinPitch.chip, fmchip::OpllChip::kVrc7);
+    EXPECT_NE(*vrc7.clipboard, *before.clipboard);
+    session.SetChip(fmchip::OpllChip::kYm2413);
+    TextShell again = builtinRun();
+    session.Convert(again);
+    EXPECT_EQ(*again.clipboard, *before.clipboard);
+}
+
 TEST(ConverterSessionModes, FromArgumentsAndTurnedOnAndOffOneByOne) {
     EXPECT_EQ(ModesFromArguments({"--whole-text", "--unknown", "--precise"}),
               (ConversionModes{.wholeText = true, .precise = true}));
@@ -89,7 +158,13 @@ TEST(ConverterSessionModes, FromArgumentsAndTurnedOnAndOffOneByOne) {
 TEST_F(ConverterSessionTest, ConvertsWhileTheTableIsLoadedAndNotAfterTheRelease) {
     ConverterSession session(registry_, tableFile_);
     EXPECT_EQ(session.offset(), 15);
-    TextShell before = TwoVoices();
+    // The dialog's shell carries the session's modes into a run.
+    const auto builtinRun = [] {
+        TextShell shell = TwoVoices();
+        shell.modes.builtin = true;
+        return shell;
+    };
+    TextShell before = builtinRun();
     session.Convert(before);
     EXPECT_TRUE(before.messages.empty()) << "no run before the table is loaded";
 
