@@ -22,9 +22,11 @@
 #include "fill_in.h"
 #include "fm_voice_reader.h"
 #include "note.h"
+#include "note_writes.h"
 #include "opll_voice.h"
 #include "process_io.h"
 #include "render_texts.h"
+#include "vgm_file.h"
 #include "voice_types.h"
 #include "wav_file.h"
 
@@ -34,8 +36,8 @@ namespace {
 const std::string kProgram = "tembrix-render: ";
 constexpr char kUsage[] =
     "usage: tembrix-render [--note NOTE | --fnum F --block B] [--volume V] [--hold SECONDS]\n"
-    "                      [--release SECONDS] [--sustain] [--out DIR] [FILE|-|--builtin "
-    "INSTRUMENT]";
+    "                      [--release SECONDS] [--sustain] [--out DIR] [--vgm]\n"
+    "                      [FILE|-|--builtin INSTRUMENT]";
 // The chip's sample rate: its clock over 72.
 constexpr double kChipRate = 3579545.0 / 72.0;
 // A DAC level (±1 … ±256) times this fills 16 bits without clipping.
@@ -146,6 +148,11 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
              o.sustain = true;
              return "";
          }},
+        {"--vgm", "", "also write each note as a VGM file beside its WAV file (v15.vgm)",
+         [](std::string_view, RenderOptions& o) -> std::string {
+             o.vgm = true;
+             return "";
+         }},
         {"--out", "DIR", "the folder for the WAV files (default: the current one)",
          [](std::string_view v, RenderOptions& o) -> std::string {
              o.outDir = std::string(v);
@@ -248,6 +255,7 @@ std::filesystem::path PathFromUtf8(const std::string& name) {
 struct Job {
     std::string fileName;
     fmchip::NotePlay play;
+    std::string voiceName;  // "@v15", "@4 Clarinet": the VGM file's tag
 };
 
 std::vector<std::int16_t> Pcm(const std::vector<std::int16_t>& levels) {
@@ -258,6 +266,17 @@ std::vector<std::int16_t> Pcm(const std::vector<std::int16_t>& levels) {
 }
 
 }  // namespace
+
+std::string NoteVgmBytes(const fmchip::NotePlay& play, const std::string& voiceName, bool vrc7) {
+    const std::string pitch = "F-number " + std::to_string(play.fnumber) + ", block " +
+                              std::to_string(play.block) + ", volume " +
+                              std::to_string(play.volume) + (play.sustain ? ", sustain" : "");
+    return VgmFileBytes(fmchip::NoteProtocolWrites(play), vrc7,
+                        {.track = voiceName,
+                         .system = vrc7 ? "VRC7" : "YM2413",
+                         .convertedBy = "tembrix-render",
+                         .notes = pitch});
+}
 
 int SamplesForSeconds(double seconds) {
     return static_cast<int>(std::llround(seconds * kChipRate));
@@ -408,7 +427,7 @@ int RunRender(const std::vector<std::string>& args, Language language) {
     if (options.builtin != 0) {
         note.instrument = options.builtin;
         note.patch = fmchip::BuiltinPatch(options.builtin);
-        jobs.push_back({BuiltinWavName(options.builtin), note});
+        jobs.push_back({BuiltinWavName(options.builtin), note, BuiltinSelection(options.builtin)});
     } else {
         std::string text;
         bool cut = false;
@@ -434,7 +453,7 @@ int RunRender(const std::vector<std::string>& args, Language language) {
         std::vector<std::string> seen;
         for (const FmVoiceDefinition& voice : voices.voices) {
             note.patch = voice.voice.ToPatchBytes();
-            jobs.push_back({VoiceWavName(voice.number, seen), note});
+            jobs.push_back({VoiceWavName(voice.number, seen), note, "@v" + voice.number});
         }
     }
 
@@ -462,6 +481,16 @@ int RunRender(const std::vector<std::string>& args, Language language) {
             return kExitNotWritten;
         }
         tell(file.string());
+        if (options.vgm) {
+            const std::filesystem::path vgm = dir / PathFromUtf8(VgmNameForWav(job.fileName));
+            if (const std::string why = report::WriteFileBytes(
+                    vgm, NoteVgmBytes(job.play, job.voiceName, options.vrc7));
+                !why.empty()) {
+                WriteLine(stderr, kProgram + FillIn(texts.vgmNotWritten, {{"{why}", why}}));
+                return kExitNotWritten;
+            }
+            tell(vgm.string());
+        }
     }
     if (outputError == 0 && std::fflush(stdout) != 0) {
         outputError = errno != 0 ? errno : EIO;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "language.h"
+#include "opll_voice.h"
 
 // tembrix-render: FM voices (`@vN = { … }`) or built-in instruments as the
 // chip plays them, one WAV file each.
@@ -32,6 +33,10 @@ struct RenderOptions {
     int heldSamples = 0;
     int releasedSamples = 0;
     bool sustain = false;
+    bool vgm = false;  // also a VGM file of each note beside its WAV file
+    // The VGM files' chip is a VRC7 (the flag in their clock); the chip
+    // choice sets it.
+    bool vrc7 = false;
 };
 
 // The options, or what to say and the exit status when there is nothing to
@@ -65,6 +70,10 @@ std::optional<int> FindBuiltin(std::string_view given);
 // Built-in number 1–15's file, by the music language's number and its name:
 // "builtin-04-clarinet.wav".
 std::string BuiltinWavName(int number);
+
+// The VGM file of a note that RunRender writes beside its WAV file: the same
+// register writes, its tag naming the voice ("@v15", "@4 Clarinet").
+std::string NoteVgmBytes(const fmchip::NotePlay& play, const std::string& voiceName, bool vrc7);
 
 // The whole command; args excludes the program name. Reads the input, writes
 // the files, names each written file on standard output and each problem on

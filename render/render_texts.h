@@ -28,6 +28,7 @@ struct RenderTexts {
     std::string_view standardOutput;
     std::string_view noDefinition;   // "{input}"
     std::string_view wavNotWritten;  // "{why}"
+    std::string_view vgmNotWritten;  // "{why}"
 };
 
 inline constexpr RenderTexts kEnglishRenderTexts{
@@ -50,6 +51,7 @@ inline constexpr RenderTexts kEnglishRenderTexts{
     .standardOutput = "standard output",
     .noDefinition = "{input}: no FM voice definition (@vN = { ... })",
     .wavNotWritten = "WAV file not written: {why}",
+    .vgmNotWritten = "VGM file not written: {why}",
 };
 
 inline constexpr RenderTexts kJapaneseRenderTexts{
@@ -72,6 +74,7 @@ inline constexpr RenderTexts kJapaneseRenderTexts{
     .standardOutput = "標準出力",
     .noDefinition = "{input}: FM 音色の定義 (@vN = { ... }) がありません",
     .wavNotWritten = "WAV ファイルを書き込めませんでした: {why}",
+    .vgmNotWritten = "VGM ファイルを書き込めませんでした: {why}",
 };
 
 constexpr const RenderTexts& RenderTextsFor(Language language) {
