@@ -127,6 +127,17 @@ std::string VgmFileBytes(const fmchip::NoteWrites& log, bool vrc7, const VgmTag&
     return out;
 }
 
+std::string NoteVgmBytes(const fmchip::NotePlay& play, std::string_view voiceName, bool vrc7) {
+    const std::string notes = "F-number " + std::to_string(play.fnumber) + ", block " +
+                              std::to_string(play.block) + ", volume " +
+                              std::to_string(play.volume) + (play.sustain ? ", sustain" : "");
+    return VgmFileBytes(fmchip::NoteProtocolWrites(play), vrc7,
+                        {.track = std::string(voiceName),
+                         .system = vrc7 ? "VRC7" : "YM2413",
+                         .convertedBy = "Tembrix",
+                         .notes = notes});
+}
+
 std::string VgmNameForWav(std::string_view wavName) {
     constexpr std::string_view kWav = ".wav";
     if (wavName.ends_with(kWav)) {

@@ -33,6 +33,11 @@ struct VgmTag {
 // the end at totalSamples'. vrc7 sets the VRC7 flag in the clock.
 std::string VgmFileBytes(const fmchip::NoteWrites& log, bool vrc7, const VgmTag& tag);
 
+// The VGM file of a note as RenderNote plays it (NoteProtocolWrites), its
+// tag naming the voice ("@v15", "@4 Clarinet") and the chip, the F-number,
+// block, volume and sustain in its notes.
+std::string NoteVgmBytes(const fmchip::NotePlay& play, std::string_view voiceName, bool vrc7);
+
 // "v15.vgm" for "v15.wav": the VGM file beside a WAV file.
 std::string VgmNameForWav(std::string_view wavName);
 

@@ -22,7 +22,6 @@
 #include "fill_in.h"
 #include "fm_voice_reader.h"
 #include "note.h"
-#include "note_writes.h"
 #include "opll_voice.h"
 #include "process_io.h"
 #include "render_texts.h"
@@ -266,17 +265,6 @@ std::vector<std::int16_t> Pcm(const std::vector<std::int16_t>& levels) {
 }
 
 }  // namespace
-
-std::string NoteVgmBytes(const fmchip::NotePlay& play, const std::string& voiceName, bool vrc7) {
-    const std::string pitch = "F-number " + std::to_string(play.fnumber) + ", block " +
-                              std::to_string(play.block) + ", volume " +
-                              std::to_string(play.volume) + (play.sustain ? ", sustain" : "");
-    return VgmFileBytes(fmchip::NoteProtocolWrites(play), vrc7,
-                        {.track = voiceName,
-                         .system = vrc7 ? "VRC7" : "YM2413",
-                         .convertedBy = "tembrix-render",
-                         .notes = pitch});
-}
 
 int SamplesForSeconds(double seconds) {
     return static_cast<int>(std::llround(seconds * kChipRate));

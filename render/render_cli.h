@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "language.h"
-#include "opll_voice.h"
 
 // tembrix-render: FM voices (`@vN = { … }`) or built-in instruments as the
 // chip plays them, one WAV file each.
@@ -70,10 +69,6 @@ std::optional<int> FindBuiltin(std::string_view given);
 // Built-in number 1–15's file, by the music language's number and its name:
 // "builtin-04-clarinet.wav".
 std::string BuiltinWavName(int number);
-
-// The VGM file of a note that RunRender writes beside its WAV file: the same
-// register writes, its tag naming the voice ("@v15", "@4 Clarinet").
-std::string NoteVgmBytes(const fmchip::NotePlay& play, const std::string& voiceName, bool vrc7);
 
 // The whole command; args excludes the program name. Reads the input, writes
 // the files, names each written file on standard output and each problem on

@@ -219,7 +219,7 @@ TEST_F(RenderCommand, WritesAVgmFileBesideEachWavFile) {
         EXPECT_EQ(vgm, VgmFileBytes(fmchip::NoteProtocolWrites(play), false,
                                     {.track = "@v15",
                                      .system = "YM2413",
-                                     .convertedBy = "tembrix-render",
+                                     .convertedBy = "Tembrix",
                                      .notes = "F-number 172, block 6, volume 4, sustain"}))
             << name;
         EXPECT_NE(o.out.find(name + ".vgm\n"), std::string::npos) << o.out;
