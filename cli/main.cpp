@@ -56,6 +56,7 @@ struct Options {
     std::string report;                  // empty: no report
     std::string wavDir;                  // empty: no WAV files
     std::string fuiDir;                  // empty: no instrument files
+    std::string ftiDir;                  // empty: no FamiTracker instrument files
     int note = report::kNoteA4;
     fmchip::OpllChip chip = fmchip::kDefaultChip;  // whose built-ins --builtin lists
 };
@@ -80,6 +81,8 @@ void PrintHelp() {
               << "  --chip CHIP    whose built-ins --builtin lists: ym2413 (default), vrc7,\n"
               << "                 ymf281 or ym2423\n"
               << "  --fui DIR      also write each voice as a Furnace instrument vNN.fui into DIR\n"
+              << "  --fti DIR      also write each voice as a FamiTracker VRC7 instrument vNN.fti\n"
+              << "                 into DIR\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
     // desktop program's English menu: the help is English in every language.
@@ -174,6 +177,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         {{"--note", "NOTE"}, &note, false},
         {{"--chip", "CHIP"}, &chip, false},
         {{"--fui", "DIR"}, &options.fuiDir, false},
+        {{"--fti", "DIR"}, &options.ftiDir, false},
     };
     std::vector<arguments::ValueName> names;
     std::vector<const CLI::Option*> given;
@@ -324,6 +328,15 @@ bool WriteExtras(const Options& options, const ConversionRecord& run) {
         std::size_t written = 0;
         if (const std::string why =
                 report::WriteFurnaceInstruments(run, PathFromUtf8(options.fuiDir), written);
+            !why.empty()) {
+            std::cerr << Problem(texts.instrumentsNotWritten, {{"{why}", why}}) << "\n";
+            ok = false;
+        }
+    }
+    if (!options.ftiDir.empty()) {
+        std::size_t written = 0;
+        if (const std::string why =
+                report::WriteFamiTrackerInstruments(run, PathFromUtf8(options.ftiDir), written);
             !why.empty()) {
             std::cerr << Problem(texts.instrumentsNotWritten, {{"{why}", why}}) << "\n";
             ok = false;

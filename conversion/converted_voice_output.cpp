@@ -32,4 +32,9 @@ std::string FurnaceInstrumentBytes(const ConvertedVoice& voice) {
                                   FurnaceInstrumentName(voice.outputNumber, voice.source));
 }
 
+std::string FamiTrackerInstrumentBytes(const ConvertedVoice& voice) {
+    return FamiTrackerInstrumentBytes(voice.fields.ToPatchBytes(),
+                                      FurnaceInstrumentName(voice.outputNumber, voice.source));
+}
+
 }  // namespace tembrix

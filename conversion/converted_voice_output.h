@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conversion_record.h"
+#include "famitracker_instrument.h"
 #include "furnace_instrument.h"
 #include "language.h"
 #include "opll_instrument.h"
@@ -26,5 +27,9 @@ OpllInstrument InstrumentForVoice(const ConvertedVoice& voice);
 
 // The voice's Furnace instrument file, named after its header and source.
 std::string FurnaceInstrumentBytes(const ConvertedVoice& voice);
+
+// The voice's FamiTracker instrument file (a VRC7 custom voice), named as its
+// Furnace instrument is.
+std::string FamiTrackerInstrumentBytes(const ConvertedVoice& voice);
 
 }  // namespace tembrix

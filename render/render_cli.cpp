@@ -25,6 +25,7 @@
 #include "opll_voice.h"
 #include "process_io.h"
 #include "render_texts.h"
+#include "vgm_file.h"
 #include "voice_types.h"
 #include "wav_file.h"
 
@@ -34,8 +35,8 @@ namespace {
 const std::string kProgram = "tembrix-render: ";
 constexpr char kUsage[] =
     "usage: tembrix-render [--note NOTE | --fnum F --block B] [--volume V] [--hold SECONDS]\n"
-    "                      [--release SECONDS] [--sustain] [--out DIR]\n"
-    "                      [FILE|-|--builtin INSTRUMENT [--chip CHIP]]";
+    "                      [--release SECONDS] [--sustain] [--out DIR] [--vgm]\n"
+    "                      [FILE|-|--builtin INSTRUMENT] [--chip CHIP]";
 // The chip's sample rate: its clock over 72.
 constexpr double kChipRate = 3579545.0 / 72.0;
 // A DAC level (±1 … ±256) times this fills 16 bits without clipping.
@@ -149,6 +150,11 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
              o.sustain = true;
              return "";
          }},
+        {"--vgm", "", "also write each note as a VGM file beside its WAV file (v15.vgm)",
+         [](std::string_view, RenderOptions& o) -> std::string {
+             o.vgm = true;
+             return "";
+         }},
         {"--out", "DIR", "the folder for the WAV files (default: the current one)",
          [](std::string_view v, RenderOptions& o) -> std::string {
              o.outDir = std::string(v);
@@ -156,7 +162,7 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
          }},
         // Before --builtin: the chip's names are the ones --builtin takes.
         {kChipOption, "CHIP",
-         "whose built-ins --builtin plays: ym2413 (default), vrc7, ymf281 or ym2423",
+         "whose built-ins --builtin plays, and whose flag a VGM file carries: ym2413 (default), vrc7, ymf281 or ym2423",
          [&chosen, &texts](std::string_view v, RenderOptions& o) -> std::string {
              const auto chip = fmchip::ChipForName(v);
              if (!chip) {
@@ -270,6 +276,7 @@ std::filesystem::path PathFromUtf8(const std::string& name) {
 struct Job {
     std::string fileName;
     fmchip::NotePlay play;
+    std::string voiceName;  // "@v15", "@4 Clarinet": the VGM file's tag
 };
 
 std::vector<std::int16_t> Pcm(const std::vector<std::int16_t>& levels) {
@@ -409,7 +416,7 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args, Langu
         return UsageError(std::string(texts.builtinOrInput));
     }
     // The chip matters only where its built-ins play.
-    if (chosen.chip && parsed.options.builtin == 0) {
+    if (chosen.chip && parsed.options.builtin == 0 && !parsed.options.vgm) {
         return UsageError(std::string(texts.chipNeedsBuiltin));
     }
     return parsed;
@@ -442,7 +449,8 @@ int RunRender(const std::vector<std::string>& args, Language language) {
         note.chip = options.chip;
         note.instrument = options.builtin;
         note.patch = fmchip::BuiltinPatch(options.builtin, options.chip);
-        jobs.push_back({BuiltinWavName(options.builtin, options.chip), note});
+        jobs.push_back({BuiltinWavName(options.builtin, options.chip), note,
+                        BuiltinSelection(options.builtin, options.chip)});
     } else {
         std::string text;
         bool cut = false;
@@ -468,7 +476,7 @@ int RunRender(const std::vector<std::string>& args, Language language) {
         std::vector<std::string> seen;
         for (const FmVoiceDefinition& voice : voices.voices) {
             note.patch = voice.voice.ToPatchBytes();
-            jobs.push_back({VoiceWavName(voice.number, seen), note});
+            jobs.push_back({VoiceWavName(voice.number, seen), note, "@v" + voice.number});
         }
     }
 
@@ -496,6 +504,16 @@ int RunRender(const std::vector<std::string>& args, Language language) {
             return kExitNotWritten;
         }
         tell(file.string());
+        if (options.vgm) {
+            const std::filesystem::path vgm = dir / PathFromUtf8(VgmNameForWav(job.fileName));
+            if (const std::string why = report::WriteFileBytes(
+                    vgm, NoteVgmBytes(job.play, job.voiceName, options.chip == fmchip::OpllChip::kVrc7));
+                !why.empty()) {
+                WriteLine(stderr, kProgram + FillIn(texts.vgmNotWritten, {{"{why}", why}}));
+                return kExitNotWritten;
+            }
+            tell(vgm.string());
+        }
     }
     if (outputError == 0 && std::fflush(stdout) != 0) {
         outputError = errno != 0 ? errno : EIO;

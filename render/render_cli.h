@@ -34,6 +34,7 @@ struct RenderOptions {
     int heldSamples = 0;
     int releasedSamples = 0;
     bool sustain = false;
+    bool vgm = false;  // also a VGM file of each note beside its WAV file
 };
 
 // The options, or what to say and the exit status when there is nothing to

@@ -30,6 +30,7 @@ struct RenderTexts {
     std::string_view standardOutput;
     std::string_view noDefinition;   // "{input}"
     std::string_view wavNotWritten;  // "{why}"
+    std::string_view vgmNotWritten;  // "{why}"
 };
 
 inline constexpr RenderTexts kEnglishRenderTexts{
@@ -49,11 +50,12 @@ inline constexpr RenderTexts kEnglishRenderTexts{
     .fnumWithBlock = "--fnum and --block go together",
     .noteOrFnum = "--note or --fnum and --block, not both",
     .builtinOrInput = "--builtin or an input file, not both",
-    .chipNeedsBuiltin = "--chip needs --builtin",
+    .chipNeedsBuiltin = "--chip needs --builtin or --vgm",
     .standardInput = "standard input",
     .standardOutput = "standard output",
     .noDefinition = "{input}: no FM voice definition (@vN = { ... })",
     .wavNotWritten = "WAV file not written: {why}",
+    .vgmNotWritten = "VGM file not written: {why}",
 };
 
 inline constexpr RenderTexts kJapaneseRenderTexts{
@@ -73,11 +75,12 @@ inline constexpr RenderTexts kJapaneseRenderTexts{
     .fnumWithBlock = "--fnum と --block は一緒に指定して下さい",
     .noteOrFnum = "--note か、--fnum と --block のどちらかにして下さい",
     .builtinOrInput = "--builtin か入力ファイルのどちらかにして下さい",
-    .chipNeedsBuiltin = "--chip は --builtin と一緒に指定して下さい",
+    .chipNeedsBuiltin = "--chip は --builtin か --vgm と一緒に指定して下さい",
     .standardInput = "標準入力",
     .standardOutput = "標準出力",
     .noDefinition = "{input}: FM 音色の定義 (@vN = { ... }) がありません",
     .wavNotWritten = "WAV ファイルを書き込めませんでした: {why}",
+    .vgmNotWritten = "VGM ファイルを書き込めませんでした: {why}",
 };
 
 constexpr const RenderTexts& RenderTextsFor(Language language) {

@@ -41,4 +41,9 @@ constexpr const FurnaceItemTexts& FurnaceItemTextsFor(Language language) {
 std::string WriteFurnaceInstruments(const ConversionRecord& record,
                                     const std::filesystem::path& dir, std::size_t& written);
 
+// The same for FamiTracker's VRC7 instruments (v15.fti, ...), named as the
+// Furnace instrument files are.
+std::string WriteFamiTrackerInstruments(const ConversionRecord& record,
+                                        const std::filesystem::path& dir, std::size_t& written);
+
 }  // namespace tembrix::report

@@ -292,7 +292,35 @@
       b.addEventListener("click", () => playBuiltin(b, b.dataset.builtin)));
     const copy = section.querySelector("button.copy");
     copy.addEventListener("click", () => copyText(copy, section.querySelector("pre.fm-text")));
+    section.querySelectorAll("button.save").forEach(labelSave);
   });
+
+  // A save button shows its file and what it holds, and on a click hands the
+  // browser the file made from its bytes.
+  function labelSave(button) {
+    button.textContent = "⬇ " + button.dataset.file;
+    const what = document.createElement("span");
+    what.className = "muted";
+    what.textContent = button.dataset.what;
+    button.after(" ", what, " ");
+    button.addEventListener("click", () => {
+      const url = URL.createObjectURL(savedFile(button));
+      const link = document.createElement("a");
+      link.href = url;
+      link.download = button.dataset.file;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 1000);
+    });
+  }
+
+  function savedFile(button) {
+    const text = atob(button.dataset.bytes);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return new Blob([bytes], { type: "application/octet-stream" });
+  }
 
   // Points of the one-period pictures that lie outside their box.
   function pointsOutside() {
@@ -335,6 +363,13 @@
         if (escaped) k += 2;
       }
       out.push(`fui${i + 1}=${links[i].download}:${hex}`);
+    }
+    // Each save button: its label, what it says it holds, and its file in hex.
+    const saves = document.querySelectorAll("section.voice button.save");
+    for (let i = 0; i < saves.length; i++) {
+      const bytes = new Uint8Array(await savedFile(saves[i]).arrayBuffer());
+      const hex = [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
+      out.push(`save${i + 1}=${saves[i].textContent}|${saves[i].nextElementSibling.textContent}|${hex}`);
     }
     out.push("outside=" + pointsOutside());
     // The legend and each voice's band, as shown.

@@ -11,12 +11,14 @@
 #include <version>
 
 #include "converted_voice_output.h"
+#include "famitracker_instrument.h"
 #include "file_output.h"
 #include "fm_voice_writer.h"
 #include "furnace_instrument.h"
 #include "report_assets.h"
 #include "report_texts.h"
 #include "song_plan.h"
+#include "vgm_file.h"
 #include "voice_analysis.h"
 #include "wav_file.h"
 
@@ -362,6 +364,39 @@ void AppendInstrumentLink(std::string& out, const ConvertedVoice& voice, const R
            "</span></p>\n";
 }
 
+// Buttons that save the voice's FamiTracker instrument and its note (as the
+// page's held note plays it) as a VGM file, the bytes in base64 beside them;
+// the script labels them and makes the file on a click.
+void AppendSaveButtons(std::string& out, const ConvertedVoice& voice, const BuiltinPitch& pitch,
+                       const ReportTexts& t) {
+    fmchip::NotePlay play;
+    play.patch = voice.fields.ToPatchBytes();
+    play.fnumber = pitch.fnumber;
+    play.block = pitch.block;
+    play.heldSamples = kEnvelopeHeldSamples;
+    play.releasedSamples = kEnvelopeReleasedSamples;
+    const std::string name = FurnaceInstrumentName(voice.outputNumber, voice.source);
+    const std::string fui = FurnaceInstrumentFileName(voice.outputNumber);
+    const std::string fti = FamiTrackerInstrumentBytes(voice);
+    const std::string vgm = NoteVgmBytes(play, name, false);
+    const struct {
+        std::string file;
+        const std::string& bytes;
+        std::string what;
+    } saves[] = {
+        {FamiTrackerInstrumentFileName(voice.outputNumber), fti, std::string(t.famiTrackerFile)},
+        {fui.substr(0, fui.rfind('.')) + ".vgm", vgm, WithNote(t.vgmFile, pitch.noteName)},
+    };
+    out += "<p class=\"download saves\">";
+    for (const auto& save : saves) {
+        out += "<button class=\"save\" data-file=\"" + save.file + "\" data-what=\"" +
+               EscapeHtml(save.what) + "\" data-bytes=\"";
+        AppendBase64(out, std::vector<std::uint8_t>(save.bytes.begin(), save.bytes.end()));
+        out += "\"></button>";
+    }
+    out += "</p>\n";
+}
+
 // The voice's @v text as the run wrote it, with a button that copies it.
 void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSource,
                      Language language, const ReportTexts& t) {
@@ -380,7 +415,8 @@ void AppendVoiceText(std::string& out, const ConvertedVoice& voice, bool nameSou
 
 void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoice& voice,
                         const VoiceAnalysis& a, bool nameSource, Language language,
-                        const std::string& note, const ReportTexts& t) {
+                        const BuiltinPitch& pitch, const ReportTexts& t) {
+    const std::string& note = pitch.noteName;
     out += "<section class=\"voice\" id=\"" + SectionId(index) + "\" data-voice=\"" +
            std::to_string(index) + "\">\n<h2>" + EscapeHtml(voice.source) + " → " +
            OutputName(voice);
@@ -411,6 +447,7 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
         "<button data-play=\"ab\">▶ A/B</button><button data-play=\"env\" title=\"" +
         std::string(t.heldNoteTitle) + "\">▶ " + std::string(t.heldNote) + "</button></div>\n";
     AppendInstrumentLink(out, voice, t);
+    AppendSaveButtons(out, voice, pitch, t);
     out += "</section>\n";
 }
 
@@ -536,7 +573,7 @@ std::string ReportHtml(const ConversionRecord& record) {
     const bool nameSources = record.modes.wholeText;
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         AppendVoiceSection(out, i, record.voices[i], analyses[i], nameSources, record.language,
-                           record.builtinPitch.noteName, t);
+                           record.builtinPitch, t);
     }
     // The level over the held and released note that every voice shares:
     // sample, level, sample, ...

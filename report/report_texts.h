@@ -49,6 +49,11 @@ struct ReportTexts {
     std::string_view heldNote;        // the button that plays the note held and released
     std::string_view heldNoteTitle;   // and what it plays
     std::string_view instrumentFile;  // beside the link to the voice's instrument file
+    // Beside the buttons that save the voice's FamiTracker instrument and its
+    // note as a VGM file ("{note}" as below); the script shows both, so that
+    // the page without it shows no button that does nothing.
+    std::string_view famiTrackerFile;
+    std::string_view vgmFile;
     // The built-in mode: a voice's closest built-ins ("{note}" stands for the
     // note they are heard at), its own custom voice beside them, and the
     // song's plan at the top.
@@ -98,6 +103,8 @@ inline constexpr ReportTexts kJapaneseReportTexts{
     .heldNote = "FM (0.5 秒)",
     .heldNoteTitle = "0.5 秒押して離した音 (チップのエンベロープ)",
     .instrumentFile = "Furnace の楽器 (OPLL)",
+    .famiTrackerFile = "FamiTracker の楽器 (VRC7)",
+    .vgmFile = "VGM ファイル ({note} で 0.5 秒押して離した音)",
     .builtinsHeading = "近い内蔵音色 ({note})",
     .builtinsTitle = "{note} で 0.5 秒押して離した音",
     .customVoice = "カスタム音色",
@@ -145,6 +152,8 @@ inline constexpr ReportTexts kEnglishReportTexts{
     .heldNote = "FM (0.5 s)",
     .heldNoteTitle = "the note held for 0.5 s and released (the chip's envelope)",
     .instrumentFile = "Furnace instrument (OPLL)",
+    .famiTrackerFile = "FamiTracker instrument (VRC7)",
+    .vgmFile = "VGM file ({note} held for 0.5 s and released)",
     .builtinsHeading = "Closest built-ins ({note})",
     .builtinsTitle = "{note} held for 0.5 s and released",
     .customVoice = "custom voice",

@@ -12,6 +12,7 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "conversion_texts.h"
+#include "famitracker_instrument.h"
 #include "furnace_instrument.h"
 #include "opll_chip.h"
 #include "precise_matcher.h"
@@ -762,6 +763,43 @@ TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {
               std::string::npos);
 }
 
+// FamiTracker instruments hold the Furnace instruments' voices and names,
+// the names in ASCII; standard output stays as without them.
+TEST_F(WaveFileCommand, WritesFamiTrackerInstrumentsBesideFurnaceOnes) {
+    fs::copy_file(*dir_ / "saw.fuw", *dir_ / "のこぎり.fuw", fs::copy_options::overwrite_existing);
+    const CommandOutcome o = Convert("saw.fuw のこぎり.fuw lead.WA --fui both --fti both");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, Convert("saw.fuw のこぎり.fuw lead.WA").out);
+    const char* const names[] = {"@v15 saw.fuw", "@v16 ????.fuw", "@v17 lead.WA"};
+    for (int v = 0; v < 3; ++v) {
+        const std::string fui =
+            testing::ReadWholeFile(*dir_ / "both" / FurnaceInstrumentFileName(15 + v));
+        const std::string fti =
+            testing::ReadWholeFile(*dir_ / "both" / FamiTrackerInstrumentFileName(15 + v));
+        const FurnaceInstrumentFile furnace =
+            ReadFurnaceInstrument({reinterpret_cast<const std::uint8_t*>(fui.data()), fui.size()});
+        const FamiTrackerInstrumentFile fami = ReadFamiTrackerInstrument(
+            {reinterpret_cast<const std::uint8_t*>(fti.data()), fti.size()});
+        ASSERT_EQ(furnace.why, "") << v;
+        ASSERT_EQ(fami.why, "") << v;
+        EXPECT_EQ(fami.name, names[v]);
+        EXPECT_EQ(fami.patch, 0) << v;
+        EXPECT_EQ(fami.registers, furnace.voice.ToPatchBytes()) << v;
+    }
+    EXPECT_FALSE(fs::exists(*dir_ / "both" / "v18.fti"));
+
+    const CommandOutcome blocked = Convert("saw.fuw --fti saw.fuw");
+    EXPECT_EQ(blocked.status, 4);
+    EXPECT_NE(blocked.err.find("tembrix-convert: 楽器ファイルを書き込めませんでした: saw.fuw"),
+              std::string::npos);
+    EXPECT_NE(Convert("saw.fuw --fti saw.fuw", "", testing::kEnglishEnvironment)
+                  .err.find("tembrix-convert: instrument files not written: saw.fuw"),
+              std::string::npos);
+    const CommandOutcome empty = Convert("saw.fuw --fti=");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("--fti には値 (DIR) が必要です"), std::string::npos);
+}
+
 // Voices that share an output number each get an instrument file of their
 // own, named as tembrix-render names its WAV files.
 TEST_F(CommandLine, InstrumentsThatShareANumberKeepAFileEach) {
@@ -789,6 +827,38 @@ TEST_F(CommandLine, InstrumentsThatShareANumberKeepAFileEach) {
         // The second voice of the number is the second file's.
         const std::string bytes = testing::ReadWholeFile(*dir_ / "same" / "v16-2.fui");
         const FurnaceInstrumentFile read = ReadFurnaceInstrument(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_EQ(read.why, "") << c.args;
+        EXPECT_EQ(read.name.substr(0, 4), "@v16") << c.args;
+    }
+}
+
+// The FamiTracker instruments are named as the Furnace ones, in the same
+// folder too.
+TEST_F(CommandLine, FamiTrackerInstrumentsThatShareANumberKeepAFileEach) {
+    const std::string s1 = kVoices.substr(0, kVoices.find('\n') + 1);
+    const std::string s2 = kVoices.substr(kVoices.find('\n') + 1);
+    struct Case {
+        std::string args;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"--fti same", {"v16-2.fti", "v16.fti", "v17.fti"}},
+        {"--fti same --fui same",
+         {"v16-2.fti", "v16-2.fui", "v16.fti", "v16.fui", "v17.fti", "v17.fui"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(*dir_ / "same");
+        const CommandOutcome o = Convert(c.args, s1 + s2 + s1);
+        EXPECT_EQ(o.status, 0) << c.args << ": " << o.err;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(*dir_ / "same")) {
+            files.push_back(entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.args;
+        const std::string bytes = testing::ReadWholeFile(*dir_ / "same" / "v16-2.fti");
+        const FamiTrackerInstrumentFile read = ReadFamiTrackerInstrument(
             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         EXPECT_EQ(read.why, "") << c.args;
         EXPECT_EQ(read.name.substr(0, 4), "@v16") << c.args;

@@ -164,6 +164,8 @@ TEST(TextCatalogues, ReportTexts) {
                        TEMBRIX_FIELD(T, heldNote),
                        TEMBRIX_FIELD(T, heldNoteTitle),
                        TEMBRIX_FIELD(T, instrumentFile),
+                       TEMBRIX_FIELD(T, famiTrackerFile),
+                       TEMBRIX_FIELD(T, vgmFile),
                        TEMBRIX_FIELD(T, builtinsHeading),
                        TEMBRIX_FIELD(T, builtinsTitle),
                        TEMBRIX_FIELD(T, customVoice),
@@ -200,7 +202,7 @@ TEST(TextCatalogues, CommandLineTexts) {
          TEMBRIX_FIELD(R, noteOrFnum), TEMBRIX_FIELD(R, builtinOrInput),
          TEMBRIX_FIELD(R, chipNeedsBuiltin), TEMBRIX_FIELD(R, standardInput),
          TEMBRIX_FIELD(R, standardOutput), TEMBRIX_FIELD(R, noDefinition),
-         TEMBRIX_FIELD(R, wavNotWritten)});
+         TEMBRIX_FIELD(R, wavNotWritten), TEMBRIX_FIELD(R, vgmNotWritten)});
     using M = tablegen::MakeTableTexts;
     CheckWholeCatalogue<M>(tablegen::kJapaneseMakeTableTexts, tablegen::kEnglishMakeTableTexts,
                            {TEMBRIX_FIELD(M, badRecord), TEMBRIX_FIELD(M, moreThanOneOutput),

@@ -15,8 +15,10 @@
 #include "command_run.h"
 #include "fm_voice.h"
 #include "note.h"
+#include "note_writes.h"
 #include "opll_voice.h"
 #include "scratch_dir.h"
+#include "vgm_file.h"
 #include "wav_check.h"
 
 namespace tembrix::render {
@@ -194,6 +196,72 @@ TEST_F(RenderCommand, RendersABuiltInInstrument) {
     empty.instrument = 15;
     empty.patch = fmchip::BuiltinPatch(15);
     ExpectWavOf(dir_.path() / "out" / "builtin-14-electric-guitar.wav", empty);
+}
+
+// --vgm writes each note's VGM file beside its WAV file, under the same
+// name; without it no VGM file is written (the tests above).
+TEST_F(RenderCommand, WritesAVgmFileBesideEachWavFile) {
+    const std::string text = std::string("@v15 = {") + kVoiceA + "}\n@v15 = {" + kVoiceB + "}\n";
+    const CommandOutcome o = Render("--vgm --note C6 --volume 4 --sustain --out out -", text);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Written("out"),
+              (std::vector<std::string>{"v15-2.vgm", "v15-2.wav", "v15.vgm", "v15.wav"}));
+    const std::vector<std::pair<std::string, const char*>> files = {{"v15", kVoiceA},
+                                                                    {"v15-2", kVoiceB}};
+    for (const auto& [name, fields] : files) {
+        fmchip::NotePlay play = DefaultPlay(VoiceOf(fields).ToPatchBytes());
+        play.fnumber = 172;
+        play.block = 6;
+        play.volume = 4;
+        play.sustain = true;
+        ExpectWavOf(dir_.path() / "out" / (name + ".wav"), play);
+        const std::string vgm = testing::ReadWholeFile(dir_.path() / "out" / (name + ".vgm"));
+        EXPECT_EQ(vgm, VgmFileBytes(fmchip::NoteProtocolWrites(play), false,
+                                    {.track = "@v15",
+                                     .system = "YM2413",
+                                     .convertedBy = "Tembrix",
+                                     .notes = "F-number 172, block 6, volume 4, sustain"}))
+            << name;
+        EXPECT_NE(o.out.find(name + ".vgm\n"), std::string::npos) << o.out;
+    }
+
+    const CommandOutcome builtin = Render("--builtin @6 --hold 0.1 --release 0 --vgm --out b");
+    ASSERT_EQ(builtin.status, 0) << builtin.err;
+    fmchip::NotePlay play;
+    play.instrument = 7;
+    play.patch = fmchip::BuiltinPatch(7);
+    play.heldSamples = 4972;
+    EXPECT_EQ(testing::ReadWholeFile(dir_.path() / "b" / "builtin-06-trumpet.vgm"),
+              NoteVgmBytes(play, "@6 Trumpet", false));
+    const std::string bytes = NoteVgmBytes(play, "@6 Trumpet", false);
+    EXPECT_EQ(bytes.substr(0, 4), "Vgm ");
+    EXPECT_NE(bytes.find(std::string("@\0"
+                                     "6\0 \0T\0r\0u\0m\0p\0e\0t\0\0\0",
+                                     22)),
+              std::string::npos);
+
+    // A folder where the VGM file should go: named, and the run fails.
+    fs::create_directories(dir_.path() / "c" / "v15.vgm");
+    const CommandOutcome blocked = Render("--vgm --out c -", text);
+    EXPECT_EQ(blocked.status, 4);
+    EXPECT_NE(blocked.err.find("tembrix-render: VGM file not written: "), std::string::npos)
+        << blocked.err;
+    EXPECT_NE(blocked.err.find("v15.vgm"), std::string::npos) << blocked.err;
+}
+
+// The VGM file's clock says VRC7 when the chip is one, and nothing else changes.
+TEST(RenderOptions, TheVrc7FlagMarksTheVgmClock) {
+    fmchip::NotePlay play = DefaultPlay(VoiceOf(kVoiceC).ToPatchBytes());
+    const std::string ym2413 = NoteVgmBytes(play, "@v15", false);
+    const std::string vrc7 = NoteVgmBytes(play, "@v15", true);
+    EXPECT_EQ(testing::LittleEndian(ym2413, 0x10, 4), 3579545u);
+    EXPECT_EQ(testing::LittleEndian(vrc7, 0x10, 4), 0x80000000u + 3579545u);
+    const std::size_t tag = 0x14 + testing::LittleEndian(ym2413, 0x14, 4);
+    EXPECT_EQ(vrc7.substr(0x14, tag - 0x14), ym2413.substr(0x14, tag - 0x14));
+    const ParsedArguments given = ParseRenderArguments({"--vgm"});
+    EXPECT_TRUE(given.options.vgm);
+    EXPECT_FALSE(given.options.vrc7);
+    EXPECT_FALSE(ParseRenderArguments({}).options.vgm);
 }
 
 // A built-in is named as the music language selects it (@0–@14) or by its
@@ -487,8 +555,8 @@ TEST_F(RenderCommand, WrongUsageIsNamedAndRendersNothing) {
         {"--builtin 'Acoustic  Bass'", "--builtin Acoustic  Bass: not a built-in instrument"},
         {"--builtin Clarinets", "--builtin Clarinets: not a built-in instrument"},
         {"--builtin @3 voices.txt", "--builtin or an input file, not both"},
-        {"--chip vrc7", "--chip needs --builtin"},
-        {"--chip ym2413 --note A5", "--chip needs --builtin"},
+        {"--chip vrc7", "--chip needs --builtin or --vgm"},
+        {"--chip ym2413 --note A5", "--chip needs --builtin or --vgm"},
         {"--chip nes --builtin @0", "--chip nes: not a chip: give ym2413, vrc7, ymf281 or ym2423"},
         {"--chip --builtin @0", "--chip needs a value"},
         {"--chip vrc7 --builtin Violin", "--builtin Violin: not a built-in instrument"},

@@ -29,6 +29,7 @@
 #include "report_html.h"
 #include "scratch_dir.h"
 #include "text_shell.h"
+#include "vgm_file.h"
 #include "voice_analysis.h"
 #include "voice_text.h"
 
@@ -309,6 +310,50 @@ TEST_F(BrowserReport, HalfFrequencyAndInvertedVoicesPlayAtTheWavesPitch) {
     record.voices = {half, saw};
     ASSERT_EQ(WriteReport(record, dir_ / "half.html"), "");
     Check(dir_ / "half.html", record);
+}
+
+// The save buttons show their files and hand over the voices' FamiTracker
+// instruments and VGM files byte for byte.
+TEST_F(BrowserReport, SaveButtonsHandOverTheFamiTrackerAndVgmFiles) {
+    ConversionRecord record;
+    record.converted = true;
+    record.language = Language::kEnglish;
+    for (int v = 0; v < 2; ++v) {
+        ConvertedVoice voice;
+        voice.source = v == 0 ? "saw.fuw" : "@s2";
+        voice.outputNumber = 15 + v;
+        voice.samples = Shape([](double t) { return 90 * std::sin(t); });
+        voice.fields = VoiceForRecord(MakePatchIndex(v, 30 + v, 5, 1));
+        record.voices.push_back(voice);
+    }
+    ASSERT_EQ(WriteReport(record, dir_ / "saves.html"), "");
+    const Findings f = Open(dir_ / "saves.html");
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const char c : bytes) {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += kHex[static_cast<std::uint8_t>(c) >> 4];
+            out += kHex[static_cast<std::uint8_t>(c) & 0xF];
+        }
+        return out;
+    };
+    for (std::size_t v = 0; v < 2; ++v) {
+        const ConvertedVoice& voice = record.voices[v];
+        const std::string number = std::to_string(voice.outputNumber);
+        fmchip::NotePlay play;
+        play.patch = voice.fields.ToPatchBytes();
+        play.heldSamples = kEnvelopeHeldSamples;
+        play.releasedSamples = kEnvelopeReleasedSamples;
+        EXPECT_EQ(Value(f, "save" + std::to_string(2 * v + 1)),
+                  "⬇ v" + number + ".fti|FamiTracker instrument (VRC7)|" +
+                      hex(FamiTrackerInstrumentBytes(voice)));
+        EXPECT_EQ(Value(f, "save" + std::to_string(2 * v + 2)),
+                  "⬇ v" + number + ".vgm|VGM file (A4 held for 0.5 s and released)|" +
+                      hex(NoteVgmBytes(
+                          play, FurnaceInstrumentName(voice.outputNumber, voice.source), false)));
+    }
+    EXPECT_EQ(Value(f, "save5"), "<missing>");
+    EXPECT_EQ(Value(f, "errors"), "0") << Value(f, "messages");
 }
 
 // Built-in mode: every voice plays as before, and each listed built-in's

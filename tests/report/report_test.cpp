@@ -17,6 +17,7 @@
 #include "command_run.h"
 #include "conversion_run.h"
 #include "converted_voice_output.h"
+#include "famitracker_instrument.h"
 #include "file_output.h"
 #include "fm_table.h"
 #include "furnace_instrument.h"
@@ -29,6 +30,7 @@
 #include "song_plan.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
+#include "vgm_file.h"
 #include "voice_analysis.h"
 #include "voice_text.h"
 #include "wav_file.h"
@@ -313,6 +315,55 @@ TEST(ReportPage, EachVoiceLinksItsInstrumentFile) {
         ++at;
     }
     EXPECT_EQ(page.find(open, at), std::string::npos);
+}
+
+// Each voice's section offers its FamiTracker instrument and its held note
+// as a VGM file at the built-ins' note, the bytes beside the buttons.
+TEST(ReportPage, EachVoiceOffersItsFamiTrackerInstrumentAndVgmFile) {
+    ConversionRecord record;
+    record.converted = true;
+    record.voices.push_back(Voice("saw.fuw", Sine(0.3), QuietModulator()));
+    record.voices.push_back(Voice("bank.WS #3", Sine(1.0), VoiceForRecord(16383)));
+    record.voices[1].outputNumber = 7;
+    record.builtinPitch = {172, 6, "C6"};
+    const std::string page = ReportHtml(record);
+    const auto attribute = [&](const std::string& name, std::size_t from) {
+        const std::size_t at = page.find(name + "=\"", from) + name.size() + 2;
+        return page.substr(at, page.find('"', at) - at);
+    };
+    std::size_t at = 0;
+    for (const ConvertedVoice& voice : record.voices) {
+        fmchip::NotePlay play;
+        play.patch = voice.fields.ToPatchBytes();
+        play.fnumber = 172;
+        play.block = 6;
+        play.heldSamples = kEnvelopeHeldSamples;
+        play.releasedSamples = kEnvelopeReleasedSamples;
+        const std::string number = voice.outputNumber == 7 ? "07" : "31";
+        const struct {
+            std::string file;
+            std::string bytes;
+            std::string what;
+        } saves[] = {
+            {"v" + number + ".fti", FamiTrackerInstrumentBytes(voice), "FamiTracker の楽器 (VRC7)"},
+            {"v" + number + ".vgm",
+             NoteVgmBytes(play, FurnaceInstrumentName(voice.outputNumber, voice.source), false),
+             "VGM ファイル (C6 で 0.5 秒押して離した音)"},
+        };
+        for (const auto& save : saves) {
+            at = page.find("<button class=\"save\"", at);
+            ASSERT_NE(at, std::string::npos) << save.file;
+            const std::size_t section = page.rfind("<section class=\"voice\"", at);
+            EXPECT_NE(page.find("<h2>" + voice.source, section), std::string::npos);
+            EXPECT_EQ(attribute("data-file", at), save.file);
+            EXPECT_EQ(attribute("data-what", at), save.what);
+            EXPECT_EQ(FromBase64(attribute("data-bytes", at)),
+                      std::vector<std::uint8_t>(save.bytes.begin(), save.bytes.end()))
+                << save.file;
+            ++at;
+        }
+    }
+    EXPECT_EQ(page.find("<button class=\"save\"", at), std::string::npos);
 }
 
 // The texts between <pre class="fm-text"> and </pre>, in page order.
