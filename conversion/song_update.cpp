@@ -884,6 +884,9 @@ std::string SongUpdateStatus(const SongUpdate& update, std::string_view name, La
     for (const std::string& note : notes) {
         status += "\n" + note;
     }
+    if (update.planRemoved) {
+        status += "\n" + std::string(t.planRemoved);
+    }
     if (!update.changed()) {
         status += "\n" + std::string(t.nothingChanged);
     }

@@ -21,7 +21,6 @@ struct SongUpdateTexts {
     std::string_view orphaned;     // "{number}", "{source}"
     std::string_view moved;        // "{source}", "{wanted}", "{number}"
     std::string_view unplayable;   // "{number}", "{source}"
-    std::string_view planWritten;
     std::string_view planRemoved;
     std::string_view notDecodable;  // "{name}"
 };
@@ -39,7 +38,6 @@ inline constexpr SongUpdateTexts kJapaneseSongUpdateTexts{
     .orphaned = "{number}: 波形 {source} はもう曲にありません",
     .moved = "{source}: {wanted} は使われているので {number} にしました",
     .unplayable = "{number} ({source}): MGSDRV がユーザー音色として鳴らせるのは @15〜@31 だけです",
-    .planWritten = "曲の割り当てを書き直しました",
     .planRemoved = "曲の割り当てを外しました (--builtin なし)",
     .notDecodable = "{name}: UTF-8 でも CP932 (Shift-JIS) でも読めないので、更新しませんでした",
 };
@@ -57,7 +55,6 @@ inline constexpr SongUpdateTexts kEnglishSongUpdateTexts{
     .orphaned = "{number}: its wave {source} is no longer in the song",
     .moved = "{source}: {wanted} was taken, so it is {number}",
     .unplayable = "{number} ({source}): MGSDRV plays a user voice only as @15 to @31",
-    .planWritten = "The song plan was rewritten",
     .planRemoved = "The song plan was taken out (no --builtin)",
     .notDecodable = "{name}: neither UTF-8 nor CP932 (Shift-JIS); not updated",
 };
