@@ -30,6 +30,12 @@ struct CliTexts {
     std::string_view reportNotWritten;
     std::string_view instrumentsNotWritten;
     std::string_view wavsNotWritten;
+    // --update: what may not go with it, and the song that was not written.
+    std::string_view updateAlone;  // "{song}"
+    std::string_view updateOnly;
+    std::string_view songTooLong;       // "{name}"
+    std::string_view songNotWritten;    // "{why}"
+    std::string_view backupNotWritten;  // "{why}"
 };
 
 inline constexpr CliTexts kEnglishCliTexts{
@@ -48,6 +54,11 @@ inline constexpr CliTexts kEnglishCliTexts{
     .reportNotWritten = "report not written: {why}",
     .instrumentsNotWritten = "instrument files not written: {why}",
     .wavsNotWritten = "WAV files not written: {why}",
+    .updateAlone = "--update {song}: the song is the only input, without --report, --wav, --fui or --fti",
+    .updateOnly = "--force, --backup and --diff: only with --update",
+    .songTooLong = "{name}: longer than 1 MiB; not updated",
+    .songNotWritten = "song not updated (the file is as it was): {why}",
+    .backupNotWritten = "backup not written, so the song was not updated: {why}",
 };
 
 inline constexpr CliTexts kJapaneseCliTexts{
@@ -68,6 +79,12 @@ inline constexpr CliTexts kJapaneseCliTexts{
     .reportNotWritten = "変換結果のページを書き込めませんでした: {why}",
     .instrumentsNotWritten = "楽器ファイルを書き込めませんでした: {why}",
     .wavsNotWritten = "WAV ファイルを書き込めませんでした: {why}",
+    .updateAlone =
+        "--update {song}: 入力は曲ファイルだけで、--report、--wav、--fui、--fti とは一緒に使えません",
+    .updateOnly = "--force、--backup、--diff: --update と一緒にだけ使えます",
+    .songTooLong = "{name}: 1 MiB より長いので、更新しませんでした",
+    .songNotWritten = "曲ファイルを更新できませんでした (ファイルは元のままです): {why}",
+    .backupNotWritten = "控えを書き込めなかったので、曲ファイルは更新しませんでした: {why}",
 };
 
 constexpr const CliTexts& CliTextsFor(Language language) {

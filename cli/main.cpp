@@ -17,6 +17,7 @@
 #include "conversion_modes.h"
 #include "conversion_run.h"
 #include "conversion_texts.h"
+#include "file_output.h"
 #include "furnace_files.h"
 #include "given_text_shell.h"
 #include "language.h"
@@ -25,6 +26,7 @@
 #include "precise_matcher.h"
 #include "process_io.h"
 #include "report_html.h"
+#include "song_update.h"
 #include "table_location.h"
 #include "wav_file.h"
 #include "wave_files.h"
@@ -59,6 +61,12 @@ struct Options {
     std::string ftiDir;                  // empty: no FamiTracker instrument files
     int note = report::kNoteA4;
     fmchip::OpllChip chip = fmchip::kDefaultChip;  // whose built-ins --builtin lists
+    // --update: the song rewritten in place, and how.
+    std::string update;
+    bool offsetGiven = false;
+    bool force = false;
+    bool backup = false;
+    bool diff = false;
 };
 
 void PrintHelp() {
@@ -83,6 +91,13 @@ void PrintHelp() {
               << "  --fui DIR      also write each voice as a Furnace instrument vNN.fui into DIR\n"
               << "  --fti DIR      also write each voice as a FamiTracker VRC7 instrument vNN.fti\n"
               << "                 into DIR\n"
+              << "  --update SONG  rewrite the FM voices Tembrix wrote into SONG and add new\n"
+              << "                 waves' voices, every other byte kept (the whole text; the\n"
+              << "                 offset is auto unless given)\n"
+              << "  --force        with --update: replace voices edited by hand too\n"
+              << "  --backup       with --update: keep the previous song as SONG~\n"
+              << "  --diff         with --update: write the change as a unified diff to\n"
+              << "                 standard output and leave the song alone\n"
               << "  --help, --version\n";
     // The modes beyond the default conversion, with the words of the
     // desktop program's English menu: the help is English in every language.
@@ -95,7 +110,7 @@ void PrintHelp() {
               << "                 --half has no effect with it)\n\n"
               << "Exit status: 0 converted, 1 conversion failed, 2 bad usage, 3 no table,\n"
               << "4 converted, but standard output, the report, a WAV or an instrument file\n"
-              << "could not be written,\n"
+              << "(or, with --update, the song) could not be written,\n"
               << "5 converted, but some wave files were refused.\n";
 }
 
@@ -178,6 +193,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         {{"--chip", "CHIP"}, &chip, false},
         {{"--fui", "DIR"}, &options.fuiDir, false},
         {{"--fti", "DIR"}, &options.ftiDir, false},
+        {{"--update", "SONG"}, &options.update, false},
     };
     std::vector<arguments::ValueName> names;
     std::vector<const CLI::Option*> given;
@@ -187,6 +203,9 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         given.push_back(app.add_option(std::string(v.name.option), *v.target)->take_last());
     }
     arguments::AddFlag(app, "--half", options.run.half);
+    arguments::AddFlag(app, "--force", options.force);
+    arguments::AddFlag(app, "--backup", options.backup);
+    arguments::AddFlag(app, "--diff", options.diff);
     for (const ModeDescription& mode : kModeDescriptions) {
         arguments::AddFlag(app, std::string(mode.option), options.run.modes.*(mode.flag));
     }
@@ -208,6 +227,17 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         }
     }
     const cli::CliTexts& texts = cli::CliTextsFor(options.language);
+    options.offsetGiven = given.front()->count() > 0;
+    if (options.update.empty() && (options.force || options.backup || options.diff)) {
+        return Problem(texts.updateOnly);
+    }
+    if (!options.update.empty()) {
+        if (!inputs.empty() || !options.report.empty() || !options.wavDir.empty() ||
+            !options.fuiDir.empty() || !options.ftiDir.empty()) {
+            return Problem(texts.updateAlone, {{"{song}", options.update}});
+        }
+        options.run.modes.wholeText = true;
+    }
     if (!note.empty()) {
         const auto parsed = report::ParseNoteName(note);
         if (!parsed) {
@@ -388,6 +418,102 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
     }
 }
 
+// --update: the song as it is, and the text a run reads from it (without a
+// byte-order mark). Returns kExitConverted when the song can be updated.
+int ReadSong(const Options& options, std::vector<std::uint8_t>& song,
+             std::vector<std::uint8_t>& input) {
+    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
+    const auto limit = static_cast<std::size_t>(TextBuffer::kSize) + kByteOrderMarkSize;
+    if (const std::string why = ReadFileBytes(options.update, limit + 1, song); !why.empty()) {
+        WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
+        return kExitFailed;
+    }
+    const std::span<const std::uint8_t> text = WithoutByteOrderMark(song);
+    // Beyond the run's buffer the waves would go unread and their blocks be
+    // taken for orphans.
+    if (text.size() > static_cast<std::size_t>(TextBuffer::kSize)) {
+        WriteLine(stderr, Problem(texts.songTooLong, {{"{name}", options.update}}));
+        return kExitFailed;
+    }
+    if (!DetectSongEncoding(song)) {
+        SongUpdate refused;
+        refused.refusal = SongUpdate::Refusal::kEncoding;
+        WriteLine(stderr, Problem(SongUpdateStatus(refused, options.update, options.language)));
+        return kExitFailed;
+    }
+    input.assign(text.begin(), text.end());
+    return kExitConverted;
+}
+
+// A run whose voices go nowhere: the update writes them into the song.
+class SilentShell : public GivenTextShell {
+  public:
+    using GivenTextShell::GivenTextShell;
+    bool WriteClipboardText(const TextBuffer&, std::int64_t) override { return true; }
+    void ShowStatusMessage(const std::string&) override {}
+};
+
+// Converts the song's waves and writes them into it, or its diff to
+// standard output; the status goes to standard error.
+int UpdateSongFile(const Options& options, VoiceConverter& converter,
+                   const std::vector<std::uint8_t>& song, const std::vector<std::uint8_t>& input) {
+    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
+    // Numbered from 0, the waves' numbers all fit; the update numbers them.
+    RunSettings settings = options.run;
+    settings.offsetText = "0";
+    SilentShell shell(settings, input);
+    converter.RunConversion(shell);
+    const ConversionRecord& run = converter.lastRun();
+    // A song without waves still loses its plan and lists its orphans.
+    if (!run.converted && !run.status.starts_with(ConversionTextsFor(options.language).noVoice)) {
+        WriteLine(stderr, run.status);
+        return kExitFailed;
+    }
+    SongUpdateOptions updateOptions;
+    updateOptions.force = options.force;
+    if (options.offsetGiven && !IsAutoOffsetText(options.run.offsetText)) {
+        updateOptions.offset = ParseOffsetText(options.run.offsetText);
+    }
+    const SongUpdate update = UpdateSong(song, run, updateOptions);
+    std::string status = SongUpdateStatus(update, options.update, options.language);
+    if (update.refused()) {
+        WriteLine(stderr, Problem(status));
+        return kExitFailed;
+    }
+    status += SkippedDefinitionsText(run.skipped, options.language);
+    if (options.diff) {
+        const std::string diff = SongUpdateDiff(song, update, options.update);
+        errno = 0;
+        if (std::fwrite(diff.data(), 1, diff.size(), stdout) != diff.size() ||
+            std::fflush(stdout) != 0) {
+            WriteLine(stderr, status);
+            WriteLine(stderr, Problem(texts.voicesNotWritten,
+                                      {{"{why}", std::strerror(errno != 0 ? errno : EIO)}}));
+            return kExitNotWritten;
+        }
+        WriteLine(stderr, status);
+        return kExitConverted;
+    }
+    if (update.changed()) {
+        const std::filesystem::path file = PathFromUtf8(options.update);
+        if (options.backup) {
+            const std::string old(song.begin(), song.end());
+            if (const std::string why =
+                    report::WriteFileBytes(PathFromUtf8(options.update + "~"), old);
+                !why.empty()) {
+                WriteLine(stderr, Problem(texts.backupNotWritten, {{"{why}", why}}));
+                return kExitNotWritten;
+            }
+        }
+        if (const std::string why = report::WriteFileBytes(file, update.bytes); !why.empty()) {
+            WriteLine(stderr, Problem(texts.songNotWritten, {{"{why}", why}}));
+            return kExitNotWritten;
+        }
+    }
+    WriteLine(stderr, status);
+    return kExitConverted;
+}
+
 }  // namespace
 
 // CLI11 throws outside parsing only for an option defined twice, a fault of
@@ -453,8 +579,13 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // The input is read first: a file that cannot be read is reported as such,
     // not as a conversion's failure.
     std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> song;  // --update: the file as it is
     WaveFileSet waves;
-    if (!options.waveFiles.empty()) {
+    if (!options.update.empty()) {
+        if (const int status = ReadSong(options, song, input); status != kExitConverted) {
+            return status;
+        }
+    } else if (!options.waveFiles.empty()) {
         waves = ReadWaveFiles(options.waveFiles, ReadInput, options.language);
     } else if (const std::string why = ReadText(options.input, input); !why.empty()) {
         WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
@@ -474,6 +605,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     const report::ChipPitch pitch = report::NoteChipPitch(options.note);
     converter.SetBuiltinPitch(
         {pitch.fnumber, pitch.block, report::NoteName(options.note), options.chip});
+    if (!options.update.empty()) {
+        return UpdateSongFile(options, converter, song, input);
+    }
     StreamShell shell(options.run, input);
     if (options.waveFiles.empty()) {
         converter.RunConversion(shell);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,6 +28,15 @@ int WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+// The tests' stand-in for a full disk: with TEMBRIX_TEST_WRITE_ERROR=ENOSPC
+// in the environment, every fresh file's write fails as on a full disk, after
+// its temporary file was made, so that what follows a failed write can be
+// checked on any disk.
+bool DiskFullForTests() {
+    const char* error = std::getenv("TEMBRIX_TEST_WRITE_ERROR");  // NOLINT(concurrency-mt-unsafe)
+    return error != nullptr && std::string_view(error) == "ENOSPC";
 }
 
 // Closes fd; a close that fails may have lost written bytes.
@@ -177,7 +187,7 @@ FreshFileOutcome WriteFreshFile(const std::filesystem::path& file, std::string_v
     }
     int error = replacing ? KeepOwnerAndMode(fd, named) : 0;
     if (error == 0) {
-        error = WriteAll(fd, bytes);
+        error = DiskFullForTests() ? ENOSPC : WriteAll(fd, bytes);
     }
     error = CloseAfter(fd, error);
     if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {

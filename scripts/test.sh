@@ -24,6 +24,8 @@ test_packages=(
     clang-format
     # the conversion report's browser test (headless Chromium)
     chromium
+    # a song's update: its diff applied with patch
+    patch
     # the Windows programs: the mingw-w64 cross compiler (its posix threads
     # variant has std::jthread), zip for the package, and Wine with its fonts
     # for their tests; ImageMagick's import for the Windows screenshot
