@@ -47,3 +47,200 @@
 
 export const CHIP_RATE = 3579545 / 72;
 export const CHIPS = ["ym2413", "vrc7", "ymf281", "ym2423"];
+
+// Samples a second the processor counts note times in.
+const PROCESSOR_RATE = 49716;
+const WORKLET = "chip_worklet.js";
+const WASM = "tembrix_chip.wasm";
+
+// The bytes of tembrix_chip.wasm from beside this file (or from base).
+export async function loadChipWasm(base = import.meta.url) {
+  const url = new URL(WASM, base);
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: HTTP ${response.status} ${response.statusText}`.trim());
+  return response.arrayBuffer();
+}
+
+// Semitones of the letters A–G above C.
+const LETTERS = { c: 0, d: 2, e: 4, f: 5, g: 7, a: 9, b: 11 };
+// tembrix-render --note's range: C1 to B7.
+const LOWEST_NOTE = 24;
+const HIGHEST_NOTE = 107;
+
+// "A4", "C#5", "Eb3" (any letter case) -> the MIDI note number, as
+// tembrix-render --note reads it.
+export function parseNoteName(name) {
+  const match = /^([A-Ga-g])([#b]?)([0-9]{1,2})$/.exec(String(name));
+  const note = match
+    ? 12 * Number(match[3]) + 12 + LETTERS[match[1].toLowerCase()] +
+      (match[2] === "#" ? 1 : match[2] === "b" ? -1 : 0)
+    : NaN;
+  if (!(note >= LOWEST_NOTE && note <= HIGHEST_NOTE)) {
+    throw new RangeError(`not a note from C1 to B7: ${name}`);
+  }
+  return note;
+}
+
+// The F-number and block tembrix-render keys a note with: block = the
+// octave, the F-number nearest the note's frequency in it.
+export function notePitch(note) {
+  const number = typeof note === "number" ? note : parseNoteName(note);
+  if (!Number.isInteger(number) || number < LOWEST_NOTE || number > HIGHEST_NOTE) {
+    throw new RangeError(`not a note from C1 to B7: ${note}`);
+  }
+  const block = Math.min(Math.max(Math.floor(number / 12) - 1, 0), 7);
+  const frequency = 440 * 2 ** ((number - 69) / 12);
+  const fnum = Math.min(Math.max(Math.round((frequency * 524288) / (CHIP_RATE * 2 ** block)), 0), 511);
+  return { fnum, block };
+}
+
+// The patch bytes as a fresh Uint8Array of 8.
+function voiceBytes(bytes, what) {
+  if (!(bytes instanceof Uint8Array) || bytes.length !== 8) {
+    throw new TypeError(`${what}: the voice must be a Uint8Array of 8 bytes`);
+  }
+  return Uint8Array.from(bytes);
+}
+
+function wholeNumber(value, lowest, highest, what) {
+  if (!Number.isInteger(value) || value < lowest || value > highest) {
+    throw new RangeError(`${what} must be a whole number from ${lowest} to ${highest}`);
+  }
+  return value;
+}
+
+// The processor's note message for noteOn's arguments (without id and at).
+export function noteMessage(note, defaultVoice) {
+  if (note === null || typeof note !== "object") throw new TypeError("noteOn: a note is an object");
+  const chip = CHIPS.indexOf(note.chip ?? "ym2413");
+  if (chip < 0) throw new RangeError(`noteOn: chip must be one of ${CHIPS.join(", ")}`);
+  let instrument = 0;
+  let bytes = null;
+  if (note.builtin !== undefined && note.builtin !== null) {
+    instrument = wholeNumber(note.builtin, 0, 14, "noteOn: builtin") + 1;
+  } else if (note.voice !== undefined && note.voice !== null) {
+    bytes = voiceBytes(note.voice, "noteOn");
+  } else if (defaultVoice) {
+    bytes = Uint8Array.from(defaultVoice);
+  } else {
+    throw new TypeError("noteOn: give a voice or a builtin (no setVoice yet)");
+  }
+  return {
+    type: "on",
+    chip,
+    instrument,
+    bytes,
+    fnumber: wholeNumber(note.fnum, 0, 511, "noteOn: fnum"),
+    block: wholeNumber(note.block, 0, 7, "noteOn: block"),
+    volume: wholeNumber(note.volume ?? 0, 0, 15, "noteOn: volume"),
+    sustain: Boolean(note.sustain),
+  };
+}
+
+// The processor's module, added once per context.
+const added = new WeakMap();
+
+export async function addChipWorklet(audioContext) {
+  if (!added.has(audioContext)) {
+    added.set(audioContext, audioContext.audioWorklet.addModule(new URL(WORKLET, import.meta.url)));
+  }
+  return added.get(audioContext);
+}
+
+class ChipAudio {
+  constructor(audioContext, node) {
+    this._context = audioContext;
+    this.node = node;
+    this._nextId = 1;
+    this._voice = null;
+    this.onended = null;
+    node.port.onmessage = (event) => {
+      const message = event.data;
+      if (message.type === "ended" && typeof this.onended === "function") this.onended(message.id);
+      else if (message.type === "error") console.error(`tembrix-chip: ${message.message}`);
+    };
+  }
+
+  _at(time) {
+    if (time === undefined || time === null) return null;
+    if (typeof time !== "number" || !Number.isFinite(time)) {
+      throw new TypeError("the time must be a number of seconds");
+    }
+    return time * PROCESSOR_RATE;
+  }
+
+  noteOn(note) {
+    const message = noteMessage(note, this._voice);
+    const id = this._nextId++;
+    this.node.port.postMessage({ ...message, id, at: this._at(note.time) });
+    return id;
+  }
+
+  noteOff(id, time) {
+    this.node.port.postMessage({ type: "off", id, at: this._at(time) });
+  }
+
+  setVoice(bytes) {
+    this._voice = voiceBytes(bytes, "setVoice");
+    this.node.port.postMessage({ type: "voice", bytes: Uint8Array.from(this._voice), at: null });
+  }
+
+  async close() {
+    this.node.port.postMessage({ type: "close" });
+    this.node.disconnect();
+  }
+}
+
+export async function createChipAudio(audioContext, wasmBytes, options = {}) {
+  await addChipWorklet(audioContext);
+  const bytes = wasmBytes instanceof Uint8Array ? wasmBytes : new Uint8Array(wasmBytes);
+  const node = new AudioWorkletNode(audioContext, "tembrix-chip", {
+    numberOfInputs: 0,
+    numberOfOutputs: 1,
+    outputChannelCount: [1],
+    processorOptions: { wasm: bytes, notes: options.notes },
+  });
+  const destination = options.destination === undefined ? audioContext.destination : options.destination;
+  if (destination) node.connect(destination);
+  return new ChipAudio(audioContext, node);
+}
+
+// Notes rendered through the processor in an OfflineAudioContext (what
+// renderNotes of tembrix.js does once it has read the voice and the notes):
+//   notes    [{ voice | builtin, chip, fnum, block, volume, sustain, start, end }],
+//            start and end in seconds: the note sounds from sample
+//            round(start × 49,716), its key held round((end − start) × 3579545 / 72)
+//            chip samples as tembrix-render --hold holds it
+//   options  { sampleRate (default 49,716), seconds }
+// Resolves to the Float32Array of round(seconds × sampleRate) samples.
+export async function renderChipNotes(wasmBytes, notes, { sampleRate = PROCESSOR_RATE, seconds }) {
+  const schedule = notes.map((note, i) => {
+    const start = note.start;
+    const end = note.end;
+    if (typeof start !== "number" || !(start >= 0) || typeof end !== "number" || !(end >= start)) {
+      throw new RangeError(`note ${i + 1}: start and end must be seconds, 0 ≤ start ≤ end`);
+    }
+    const at = Math.round(start * PROCESSOR_RATE);
+    return { ...noteMessage(note, null), id: i + 1, at, off: at + Math.round((end - start) * CHIP_RATE) };
+  });
+  const frames = Math.round(seconds * sampleRate);
+  if (!(frames > 0)) throw new RangeError("nothing to render: seconds must be more than 0");
+  // A chip or instrument the model does not have would render silence.
+  const chip = await WebAssembly.instantiate(wasmBytes, {
+    wasi_snapshot_preview1: { proc_exit() {} },
+  });
+  const check = chip.instance.exports;
+  if (check._initialize) check._initialize();
+  const bytesAt = check.tembrix_chip_alloc(8);
+  for (const note of schedule) {
+    if (note.bytes) new Uint8Array(check.memory.buffer, bytesAt, 8).set(note.bytes);
+    const ptr = check.tembrix_chip_note_on(note.chip, note.instrument, bytesAt, note.fnumber,
+      note.block, note.volume, note.sustain ? 1 : 0);
+    if (!ptr) throw new RangeError(`the chip model has no built-in ${note.instrument - 1} of ${CHIPS[note.chip]}`);
+    check.tembrix_chip_note_free(ptr);
+  }
+  const context = new OfflineAudioContext({ numberOfChannels: 1, length: frames, sampleRate });
+  await createChipAudio(context, wasmBytes, { notes: schedule });
+  const buffer = await context.startRendering();
+  return buffer.getChannelData(0);
+}
