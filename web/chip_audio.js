@@ -31,9 +31,13 @@
 //     a tenth cuts the oldest. The id is a whole number > 0.
 //   noteOff(id, time)  key off (the release sounds on); an unknown or
 //                      finished id is ignored
-//   setVoice(bytes)    Uint8Array(8): every held or releasing note keyed
-//                      with a custom voice takes these registers at once,
-//                      and so does every later noteOn without voice/builtin
+//   setVoice(bytes, time)  Uint8Array(8): every held or releasing note
+//                      keyed with a custom voice takes these registers (at
+//                      once, or at time), and so does every later noteOn
+//                      without voice/builtin
+//   flush() -> Promise  resolves once the processor has taken every call
+//                      made so far (for an OfflineAudioContext: before
+//                      startRendering)
 //   close() -> Promise  stops every note and disconnects the node
 //   node               the AudioWorkletNode (mono output)
 //   onended            set to a function(id) to hear when a note has fallen
@@ -154,9 +158,15 @@ class ChipAudio {
     this._nextId = 1;
     this._voice = null;
     this.onended = null;
+    this._flushed = new Map();
+    this._nextTicket = 0;
     node.port.onmessage = (event) => {
       const message = event.data;
       if (message.type === "ended" && typeof this.onended === "function") this.onended(message.id);
+      else if (message.type === "flushed") {
+        this._flushed.get(message.ticket)?.();
+        this._flushed.delete(message.ticket);
+      }
       else if (message.type === "error") console.error(`tembrix-chip: ${message.message}`);
     };
   }
@@ -180,9 +190,17 @@ class ChipAudio {
     this.node.port.postMessage({ type: "off", id, at: this._at(time) });
   }
 
-  setVoice(bytes) {
+  setVoice(bytes, time) {
     this._voice = voiceBytes(bytes, "setVoice");
-    this.node.port.postMessage({ type: "voice", bytes: Uint8Array.from(this._voice), at: null });
+    this.node.port.postMessage({ type: "voice", bytes: Uint8Array.from(this._voice), at: this._at(time) });
+  }
+
+  flush() {
+    const ticket = ++this._nextTicket;
+    return new Promise((resolve) => {
+      this._flushed.set(ticket, resolve);
+      this.node.port.postMessage({ type: "flush", ticket });
+    });
   }
 
   async close() {

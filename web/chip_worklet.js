@@ -12,9 +12,11 @@
 //          fnumber, block, volume, sustain }], at and off in chip samples
 // Messages in: { type: "on", id, at, chip, instrument, bytes, fnumber, block,
 //   volume, sustain }, { type: "off", id, at }, { type: "voice", bytes, at },
-//   { type: "close" }; at in chip samples, null or past: at once.
+//   { type: "flush", ticket }, { type: "close" }; at in chip samples, null
+//   or past: at once.
 // Messages out: { type: "ended", id } when a note has fallen silent after its
-//   key-off, or was cut; { type: "error", message }.
+//   key-off, or was cut; { type: "flushed", ticket } once every message
+//   before the flush is taken; { type: "error", message }.
 
 // The chip's samples a second, as the page counts them (a note starts at
 // sample round(start × 49,716)).
@@ -120,6 +122,10 @@ class ChipProcessor extends AudioWorkletProcessor {
   }
 
   receive(message) {
+    if (message.type === "flush") {
+      this.port.postMessage({ type: "flushed", ticket: message.ticket });
+      return;
+    }
     if (message.type === "close") {
       for (const note of this.notes) this.chip.tembrix_chip_note_free(note.ptr);
       this.notes = [];
