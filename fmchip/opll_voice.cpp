@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "opll_voice_channel.h"
+#include "keyed_note.h"
 
 namespace tembrix::fmchip {
 
@@ -15,7 +15,7 @@ std::vector<std::int16_t> RenderKeySegments(const NotePlay& play,
                                             const std::vector<int>& segments) {
     const int instrument = play.instrument & 0xF;
     const PatchBytes bytes = instrument == 0 ? play.patch : BuiltinPatch(instrument, play.chip);
-    VoiceChannel channel(DecodePatch(bytes), play.fnumber, play.block, play.volume, play.sustain);
+    KeyedNote note(bytes, play.fnumber, play.block, play.volume, play.sustain);
 
     std::size_t total = 0;
     for (int length : segments) {
@@ -23,25 +23,15 @@ std::vector<std::int16_t> RenderKeySegments(const NotePlay& play,
     }
     std::vector<std::int16_t> out;
     out.reserve(total);
-
-    // Up to the key-on write, nothing sounds; the chip's counters run.
-    std::uint32_t counter = 0;
-    const auto run = [&](int samples, bool keep) {
-        for (int i = 0; i < samples; ++i) {
-            const int level = channel.Step(counter++);
-            if (keep) {
-                out.push_back(static_cast<std::int16_t>(level));
-            }
-        }
-    };
-    run(NoteProtocol::kOutputStart - NoteProtocol::kWriteSamples, false);
+    // The key-on write is the note's own; every later segment starts with one.
     bool keyOn = true;
     for (int length : segments) {
-        // The key write: address, data, then the carrier takes the key.
-        run(NoteProtocol::kKeyReachesCarrier, false);
-        channel.SetKey(keyOn);
-        run(NoteProtocol::kWriteSamples - NoteProtocol::kKeyReachesCarrier, false);
-        run(std::max(0, length), true);
+        if (keyOn != note.KeyOn()) {
+            note.SetKey(keyOn);
+        }
+        for (int i = 0; i < length; ++i) {
+            out.push_back(static_cast<std::int16_t>(note.Next()));
+        }
         keyOn = !keyOn;
     }
     return out;

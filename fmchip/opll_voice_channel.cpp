@@ -100,12 +100,29 @@ VoiceChannel::VoiceChannel(const VoicePatch& patch, int fnumber, int block, int 
     : patch_(patch),
       fnumber_(fnumber & Opll::kFNumberMask),
       block_(block & Opll::kBlockMask),
+      volume_(volume & Opll::kVolumeMask),
       sustain_(sustain) {
+    SetLevels();
+}
+
+void VoiceChannel::SetLevels() {
     modulator_.fixedAttenuation =
-        Opll::kTotalLevelStep * (patch.totalLevel & Opll::kTotalLevelMask) +
-        KeyScaleAttenuation(patch.modulator.keyScaleLevel, fnumber_, block_);
-    carrier_.fixedAttenuation = Opll::kVolumeStep * (volume & Opll::kVolumeMask) +
-                                KeyScaleAttenuation(patch.carrier.keyScaleLevel, fnumber_, block_);
+        Opll::kTotalLevelStep * (patch_.totalLevel & Opll::kTotalLevelMask) +
+        KeyScaleAttenuation(patch_.modulator.keyScaleLevel, fnumber_, block_);
+    carrier_.fixedAttenuation = Opll::kVolumeStep * volume_ +
+                                KeyScaleAttenuation(patch_.carrier.keyScaleLevel, fnumber_, block_);
+}
+
+void VoiceChannel::SetPatch(const VoicePatch& patch) {
+    patch_ = patch;
+    SetLevels();
+    // The multiples and vibrato may have changed: the increments are worked
+    // out again on the coming sample.
+    vibratoStep_ = -1;
+}
+
+bool VoiceChannel::CarrierSilent() const {
+    return carrier_.envelope.Level() >= Eg::kMaxLevel;
 }
 
 void VoiceChannel::SetKey(bool on) {

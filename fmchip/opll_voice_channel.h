@@ -59,6 +59,15 @@ class VoiceChannel {
     // modulator one sample later.
     void SetKey(bool on);
 
+    // New patch registers while the note sounds, as a write of 00–07 does:
+    // rates, levels, multiples, waveforms and feedback apply from the coming
+    // sample; the envelopes and phases go on from where they stand.
+    void SetPatch(const VoicePatch& patch);
+
+    // The carrier's envelope is at silence: the carrier outputs 0 until the
+    // key goes on again (once released, it stays there).
+    bool CarrierSilent() const;
+
     // One output sample: the channel's DAC level (±1 … ±256). `counter` is
     // the chip's sample number since reset, which the envelope and the
     // oscillators read.
@@ -77,12 +86,14 @@ class VoiceChannel {
     };
 
     void ApplyKey(Slot& slot, bool on);
+    void SetLevels();
     void UpdateIncrements(int vibratoStep);
     int Attenuation(const Slot& slot, const VoiceOperator& op, int tremolo) const;
 
     VoicePatch patch_;
     int fnumber_;
     int block_;
+    int volume_;
     bool sustain_;
     Slot modulator_{false};
     Slot carrier_{true};

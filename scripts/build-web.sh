@@ -28,7 +28,7 @@ cmake --build "$native" --target tembrix_fm_table tembrix_wide_set
 
 emcmake cmake --preset web -S "$root" -B "$web" \
     -DTEMBRIX_WEB_TABLE_DIR="$native/bin" >/dev/null
-cmake --build "$web" --target tembrix_web
+cmake --build "$web" --target tembrix_web tembrix_chip
 
 rm -rf "$dist"
 cmake --install "$web" --prefix "$dist" >/dev/null

@@ -4,7 +4,8 @@
 const CACHE = "tembrix-web";
 const FILES = [
   "./", "index.html", "page.js", "page.css", "tembrix.js", "tembrix.wasm",
-  "fm_table1.dat", "fm_wide1.dat", "tembrix.svg",
+  "fm_table1.dat", "fm_wide1.dat", "tembrix.svg", "chip_audio.js", "chip_worklet.js",
+  "tembrix_chip.wasm",
 ];
 
 self.addEventListener("install", (event) => {

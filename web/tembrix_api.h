@@ -52,6 +52,15 @@ const char* tembrix_hint(const TembrixSession* session);
 // The report page of the last conversion, as tembrix-convert --report writes it.
 const char* tembrix_report_html(TembrixSession* session);
 
+// The eight patch registers (00–07) of the FM voice definition in `length`
+// bytes of text, read as tembrix-render reads its input, into bytes_out.
+// Returns 1 when the text holds definitions, all of them well formed (the
+// first is taken); else 0, and tembrix_voice_problem says why.
+int tembrix_voice_bytes(TembrixSession* session, const uint8_t* text, size_t length,
+                        uint8_t* bytes_out);
+// Why the last tembrix_voice_bytes read no voice ("line 3: @v1: ..."), or "".
+const char* tembrix_voice_problem(const TembrixSession* session);
+
 #ifdef __cplusplus
 }
 #endif

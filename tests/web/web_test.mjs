@@ -1,14 +1,16 @@
 // The web page and its JavaScript interface in headless Chromium, against
-// the native tembrix-convert (run under the C locale).
+// the native tembrix-convert (run under the C locale), and the chip's sound
+// against tembrix-render from the same folder.
 // Usage: node tests/web/web_test.mjs DIST_WEB_DIR TEMBRIX_CONVERT
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync }
   from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 
 import { Browser, serve } from "./browser.mjs";
 import { generatedCases } from "./cases.mjs";
+import { testChipSound } from "./chip_sound_test.mjs";
 
 const [distArg, convertArg] = process.argv.slice(2);
 if (!distArg || !convertArg) {
@@ -17,6 +19,8 @@ if (!distArg || !convertArg) {
 }
 const dist = resolve(distArg);
 const convertProgram = resolve(convertArg);
+// The chip's sound is checked against tembrix-render from the same build.
+const renderProgram = join(dirname(convertProgram), "tembrix-render");
 const TABLES = ["fm_table1.dat", "fm_wide1.dat"];
 // What tembrix-convert's own lines on standard error start with.
 const PROGRAM = "tembrix-convert: ";
@@ -397,6 +401,14 @@ async function testOffline(browser, site, stopServer) {
   })()`);
   check("offline after one visit the page loads from the service worker's store and converts",
         kept && state === "ready" && r.ok && r.converted === 2, `${state} ${JSON.stringify(r)}`);
+  // The chip's module, its processor and its interface come from the store too.
+  const sound = state === "ready" && await browser.eval(`(async () => {
+    const s = await window.__t.renderNotes({ builtin: 0 }, [{ note: "A4", start: 0, end: 0.1 }]);
+    return { length: s.length, sounding: s.some((x) => Math.abs(x) > 0.1) };
+  })()`);
+  check("... and plays notes through the chip's processor",
+        sound && sound.length === Math.round((0.1 + 0.2) * 49716) && sound.sounding,
+        JSON.stringify(sound));
 }
 
 async function testEnglishPage(site) {
@@ -441,7 +453,8 @@ const folders = siteFolders(root);
 const server = await serve(root);
 const browser = await Browser.start({ lang: "ja" });
 try {
-  for (const test of [testPage, testInterface, testBrokenTables]) {
+  const chipSound = (b, site) => testChipSound(b, site, renderProgram, check);
+  for (const test of [testPage, testInterface, testBrokenTables, chipSound]) {
     const start = Date.now();
     await test(browser, server.url, folders);
     console.log(`     (${test.name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`);
