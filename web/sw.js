@@ -5,6 +5,8 @@ const CACHE = "tembrix-web";
 const FILES = [
   "./", "index.html", "page.js", "page.css", "tembrix.js", "tembrix.wasm",
   "fm_table1.dat", "fm_wide1.dat", "tembrix.svg",
+  // the voice studio, loaded when it is first opened
+  "studio.js", "studio.css", "studio_audio.js",
 ];
 
 self.addEventListener("install", (event) => {
