@@ -393,9 +393,9 @@ export class Studio {
     } }, ...MEASURE_NOTES.map((n) => e("option", { value: String(n), text: noteName(n) })));
     this.host.append(e("div", { class: "studio-grid" },
       e("div", {}, table, presets, history),
-      e("div", {}, this.figures, e("label", { class: "muted" }, `${x.note} `, this.measureSelect),
-        e("div", { class: "plots" }, canvas("studio-wave", x.waveform),
-          canvas("studio-harmonics", x.harmonics), canvas("studio-level", x.level)))));
+      e("div", {}, this.figures, e("label", { class: "muted" }, `${x.note} `, this.measureSelect))),
+    e("div", { class: "plots" }, canvas("studio-wave", x.waveform),
+      canvas("studio-harmonics", x.harmonics), canvas("studio-level", x.level)));
 
     // What the keys play, and the keyboard.
     this.compareSelect = e("select", { id: "studio-compare", onchange: () => {
