@@ -110,13 +110,33 @@ async function testPlaying(browser, site) {
   check("= and - move the octave, shown; a repeated key starts nothing",
         steps[4].octave === "5" && sounding[6] === "E6" && sounding[7] === "E6" && sounding[8] === "" &&
         steps[9].octave === "4" && sounding[11] === "", JSON.stringify(steps.slice(4)));
-  const sounds = await browser.eval(`window.__sounds`);
+  const sounds = await browser.eval(`window.__sounds`);  // the keys' notes alone so far
   const pitch = await browser.eval(studio(`[s.t.notePitch(60), s.t.notePitch(72), s.t.notePitch(88)]`));
   check("each note keys the FM voice at tembrix-render's F-number and block, and stops at its release",
         sounds.on.length === 3 && sounds.off === 3 && sounds.on.every((s) => s.kind === "fmOn") &&
         sounds.on.every((s, i) => s.fnumber === pitch[i].fnumber && s.block === pitch[i].block) &&
         pitch[0].block === 4 && pitch[2].block === 6,
         `${JSON.stringify(sounds)} ${JSON.stringify(pitch)}`);
+
+  // The keyboard on screen: pressed with the mouse, slid to another key, let go.
+  const centre = (note) => browser.eval(`(() => {
+    const k = document.querySelector('#studio-keys .key[data-note="${note}"]');
+    k.scrollIntoView({ block: "center" });
+    const r = k.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height - 10 };
+  })()`);
+  const mouse = async (type, at) => browser.page("Input.dispatchMouseEvent",
+    { type, x: at.x, y: at.y, button: "left", buttons: type === "mouseReleased" ? 0 : 1, clickCount: 1 });
+  const c4 = await centre(60);
+  await mouse("mousePressed", c4);
+  const pressed = await browser.eval(shown());
+  await mouse("mouseMoved", await centre(62));
+  const slid = await browser.eval(shown());
+  await mouse("mouseReleased", await centre(62));
+  const released = await browser.eval(shown());
+  check("the keyboard on screen plays the key pressed, follows a slide and stops when let go",
+        pressed.sounding === "C4" && JSON.stringify(pressed.down) === "[60]" && slid.sounding === "D4" &&
+        released.sounding === "", JSON.stringify([pressed, slid, released]));
 
   // Nothing while the focus is in a text box: a field or the converter's box.
   for (const [name, selector] of [["a field", 'input[data-field="3"]'], ["the text box", "#input"]]) {
@@ -141,7 +161,7 @@ async function testPlaying(browser, site) {
     midiSteps.push(await browser.eval(studio(`(s.midiMessage(new Uint8Array(${JSON.stringify(message)})),
       s.host.dataset.sounding)`)));
   }
-  const volumes = (await browser.eval(`window.__sounds.on.slice(3)`)).map((s) => s.volume);
+  const volumes = (await browser.eval(`window.__sounds.on.slice(5)`)).map((s) => s.volume);
   check("MIDI note-ons and note-offs on any channel start and stop notes; velocity 0 stops",
         JSON.stringify(midiSteps) ===
           JSON.stringify(["C4", "C4 E4", "C4 E4 G4", "E4 G4", "G4", "G4", ""]),
@@ -156,10 +176,33 @@ async function testPlaying(browser, site) {
   await key(browser, "keyDown", "ShiftLeft");
   await key(browser, "keyUp", "ShiftLeft");
   await key(browser, "keyUp", "KeyV");
-  const compared = (await browser.eval(`window.__sounds.on.slice(7)`)).map((s) => s.kind);
+  const compared = (await browser.eval(`window.__sounds.on.slice(9)`)).map((s) => s.kind);
   await browser.click("#studio-play-A");
   check("with B the keys play the source wave; Shift held brings the FM voice back while held",
         JSON.stringify(compared) === JSON.stringify(["waveOn", "fmOn", "waveOn"]), JSON.stringify(compared));
+}
+
+// The studio's files are kept for offline use after the first visit, and an
+// English browser gets the studio in English.
+async function testKeptAndEnglish(browser, site) {
+  const kept = await browser.waitFor(`(async () => {
+    const cache = await caches.open("tembrix-web");
+    const names = (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+    return ["studio.js", "studio_audio.js", "studio.css"].every((f) => names.includes(f)) && names;
+  })()`, 30);
+  check("the service worker keeps the studio's files", !!kept, JSON.stringify(kept));
+  const english = await Browser.start({ lang: "en-US" });
+  try {
+    await openStudio(english, site);
+    const words = await english.eval(`[document.querySelector("#studio h2").textContent,
+      document.querySelector('button[data-preset="2"]').textContent,
+      document.getElementById("studio-revert").textContent]`);
+    check("in an English browser the studio speaks English",
+          JSON.stringify(words) === JSON.stringify(["Play and shape", "Plucked", "Back to the converted voice"]),
+          JSON.stringify(words));
+  } finally {
+    await english.close();
+  }
 }
 
 async function testEditing(browser, site, work) {
@@ -189,6 +232,20 @@ async function testEditing(browser, site, work) {
   const same = measured.length === rendered.length && measured.every((d, i) => d * 127 === rendered[i]);
   check("the edited voice is measured on tembrix-render's samples of its text (A4, held 0.5 s)",
         same && measured.some((d) => Math.abs(d) > 100), `${measured.length} vs ${rendered.length}`);
+
+  // The engine's offline renders (where the build has them) play the text
+  // the studio shows as tembrix-render does.
+  const hasRender = await browser.eval(studio(`typeof s.t.renderNotes === "function"`));
+  if (hasRender) {
+    const played = await browser.eval(studio(`s.t.renderNotes(${JSON.stringify(edited.text)},
+      [{ note: "A4", start: 0, end: 0.5, volume: 0 }]).then((x) => Array.from(x))`));
+    const wav = renderedSamples(edited.text, ["--note", "A4", "--hold", "0.5"], work);
+    check("renderNotes of the edited voice text gives tembrix-render's samples",
+          played.length === wav.length && played.every((v, i) => v === wav[i] / 32768),
+          `${played.length} vs ${wav.length}`);
+  } else {
+    console.log("SKIP renderNotes of the edited text: this build has no renderNotes");
+  }
 
   await browser.click("#studio-undo");
   const undone = { text: await browser.eval(studioText()), figures: await browser.eval(figures()) };
@@ -278,6 +335,7 @@ const server = await serve(dist);
 const browser = await Browser.start({ lang: "ja" });
 try {
   await testPlaying(browser, server.url);
+  await testKeptAndEnglish(browser, server.url);
   await testEditing(browser, server.url, work);
   // Without the chip engine's files (a build without them) only their
   // loading fails; anything else is an error of the studio.
