@@ -8,6 +8,7 @@
 //   const id = await audio.builtinOn({ number, fnumber, block, volume });  // number 1–15
 //   const id = await audio.waveOn({ wave, frequency, volume });        // wave: 32 samples
 //   audio.off(id); audio.setPatch(patch); audio.close();
+//   await audio.chipReady();  // true once the chip's sound runs
 
 // Where the browser gives no chip sound (no AudioWorklet, or the engine's
 // files did not load) the studio still runs: the notes are shown and the
@@ -102,6 +103,10 @@ export function createStudioAudio() {
       } else if (entry.chipId !== undefined) {
         chip.then((engine) => engine && engine.noteOff(entry.chipId));
       }
+    },
+    // Whether the chip's own sound runs (once a note has been asked for).
+    async chipReady() {
+      return !!(chip && (await chip));
     },
     // Held chip notes of the custom voice, and the next ones, take the patch.
     setPatch(patch) {

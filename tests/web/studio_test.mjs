@@ -118,6 +118,12 @@ async function testPlaying(browser, site) {
         pitch[0].block === 4 && pitch[2].block === 6,
         `${JSON.stringify(sounds)} ${JSON.stringify(pitch)}`);
 
+  // Where the build has the chip's sound, the notes reach it.
+  if (existsSync(join(dist, "chip_audio.js"))) {
+    check("the notes are played by the chip model's audio worklet",
+          await browser.eval(studio(`s.audio.chipReady()`)));
+  }
+
   // The keyboard on screen: pressed with the mouse, slid to another key, let go.
   const centre = (note) => browser.eval(`(() => {
     const k = document.querySelector('#studio-keys .key[data-note="${note}"]');
@@ -253,6 +259,17 @@ async function testEditing(browser, site, work) {
         JSON.stringify(undone.figures) === JSON.stringify(original.figures), JSON.stringify(undone));
   await browser.click("#studio-redo");
   check("redo brings the edit back", (await browser.eval(studioText())) === edited.text);
+
+  // At each of the studio's notes the voice is measured on tembrix-render's
+  // note: the same F-number and block.
+  for (const [note, name] of [[45, "A2"], [57, "A3"], [81, "A5"], [69, "A4"]]) {
+    await browser.eval(`(() => { const s = document.getElementById("studio-note");
+      s.value = "${note}"; s.dispatchEvent(new Event("change")); })()`);
+    const levels = await browser.eval(studio(`Array.from(s.lastMeasure.levels)`));
+    const wav = renderedSamples(edited.text, ["--note", name, "--hold", "0.5", "--release", "0.5"], work);
+    check(`measured at ${name}, the note is tembrix-render --note ${name}'s`,
+          levels.length === wav.length && levels.every((d, i) => d * 127 === wav[i]));
+  }
 
   // The presets change only the carrier's AR DR SL RR EG.
   const presets = [["0", [15, 0, 0, 15, 1]], ["1", [15, 3, 15, 7, 1]], ["2", [15, 6, 15, 8, 0]],
