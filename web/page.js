@@ -160,6 +160,15 @@ function studioButtons(t, studio) {
   });
 }
 
+// Whether the browser keeps a studio: the studio's script is loaded only then.
+function storedStudio() {
+  try {
+    return !!localStorage.getItem("tembrix-studio");
+  } catch (e) {
+    return false;  // storage refused: nothing was kept either
+  }
+}
+
 function wire(t) {
   let converted = "";  // the last result, with its CR LF line ends
   const studio = studioOpener(t);
@@ -175,7 +184,7 @@ function wire(t) {
     (await studio()).openAt(voices, 0);
   });
   // A studio left open comes back as it was.
-  if (localStorage.getItem("tembrix-studio")) studio().then((s) => s.restore());
+  if (storedStudio()) studio().then((s) => s.restore());
   const modes = modeSwitches(t);
   const convert = $("convert");
   convert.disabled = false;

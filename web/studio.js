@@ -118,6 +118,7 @@ const LEVEL_FRAME = 256;
 const LEVEL_FLOOR_DB = -48;
 
 const STORAGE_KEY = "tembrix-studio";
+const HISTORY_STEPS = 500;
 
 // Where typing goes to text, the keys do not play.
 function isTextBox(element) {
@@ -255,6 +256,8 @@ export class Studio {
     const voice = this.voice;
     if (sameFields(fields, voice.fields)) return;
     voice.undo.push(voice.fields);
+    // The oldest steps go first: the history is stored with every change.
+    if (voice.undo.length > HISTORY_STEPS) voice.undo.shift();
     voice.redo = [];
     voice.fields = fields;
     this.changed();
