@@ -74,18 +74,22 @@ export function createStudioAudio() {
       const real = new Float32Array(17);
       const imag = new Float32Array(17);
       for (let k = 1; k <= 16; k++) {
+        // The highest harmonic (16, half the samples' rate) counts once.
+        const scale = k === 16 ? 32 : 16;
         for (let n = 0; n < 32; n++) {
           const angle = (2 * Math.PI * k * n) / 32;
-          real[k] += (wave[n] / 128) * Math.cos(angle) / 16;
-          imag[k] += (wave[n] / 128) * Math.sin(angle) / 16;
+          real[k] += (wave[n] * Math.cos(angle)) / scale;
+          imag[k] += (wave[n] * Math.sin(angle)) / scale;
         }
       }
+      // Its peak as high as a full-level chip note's (DAC 255 of 256).
+      const peak = Math.max(1, ...Array.from(wave, Math.abs));
+      const level = 255 / 256 / peak;
       const oscillator = context.createOscillator();
       oscillator.setPeriodicWave(context.createPeriodicWave(real, imag, { disableNormalization: true }));
       oscillator.frequency.value = frequency;
       const gain = context.createGain();
-      // About as loud as the chip's full-level sine.
-      gain.gain.value = 0.5 * volumeGain(volume);
+      gain.gain.value = level * volumeGain(volume);
       oscillator.connect(gain).connect(context.destination);
       oscillator.start();
       sounding.set(id, { oscillator, gain });
