@@ -395,7 +395,7 @@ export class Studio {
       this.showVoice();
     } }, ...MEASURE_NOTES.map((n) => e("option", { value: String(n), text: noteName(n) })));
     this.host.append(e("div", { class: "studio-grid" },
-      e("div", {}, table, presets, history),
+      e("div", {}, e("div", { class: "fields-box" }, table), presets, history),
       e("div", {}, this.figures, e("label", { class: "muted" }, `${x.note} `, this.measureSelect))),
     e("div", { class: "plots" }, canvas("studio-wave", x.waveform),
       canvas("studio-harmonics", x.harmonics), canvas("studio-level", x.level)));
