@@ -53,6 +53,8 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:
 # tembrix-convert.
 "$root/scripts/build-web.sh"
 node "$root/tests/web/web_test.mjs" "$root/dist/web" "$build/bin/tembrix-convert"
+node "$root/tests/web/studio_test.mjs" "$root/dist/web" "$build/bin/tembrix-convert" \
+    "$build/bin/tembrix-render"
 
 # The Windows programs: cross-built with warnings as errors and packed, then
 # tested under Wine against the Linux build.

@@ -25,6 +25,9 @@ const TEXTS = {
       `このブラウザでは Tembrix を使えません (${what} がありません)。新しいブラウザで開いて下さい。`,
     loadFailed: "変換表を読み込めないため、変換できません。",
     convertWith: (mode) => `「${mode}」で変換`,
+    studio: "試奏と音色づくり:",
+    studioPaste: "貼り付けた @v を試奏",
+    noFmVoice: "欄に FM 音色の定義 (@v) がありません",
   },
   en: {
     intro: "Turns SCC wavetable voices into FM voices for the YM2413 (OPLL)",
@@ -45,6 +48,9 @@ const TEXTS = {
       `This browser cannot run Tembrix (it lacks ${what}). Please open the page in a current browser.`,
     loadFailed: "The conversion tables could not be loaded, so nothing can be converted.",
     convertWith: (mode) => `Convert with “${mode}”`,
+    studio: "Play and shape:",
+    studioPaste: "Play the pasted @v voices",
+    noFmVoice: "The box holds no FM voice definition (@v)",
   },
 };
 const lang = /^ja\b/i.test(navigator.language || "") ? "ja" : "en";
@@ -129,8 +135,56 @@ function modeSwitches(t) {
   return options;
 }
 
+// The studio, loaded at its first opening: the converter alone loads nothing
+// of it. The studio is kept once made.
+function studioOpener(t) {
+  let made = null;
+  return () => {
+    made ??= import("./studio.js").then((m) => m.makeStudio(t, lang));
+    return made;
+  };
+}
+
+// A button per converted voice opens it in the studio, among the others.
+function studioButtons(t, studio) {
+  const voices = t.studioVoices();
+  const row = $("studio-open");
+  row.replaceChildren(text.studio);
+  voices.forEach((voice, i) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = `@v${voice.number}`;
+    button.dataset.voice = String(i);
+    button.addEventListener("click", async () => (await studio()).openAt(voices, i));
+    row.append(" ", button);
+  });
+}
+
+// Whether the browser keeps a studio: the studio's script is loaded only then.
+function storedStudio() {
+  try {
+    return !!localStorage.getItem("tembrix-studio");
+  } catch (e) {
+    return false;  // storage refused: nothing was kept either
+  }
+}
+
 function wire(t) {
   let converted = "";  // the last result, with its CR LF line ends
+  const studio = studioOpener(t);
+  $("studio-paste").hidden = false;
+  $("studio-paste").addEventListener("click", async () => {
+    const { pastedVoices } = await import("./studio.js");
+    const voices = pastedVoices(t, $("input").value);
+    if (!voices.length) {
+      showStatus(text.noFmVoice, false);
+      return;
+    }
+    showStatus("", true);
+    (await studio()).openAt(voices, 0);
+  });
+  // A studio left open comes back as it was.
+  if (storedStudio()) studio().then((s) => s.restore());
   const modes = modeSwitches(t);
   const convert = $("convert");
   convert.disabled = false;
@@ -158,6 +212,7 @@ function wire(t) {
     $("output").textContent = converted;
     // Into the clipboard as the dialog does, where the browser lets the page.
     copyOutput(converted, false);
+    studioButtons(t, studio);
     showReport(t);
   });
 

@@ -6,6 +6,8 @@ const FILES = [
   "./", "index.html", "page.js", "page.css", "tembrix.js", "tembrix.wasm",
   "fm_table1.dat", "fm_wide1.dat", "tembrix.svg", "chip_audio.js", "chip_worklet.js",
   "tembrix_chip.wasm",
+  // the voice studio, loaded when it is first opened
+  "studio.js", "studio.css", "studio_audio.js",
 ];
 
 self.addEventListener("install", (event) => {

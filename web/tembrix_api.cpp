@@ -1,21 +1,31 @@
 #include "tembrix_api.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "allocation_registry.h"
+#include "builtin_matcher.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
+#include "converted_voice_output.h"
 #include "fm_voice_reader.h"
+#include "fm_voice_writer.h"
+#include "furnace_instrument.h"
 #include "given_text_shell.h"
 #include "language.h"
 #include "loaded_table.h"
+#include "note.h"
 #include "precise_patch_source.h"
 #include "report_html.h"
 #include "table_location.h"
+#include "voice_analysis.h"
 #include "voice_types.h"
 
 // The conversion's output and status, kept for the caller to fetch.
@@ -51,6 +61,11 @@ struct TembrixSession {
     int converted = 0;
     std::string report;
     std::string voiceProblem;
+    // The studio's answers, each kept until the next call that makes one.
+    std::string json;
+    std::vector<std::int16_t> levels;
+    std::string voiceText;
+    std::string furnace;
 };
 
 namespace {
@@ -203,4 +218,203 @@ int tembrix_voice_bytes(TembrixSession* session, const uint8_t* text, size_t len
 
 const char* tembrix_voice_problem(const TembrixSession* session) {
     return session->voiceProblem.c_str();
+namespace {
+
+// The 24 numbers in the text's column order, each kept in its range.
+tembrix::fmchip::FmVoice VoiceOfFields(const int32_t* fields) {
+    using tembrix::fmchip::kOperatorColumns;
+    tembrix::fmchip::FmVoice voice;
+    const auto clamp = [](int32_t value, int max) { return std::clamp<int>(value, 0, max); };
+    voice.totalLevel = clamp(fields[0], tembrix::fmchip::kTotalLevelColumn.max);
+    voice.feedback = clamp(fields[1], tembrix::fmchip::kFeedbackColumn.max);
+    std::size_t at = 2;
+    for (tembrix::fmchip::FmOperator* op : {&voice.modulator, &voice.carrier}) {
+        for (const tembrix::fmchip::FmColumn& column : kOperatorColumns) {
+            op->*column.field = clamp(fields[at++], column.max);
+        }
+    }
+    return voice;
+}
+
+std::string FieldsJson(const tembrix::fmchip::FmVoice& voice) {
+    std::string json =
+        "[" + std::to_string(voice.totalLevel) + "," + std::to_string(voice.feedback);
+    for (const tembrix::fmchip::FmOperator* op : {&voice.modulator, &voice.carrier}) {
+        for (const tembrix::fmchip::FmColumn& column : tembrix::fmchip::kOperatorColumns) {
+            json += "," + std::to_string(op->*column.field);
+        }
+    }
+    return json + "]";
+}
+
+std::string JsonText(std::string_view text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr char kHex[] = "0123456789abcdef";
+            json += "\\u00";
+            json += kHex[(c >> 4) & 0xF];
+            json += kHex[c & 0xF];
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+// A figure as JSON writes numbers (the module runs in the C locale); 0 for
+// what is not one.
+std::string JsonNumber(double value) {
+    if (!std::isfinite(value)) {
+        return "0";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string BuiltinJson(int number, double logSpectralDb) {
+    return "{\"number\":" + std::to_string(number) +
+           ",\"name\":" + JsonText(tembrix::fmchip::BuiltinName(number)) +
+           ",\"logSpectralDb\":" + JsonNumber(logSpectralDb) + "}";
+}
+
+}  // namespace
+
+int tembrix_note_pitch(int note) {
+    const tembrix::report::ChipPitch pitch = tembrix::report::NoteChipPitch(note);
+    return pitch.fnumber | pitch.block << 9;
+}
+
+const char* tembrix_studio_voices(TembrixSession* session) {
+    const tembrix::ConversionRecord& run = session->converter.lastRun();
+    std::string& json = session->json;
+    json = "[";
+    for (const tembrix::ConvertedVoice& voice : run.voices) {
+        if (json.size() > 1) {
+            json += ",";
+        }
+        // The figures the report shows for the voice (the precise mode's own
+        // where it measured them).
+        const tembrix::SpectralDistance figures =
+            voice.preciseDistance ? *voice.preciseDistance
+                                  : tembrix::report::AnalyseVoice(voice).distance;
+        json += "{\"number\":" + std::to_string(voice.outputNumber) +
+                ",\"source\":" + JsonText(voice.source) +
+                ",\"half\":" + (voice.halfFrequency ? "true" : "false") +
+                ",\"fields\":" + FieldsJson(voice.fields) + ",\"wave\":[";
+        for (std::size_t i = 0; i < voice.samples.size(); ++i) {
+            json += (i == 0 ? "" : ",") + std::to_string(voice.samples[i]);
+        }
+        json += "],\"figures\":{\"logSpectralDb\":" + JsonNumber(figures.logSpectralDb) +
+                ",\"cosine\":" + JsonNumber(figures.cosine) + "},\"builtins\":[";
+        std::string builtins;
+        if (!voice.builtins.empty()) {
+            for (const tembrix::BuiltinChoice& choice : voice.builtins) {
+                builtins += (builtins.empty() ? "" : ",") +
+                            BuiltinJson(choice.number, choice.logSpectralDb);
+            }
+        } else {
+            // Without the built-in mode the listing is the one it would write.
+            const tembrix::BuiltinTimbres timbres{tembrix::BuiltinPitch{}};
+            for (const tembrix::BuiltinChoice& choice : timbres.Closest(voice.samples)) {
+                builtins += (builtins.empty() ? "" : ",") +
+                            BuiltinJson(choice.number, choice.logSpectralDb);
+            }
+        }
+        json += builtins + "]}";
+    }
+    json += "]";
+    return json.c_str();
+}
+
+const char* tembrix_read_fm_voices(TembrixSession* session, const uint8_t* text, size_t length) {
+    const tembrix::FmVoiceText read =
+        tembrix::ReadFmVoices(std::string_view(reinterpret_cast<const char*>(text), length));
+    std::string& json = session->json;
+    json = "[";
+    for (const tembrix::FmVoiceDefinition& definition : read.voices) {
+        json += (json.size() > 1 ? ",{\"number\":" : "{\"number\":") + JsonText(definition.number) +
+                ",\"fields\":" + FieldsJson(definition.voice) + "}";
+    }
+    json += "]";
+    return json.c_str();
+}
+
+const char* tembrix_builtin_voices(TembrixSession* session) {
+    std::string& json = session->json;
+    json = "[";
+    for (int number = 1; number <= tembrix::fmchip::kBuiltinCount; ++number) {
+        json += (number == 1 ? "{\"number\":" : ",{\"number\":") + std::to_string(number) +
+                ",\"name\":" + JsonText(tembrix::fmchip::BuiltinName(number)) + ",\"fields\":" +
+                FieldsJson(tembrix::fmchip::FmVoice::FromPatchBytes(
+                    tembrix::fmchip::BuiltinPatch(number))) +
+                "}";
+    }
+    json += "]";
+    return json.c_str();
+}
+
+int tembrix_measure_voice(TembrixSession* session, const int32_t* fields, const int8_t* wave,
+                          int fnumber, int block, int released_samples, double* figures) {
+    constexpr int kHarmonics = tembrix::HarmonicSpectrum::kHarmonics;
+    const tembrix::fmchip::FmVoice voice = VoiceOfFields(fields);
+    tembrix::fmchip::NotePlay play;
+    play.patch = voice.ToPatchBytes();
+    play.fnumber = std::clamp(fnumber, 0, 511);
+    play.block = std::clamp(block, 0, 7);
+    play.heldSamples = tembrix::kBuiltinHeldSamples;
+    play.releasedSamples = std::max(0, released_samples);
+    session->levels = tembrix::fmchip::RenderNote(play);
+    // The held part alone, as the built-ins' harmonics are measured.
+    const std::span<const std::int16_t> held(
+        session->levels.data(),
+        std::min<std::size_t>(session->levels.size(), tembrix::kBuiltinHeldSamples));
+    const double period = tembrix::RepeatPeriodSamples(play.patch, play.fnumber, play.block);
+    const tembrix::HarmonicSpectrum spectrum = tembrix::HeldNoteHarmonics(held, period);
+    const tembrix::LevelsDb voiceDb = tembrix::NormalisedLevelsDb(spectrum);
+    tembrix::LevelsDb waveDb{};
+    tembrix::SpectralDistance distance;
+    if (wave != nullptr) {
+        std::array<std::int8_t, tembrix::SccVoice::kSampleCount> samples{};
+        std::copy_n(wave, samples.size(), samples.begin());
+        const tembrix::HarmonicSpectrum waveSpectrum = tembrix::WaveHarmonics(samples);
+        distance = tembrix::MeasureDistance(waveSpectrum, spectrum);
+        waveDb = tembrix::NormalisedLevelsDb(waveSpectrum);
+    }
+    figures[0] = distance.logSpectralDb;
+    figures[1] = distance.cosine;
+    std::copy(voiceDb.begin(), voiceDb.end(), figures + 2);
+    std::copy(waveDb.begin(), waveDb.end(), figures + 2 + kHarmonics);
+    figures[2 + 2 * kHarmonics] = period;
+    return static_cast<int>(session->levels.size());
+}
+
+const int16_t* tembrix_measured_levels(const TembrixSession* session) {
+    return session->levels.data();
+}
+
+void tembrix_patch_bytes(const int32_t* fields, uint8_t* bytes) {
+    const tembrix::fmchip::PatchBytes patch = VoiceOfFields(fields).ToPatchBytes();
+    std::copy(patch.begin(), patch.end(), bytes);
+}
+
+const char* tembrix_voice_text(TembrixSession* session, const int32_t* fields, int output_number,
+                               const char* comment) {
+    session->voiceText = tembrix::FmVoiceBlockString(std::clamp(output_number, 0, 99),
+                                                     VoiceOfFields(fields), comment);
+    return session->voiceText.c_str();
+}
+
+const uint8_t* tembrix_furnace_instrument(TembrixSession* session, const int32_t* fields,
+                                          int output_number, const char* source, int* size) {
+    const int number = std::clamp(output_number, 0, 99);
+    session->furnace = tembrix::FurnaceInstrumentBytes(
+        tembrix::OpllInstrument::FromVoiceFields(VoiceOfFields(fields)),
+        tembrix::FurnaceInstrumentName(number, source));
+    *size = static_cast<int>(session->furnace.size());
+    return reinterpret_cast<const uint8_t*>(session->furnace.data());
 }

@@ -60,6 +60,48 @@ int tembrix_voice_bytes(TembrixSession* session, const uint8_t* text, size_t len
                         uint8_t* bytes_out);
 // Why the last tembrix_voice_bytes read no voice ("line 3: @v1: ..."), or "".
 const char* tembrix_voice_problem(const TembrixSession* session);
+// The voice studio: voices as 24 whole numbers in the voice text's column
+// order (TL, FB, then AR DR SL RR KL MT AM VB EG KR DT of the modulator and
+// of the carrier), measured, written and played as the desktop programs do.
+
+// The F-number and block that tembrix-render --note keys a note with (note
+// numbers in semitones, A4 = 69): fnumber | block << 9.
+int tembrix_note_pitch(int note);
+
+// The last conversion's voices as JSON: for each, its output number, source
+// name, wave (32 samples), half-frequency flag, fields, the converter's own
+// figures against the wave ({ logSpectralDb, cosine }) and the built-ins its
+// listing names (or the three closest when the run listed none).
+const char* tembrix_studio_voices(TembrixSession* session);
+// The FM voice definitions in a text as JSON: [{ number, fields }, ...].
+const char* tembrix_read_fm_voices(TembrixSession* session, const uint8_t* text, size_t length);
+// The 15 built-in instruments as JSON: [{ number, name, fields }, ...].
+const char* tembrix_builtin_voices(TembrixSession* session);
+
+// Plays the voice as the built-ins are measured (on a fresh chip, the key
+// held kBuiltinHeldSamples at fnumber/block, then released for
+// released_samples) and measures the held part's power-averaged harmonics.
+// figures receives 2 + 32 + 32 + 1 values: the log-spectral distance and the
+// cosine measure against the wave (0 when wave is null), the voice's
+// harmonics 1..32 and the wave's in dB as the distance compares them, and the
+// period the harmonics were measured on, in samples. The rendered DAC levels
+// stay in the session (tembrix_measured_levels) until its next call.
+// Returns the number of levels rendered.
+int tembrix_measure_voice(TembrixSession* session, const int32_t* fields, const int8_t* wave,
+                          int fnumber, int block, int released_samples, double* figures);
+const int16_t* tembrix_measured_levels(const TembrixSession* session);
+
+// The voice's eight patch registers 00-07, as the chip is given them.
+void tembrix_patch_bytes(const int32_t* fields, uint8_t* bytes);
+
+// The voice's definition in the converter's layout (CR LF lines) with comment
+// after the name line's ";".
+const char* tembrix_voice_text(TembrixSession* session, const int32_t* fields, int output_number,
+                               const char* comment);
+// The voice as a Furnace instrument file, as tembrix-convert --fui writes it
+// for the output number and source; its size in *size.
+const uint8_t* tembrix_furnace_instrument(TembrixSession* session, const int32_t* fields,
+                                          int output_number, const char* source, int* size);
 
 #ifdef __cplusplus
 }

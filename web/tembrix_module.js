@@ -314,6 +314,113 @@ class Tembrix {
     return audio.renderChipNotes(await this._chipWasm, played, { sampleRate, seconds });
   }
 
+  // ---- The voice studio's measures and writers. A voice is its 24 fields in
+  // the voice text's order: TL, FB, then AR DR SL RR KL MT AM VB EG KR DT of
+  // the modulator and of the carrier.
+
+  // The last conversion's voices: [{ number, source, half, fields, wave,
+  // figures: { logSpectralDb, cosine }, builtins: [{ number, name,
+  // logSpectralDb }] }].
+  studioVoices() {
+    return JSON.parse(readString(this._core, this._core._tembrix_studio_voices(this._session)));
+  }
+
+  // The FM voice definitions (@vN = { ... }) in a text: [{ number, fields }].
+  readFmVoices(text) {
+    const core = this._core;
+    const bytes = new TextEncoder().encode(text);
+    const at = core._malloc(bytes.length + 1);
+    core.HEAPU8.set(bytes, at);
+    const json = readString(core, core._tembrix_read_fm_voices(this._session, at, bytes.length));
+    core._free(at);
+    return JSON.parse(json);
+  }
+
+  // The 15 built-in instruments: [{ number, name, fields }].
+  builtinVoices() {
+    return JSON.parse(readString(this._core, this._core._tembrix_builtin_voices(this._session)));
+  }
+
+  // The F-number and block tembrix-render --note keys a note with (A4 = 69).
+  notePitch(note) {
+    const packed = this._core._tembrix_note_pitch(note);
+    return { fnumber: packed & 511, block: packed >> 9 };
+  }
+
+  _withFields(fields, work) {
+    const core = this._core;
+    const at = core._malloc(24 * 4);
+    core.HEAP32.set(Int32Array.from(fields), at >> 2);
+    try {
+      return work(at);
+    } finally {
+      core._free(at);
+    }
+  }
+
+  // The voice played as the built-ins are measured (held 0.5 s on a fresh
+  // chip, then released for releasedSamples) and its figures against the
+  // wave (32 samples, or null): { logSpectralDb, cosine, voiceDb, waveDb,
+  // period, levels } with levels the DAC levels of the whole note (valid
+  // until the next call).
+  measureVoice(fields, wave, { fnumber, block }, releasedSamples) {
+    const core = this._core;
+    return this._withFields(fields, (fieldsAt) => {
+      const figuresAt = core._malloc(67 * 8);
+      const waveAt = wave ? core._malloc(32) : 0;
+      if (wave) core.HEAP8.set(Int8Array.from(wave), waveAt);
+      const count = core._tembrix_measure_voice(
+        this._session, fieldsAt, waveAt, fnumber, block, releasedSamples, figuresAt);
+      const figures = core.HEAPF64.slice(figuresAt >> 3, (figuresAt >> 3) + 67);
+      core._free(figuresAt);
+      if (waveAt) core._free(waveAt);
+      const levelsAt = core._tembrix_measured_levels(this._session);
+      return {
+        logSpectralDb: figures[0], cosine: figures[1],
+        voiceDb: figures.slice(2, 34), waveDb: figures.slice(34, 66), period: figures[66],
+        levels: core.HEAP16.subarray(levelsAt >> 1, (levelsAt >> 1) + count),
+      };
+    });
+  }
+
+  // The eight patch registers 00-07 of a voice.
+  patchBytes(fields) {
+    const core = this._core;
+    return this._withFields(fields, (fieldsAt) => {
+      const at = core._malloc(8);
+      core._tembrix_patch_bytes(fieldsAt, at);
+      const bytes = core.HEAPU8.slice(at, at + 8);
+      core._free(at);
+      return bytes;
+    });
+  }
+
+  // The voice's definition in the converter's layout, comment after the
+  // name line's ";".
+  voiceText(fields, number, comment = "") {
+    const core = this._core;
+    return this._withFields(fields, (fieldsAt) => {
+      const commentAt = putString(core, comment);
+      const text = readString(core, core._tembrix_voice_text(this._session, fieldsAt, number, commentAt));
+      core._free(commentAt);
+      return text;
+    });
+  }
+
+  // The voice as a Furnace instrument file (bytes), as --fui writes it.
+  furnaceInstrument(fields, number, source) {
+    const core = this._core;
+    return this._withFields(fields, (fieldsAt) => {
+      const sourceAt = putString(core, source);
+      const sizeAt = core._malloc(4);
+      const at = core._tembrix_furnace_instrument(this._session, fieldsAt, number, sourceAt, sizeAt);
+      const bytes = core.HEAPU8.slice(at, at + core.HEAP32[sizeAt >> 2]);
+      core._free(sizeAt);
+      core._free(sourceAt);
+      return bytes;
+    });
+  }
+
   // The report page of the last conversion (HTML with its plots and
   // playback, as tembrix-convert --report writes it).
   reportHtml() {
