@@ -154,6 +154,10 @@ void CVoiceConverterDlg::CreateContextMenu() {
         contextMenu_->addAction(FromView(report::FurnaceItemTextsFor(language).saveForFurnace));
     save->setObjectName(QStringLiteral("saveForFurnaceAction"));
     connect(save, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFurnace);
+    QAction* saveFti = contextMenu_->addAction(
+        FromView(report::FamiTrackerItemTextsFor(language).saveForFamiTracker));
+    saveFti->setObjectName(QStringLiteral("saveForFamiTrackerAction"));
+    connect(saveFti, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFamiTracker);
 }
 
 void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {
@@ -284,13 +288,20 @@ void CVoiceConverterDlg::OnShowReport() {
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {
-    const std::optional<Notice> notice = session_.SaveForFurnace([this] {
-        const QString folder =
-            chooseFolder_
-                ? chooseFolder_(this)
-                : QFileDialog::getExistingDirectory(
-                      this,
-                      FromView(report::FurnaceItemTextsFor(session_.language()).saveForFurnace));
+    SaveInstruments(&ConverterSession::SaveForFurnace,
+                    report::FurnaceItemTextsFor(session_.language()).saveForFurnace);
+}
+
+void CVoiceConverterDlg::OnSaveForFamiTracker() {
+    SaveInstruments(&ConverterSession::SaveForFamiTracker,
+                    report::FamiTrackerItemTextsFor(session_.language()).saveForFamiTracker);
+}
+
+void CVoiceConverterDlg::SaveInstruments(InstrumentSaver save, std::string_view title) {
+    const std::optional<Notice> notice = (session_.*save)([this, title] {
+        const QString folder = chooseFolder_
+                                   ? chooseFolder_(this)
+                                   : QFileDialog::getExistingDirectory(this, FromView(title));
         return std::filesystem::path(QFile::encodeName(folder).toStdString());
     });
     if (notice) {

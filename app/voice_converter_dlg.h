@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clipboard_exchange.h"
@@ -65,7 +67,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // or one music text file in place of the clipboard's text. The result goes
     // to the clipboard, and the status message is shown.
     void ConvertFiles(const QStringList& paths);
-    // Asks where to save the last run's Furnace instruments; by default a
+    // Asks where to save the last run's Furnace or FamiTracker instruments; by default a
     // folder dialog, an empty answer for none.
     using FolderChooser = std::function<QString(QWidget* parent)>;
     void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
@@ -100,6 +102,12 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void OnCancel();
     void OnShowReport();
     void OnSaveForFurnace();
+    void OnSaveForFamiTracker();
+    // Asks for a folder (the chooser titled title) and saves the last run's
+    // instruments there with save, then says how it went.
+    using InstrumentSaver =
+        std::optional<Notice> (ConverterSession::*)(const ConverterSession::FolderChooser&);
+    void SaveInstruments(InstrumentSaver save, std::string_view title);
     void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void ShowNotice(const Notice& notice);
     void ShowWaitCursor();

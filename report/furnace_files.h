@@ -33,6 +33,25 @@ constexpr const FurnaceItemTexts& FurnaceItemTextsFor(Language language) {
     return language == Language::kEnglish ? kEnglishFurnaceItemTexts : kJapaneseFurnaceItemTexts;
 }
 
+// The context menu item that saves the last run's FamiTracker instruments;
+// it answers in the Furnace item's words.
+struct FamiTrackerItemTexts {
+    std::string_view saveForFamiTracker;  // the menu item, and the folder chooser's title
+};
+
+inline constexpr FamiTrackerItemTexts kJapaneseFamiTrackerItemTexts{
+    .saveForFamiTracker = "FamiTracker 用に保存…",
+};
+
+inline constexpr FamiTrackerItemTexts kEnglishFamiTrackerItemTexts{
+    .saveForFamiTracker = "Save for FamiTracker…",
+};
+
+constexpr const FamiTrackerItemTexts& FamiTrackerItemTextsFor(Language language) {
+    return language == Language::kEnglish ? kEnglishFamiTrackerItemTexts
+                                          : kJapaneseFamiTrackerItemTexts;
+}
+
 // Writes every voice of the run as a Furnace instrument file (v15.fui, ...)
 // into dir, which is created when missing (its parent must exist); voices
 // that share an output number get names of their own (v16.fui, v16-2.fui).

@@ -152,6 +152,15 @@ Notice ConverterSession::ShowReport(const std::filesystem::path& folder, const P
 }
 
 std::optional<Notice> ConverterSession::SaveForFurnace(const FolderChooser& chooseFolder) {
+    return SaveInstruments(chooseFolder, report::WriteFurnaceInstruments);
+}
+
+std::optional<Notice> ConverterSession::SaveForFamiTracker(const FolderChooser& chooseFolder) {
+    return SaveInstruments(chooseFolder, report::WriteFamiTrackerInstruments);
+}
+
+std::optional<Notice> ConverterSession::SaveInstruments(const FolderChooser& chooseFolder,
+                                                        InstrumentWriter write) {
     const report::FurnaceItemTexts& texts = report::FurnaceItemTextsFor(language_);
     const ConversionRecord& run = converter_.lastRun();
     if (!run.converted) {
@@ -162,8 +171,7 @@ std::optional<Notice> ConverterSession::SaveForFurnace(const FolderChooser& choo
         return std::nullopt;
     }
     std::size_t written = 0;
-    if (const std::string why = report::WriteFurnaceInstruments(run, folder, written);
-        !why.empty()) {
+    if (const std::string why = write(run, folder, written); !why.empty()) {
         return Warning(std::string(texts.notWritten) + "\n" + why);
     }
     return Information(FillIn(texts.saved, {{"{count}", std::to_string(written)}}) + "\n" +

@@ -98,8 +98,16 @@ class ConverterSession {
     // chose no folder (an empty path).
     using FolderChooser = std::function<std::filesystem::path()>;
     std::optional<Notice> SaveForFurnace(const FolderChooser& chooseFolder);
+    // The FamiTracker item: the same for the last run's VRC7 instruments.
+    std::optional<Notice> SaveForFamiTracker(const FolderChooser& chooseFolder);
 
   private:
+    using InstrumentWriter = std::string (*)(const ConversionRecord& record,
+                                             const std::filesystem::path& dir,
+                                             std::size_t& written);
+    std::optional<Notice> SaveInstruments(const FolderChooser& chooseFolder,
+                                          InstrumentWriter write);
+
     const TableChoice tableChoice_;
     const Language language_;
     LoadedTable table_;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "command_run.h"
+#include "converted_voice_output.h"
 #include "furnace_files.h"
 #include "report_html.h"
 #include "report_item.h"
@@ -287,6 +290,45 @@ TEST_F(ConverterSessionTest, FurnaceInstrumentsGoWhereTheUserChose) {
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->kind, Notice::Kind::kWarning);
     EXPECT_EQ(failed->text.rfind(std::string(report::kEnglishFurnaceItemTexts.notWritten), 0), 0u);
+}
+
+// The FamiTracker item writes the last run's VRC7 instruments as the
+// Furnace item writes its files, in the Furnace item's words.
+TEST_F(ConverterSessionTest, FamiTrackerInstrumentsGoWhereTheUserChose) {
+    ConverterSession session(registry_, tableFile_, Language::kJapanese);
+    ASSERT_EQ(session.LoadTable(), "");
+    fs::path answer;
+    const auto choose = [&] { return answer; };
+    EXPECT_EQ(
+        session.SaveForFamiTracker(choose),
+        (Notice{Notice::Kind::kInformation, std::string(report::kJapaneseReportItemTexts.noRun)}));
+
+    TextShell twice;
+    twice.clipboard = testing::VoiceText("@s1 = {") + testing::VoiceText("@s1 = {");
+    session.Convert(twice);
+    EXPECT_EQ(session.SaveForFamiTracker(choose), std::nullopt) << "no folder chosen";
+    answer = dir_.File("famitracker");
+    EXPECT_EQ(session.SaveForFamiTracker(choose),
+              (Notice{Notice::Kind::kInformation,
+                      "2 個の楽器ファイルを保存しました\n" + answer.string()}));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(answer)) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"v16-2.fti", "v16.fti"}));
+    for (std::size_t v = 0; v < 2; ++v) {
+        EXPECT_EQ(testing::ReadWholeFile(answer / files[1 - v]),
+                  FamiTrackerInstrumentBytes(session.lastRun().voices[v]))
+            << v;
+    }
+
+    std::ofstream(dir_.File("blocked")) << "x";
+    answer = fs::path(dir_.File("blocked")) / "instruments";
+    const std::optional<Notice> failed = session.SaveForFamiTracker(choose);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->kind, Notice::Kind::kWarning);
+    EXPECT_EQ(failed->text.rfind("楽器ファイルを書き込めませんでした\n", 0), 0u) << failed->text;
 }
 
 }  // namespace

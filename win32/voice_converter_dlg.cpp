@@ -66,6 +66,8 @@ HMENU CreateContextMenu(const ConversionModes& modes, Language language) {
                   Widen(report::ReportItemTextsFor(language).showReport).c_str());
     ::AppendMenuW(menu, MF_STRING, kSaveForFurnaceCommand,
                   Widen(report::FurnaceItemTextsFor(language).saveForFurnace).c_str());
+    ::AppendMenuW(menu, MF_STRING, kSaveForFamiTrackerCommand,
+                  Widen(report::FamiTrackerItemTextsFor(language).saveForFamiTracker).c_str());
     return menu;
 }
 
@@ -259,6 +261,8 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
     ::DestroyMenu(menu);
     if (command == kSaveForFurnaceCommand) {
         OnSaveForFurnace();
+    } else if (command == kSaveForFamiTrackerCommand) {
+        OnSaveForFamiTracker();
     } else if (!ToggleMode(command) && command == kShowReportCommand) {
         OnShowReport();
     }
@@ -285,11 +289,20 @@ void CVoiceConverterDlg::OnDropFiles(HDROP drop) {
 }
 
 void CVoiceConverterDlg::OnSaveForFurnace() {
-    const std::optional<Notice> notice = session_.SaveForFurnace([this] {
+    SaveInstruments(&ConverterSession::SaveForFurnace,
+                    report::FurnaceItemTextsFor(session_.language()).saveForFurnace);
+}
+
+void CVoiceConverterDlg::OnSaveForFamiTracker() {
+    SaveInstruments(&ConverterSession::SaveForFamiTracker,
+                    report::FamiTrackerItemTextsFor(session_.language()).saveForFamiTracker);
+}
+
+void CVoiceConverterDlg::SaveInstruments(InstrumentSaver save, std::string_view title) {
+    const std::optional<Notice> notice = (session_.*save)([this, title] {
         // The folder browser's newer look needs COM on this thread.
         const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        const std::wstring prompt =
-            Widen(report::FurnaceItemTextsFor(session_.language()).saveForFurnace);
+        const std::wstring prompt = Widen(title);
         BROWSEINFOW info{};
         info.hwndOwner = window_;
         info.lpszTitle = prompt.c_str();

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "conversion_modes.h"
 #include "conversion_run.h"
@@ -83,6 +85,13 @@ class CVoiceConverterDlg : public ConversionShell {
     // The context menu's item: the last run's Furnace instruments into a
     // folder the user picks.
     void OnSaveForFurnace();
+    // The FamiTracker item: the same for the last run's VRC7 instruments.
+    void OnSaveForFamiTracker();
+    // Asks for a folder (the browser titled title) and saves the last run's
+    // instruments there with save, then says how it went.
+    using InstrumentSaver =
+        std::optional<Notice> (ConverterSession::*)(const ConverterSession::FolderChooser&);
+    void SaveInstruments(InstrumentSaver save, std::string_view title);
     // The context menu's report item: the last run's page, written and opened.
     void OnShowReport();
     bool ToggleMode(UINT command);
@@ -104,9 +113,11 @@ class CVoiceConverterDlg : public ConversionShell {
 inline constexpr UINT kShowReportCommand = 0x1800;
 // The context menu's command that saves the last run's Furnace instruments.
 inline constexpr UINT kSaveForFurnaceCommand = 0x2000;
+// The context menu's command that saves the last run's FamiTracker instruments.
+inline constexpr UINT kSaveForFamiTrackerCommand = 0x2400;
 
 // The dialog's context menu in language: the modes, checked as on, then the
-// report and Furnace items.
+// report, Furnace and FamiTracker items.
 HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese);
 
 // Replaces the texts of dialog's controls that are the template's Japanese

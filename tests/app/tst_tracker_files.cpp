@@ -1,5 +1,5 @@
-// Files dropped onto the dialog and the context menu item that saves the last
-// run's Furnace instruments, on the offscreen platform with the clipboard in
+// Files dropped onto the dialog and the context menu items that save the last
+// run's Furnace and FamiTracker instruments, on the offscreen platform with the clipboard in
 // memory and the folder dialog replaced by a chosen answer.
 #include <QAction>
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include "converted_voice_output.h"
 #include "core_output.h"
 #include "fake_clipboard.h"
+#include "famitracker_instrument.h"
 #include "furnace_instrument.h"
 #include "message_box_closer.h"
 #include "synthetic_table.h"
@@ -33,6 +34,7 @@ using tembrix::testing::MessageBoxCloser;
 namespace {
 
 const QString kItemText = QStringLiteral("Furnace 用に保存…");
+const QString kFamiTrackerItemText = QStringLiteral("FamiTracker 用に保存…");
 const QString kNoRunText = QStringLiteral("変換結果がありません。先に変換して下さい");
 const QString kTextAndWavesText =
     QStringLiteral("音楽テキスト 1 つか、波形ファイル (.fuw .dmw .WA .WS) をドロップして下さい");
@@ -58,6 +60,7 @@ class TrackerFilesTest : public QObject {
     void rightClickShowsTheItemAfterTheReport();
     void withoutARunSaysSo();
     void savesTheLastRunsInstruments();
+    void savesTheLastRunsFamiTrackerInstruments();
     void cancelledOrUnwritableFolder();
 
   private:
@@ -210,8 +213,9 @@ void TrackerFilesTest::rightClickShowsTheItemAfterTheReport() {
     QVERIFY(QTest::qWaitForWindowExposed(open->dialog.get()));
     const QStringList shown = tembrix::testing::ShownContextMenuTexts(*open->dialog);
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown.last(), kItemText);
-    QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("変換結果を見る・聴く"));
+    QCOMPARE(shown.last(), kFamiTrackerItemText);
+    QCOMPARE(shown.at(shown.size() - 2), kItemText);
+    QCOMPARE(shown.at(shown.size() - 3), QStringLiteral("変換結果を見る・聴く"));
 }
 
 void TrackerFilesTest::withoutARunSaysSo() {
@@ -256,6 +260,41 @@ void TrackerFilesTest::savesTheLastRunsInstruments() {
     }
     QCOMPARE(voices.front().source, std::string("saw.fuw"));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 3);
+}
+
+// The FamiTracker item saves the same voices as VRC7 instruments, with the
+// folder chooser and the answer of the Furnace item.
+void TrackerFilesTest::savesTheLastRunsFamiTrackerInstruments() {
+    const auto open = Open();
+    auto* item = open->dialog->contextMenu()->findChild<QAction*>(
+        QStringLiteral("saveForFamiTrackerAction"));
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text(), kFamiTrackerItemText);
+    {
+        const MessageBoxCloser closer;
+        QVERIFY(Drop(*open->dialog, Files({"saw.fuw", "pulse.dmw"})));
+    }
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QWidget* parent = nullptr;
+    open->dialog->SetFolderChooser([&](QWidget* p) {
+        parent = p;
+        return out.path();
+    });
+    const MessageBoxCloser closer;
+    item->trigger();
+    QCOMPARE(parent, open->dialog.get());
+    QCOMPARE(closer.seen().size(), 1);
+    QCOMPARE(closer.seen().front().text, QStringLiteral("2 個の楽器ファイルを保存しました\n") +
+                                             QDir::toNativeSeparators(out.path()));
+    const auto& voices = open->session->lastRun().voices;
+    QCOMPARE(voices.size(), 2u);
+    for (const tembrix::ConvertedVoice& voice : voices) {
+        const QString file = out.filePath(
+            QString::fromStdString(tembrix::FamiTrackerInstrumentFileName(voice.outputNumber)));
+        QCOMPARE(ReadAll(file).toStdString(), tembrix::FamiTrackerInstrumentBytes(voice));
+    }
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
 }
 
 void TrackerFilesTest::cancelledOrUnwritableFolder() {

@@ -240,6 +240,26 @@ async function testPage(browser, site, folders) {
   const playing = await browser.eval(`!!document.getElementById("report").contentDocument
                                         .querySelector("button.playing")`);
   check("a play button of the inline report plays", playing);
+  // Its save buttons hand over each voice's FamiTracker instrument as
+  // tembrix-convert --fti writes it, and the voice's note as a VGM file.
+  const saves = await browser.eval(`[...document.getElementById("report").contentDocument
+      .querySelectorAll("section.voice button.save")]
+      .map((b) => [b.dataset.file, b.textContent, b.dataset.bytes])`);
+  const ftiFolder = mkdtempSync(join(tmpdir(), "tembrix-fti-"));
+  nativeConvert(voices, ["--fti", ftiFolder], folders.ok);
+  const ftiFiles = readdirSync(ftiFolder).sort();
+  const savedFti = saves.filter(([file]) => file.endsWith(".fti"));
+  const savedVgm = saves.filter(([file]) => file.endsWith(".vgm"));
+  check("the inline report saves every voice's .fti file as tembrix-convert --fti writes it, " +
+        "and its note as a .vgm file",
+        ftiFiles.length > 0 && savedFti.length === ftiFiles.length &&
+        savedVgm.length === ftiFiles.length &&
+        savedFti.every(([file, label, bytes], i) => file === ftiFiles[i] && label === `⬇ ${file}` &&
+          Buffer.from(bytes, "base64").equals(readFileSync(join(ftiFolder, file)))) &&
+        savedVgm.every(([file, label, bytes], i) => file === ftiFiles[i].replace(".fti", ".vgm") &&
+          label === `⬇ ${file}` && Buffer.from(bytes, "base64").subarray(0, 4).toString() === "Vgm "),
+        JSON.stringify(saves.map(([file, label]) => [file, label])) + " " + JSON.stringify(ftiFiles));
+  rmSync(ftiFolder, { recursive: true, force: true });
   check("no console error on the page, its report included", browser.errors.length === 0,
         browser.errors.join("\n     "));
 }
