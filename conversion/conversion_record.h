@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace tembrix {
 struct ConvertedVoice {
     std::string source;  // "@s" and the digits of the voice number, as written
     std::array<std::int8_t, SccVoice::kSampleCount> samples{};
+    // A wave file's wave not 32 steps wide, at its own width (samples then
+    // stays 0); empty for every 32-step wave.
+    std::vector<std::int8_t> anyWidth{};
     int outputNumber = 0;
     // As written and played: a conversion chooses the operators' MT and DT,
     // TL and FB; the envelope is fmchip::HeldVoice()'s for every voice.
@@ -35,6 +39,12 @@ struct ConvertedVoice {
     // table) on the same scale.
     std::vector<BuiltinChoice> builtins;
     std::optional<double> customDb;
+
+    // The wave's samples at its own width, whatever it is.
+    std::span<const std::int8_t> Steps() const {
+        return anyWidth.empty() ? std::span<const std::int8_t>(samples)
+                                : std::span<const std::int8_t>(anyWidth);
+    }
 };
 
 // The song's voices on a chip with one custom voice at a time: the custom

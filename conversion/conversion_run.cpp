@@ -273,6 +273,12 @@ std::string VoiceConverter::ChooseOffset(const std::vector<int>& voiceNumbers) {
     return std::string(ConversionTextsFor(language_).noFreeOffset);
 }
 
+std::span<const std::int8_t> VoiceConverter::Steps(std::size_t slot) const {
+    const std::vector<std::int8_t>& wide = anyWidth_[slot];
+    return wide.empty() ? std::span<const std::int8_t>(voices_->voices[slot].samples)
+                        : std::span<const std::int8_t>(wide);
+}
+
 std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
     voices_->count = 0;
     for (std::size_t w = 0; w < waves.size(); ++w) {
@@ -285,6 +291,7 @@ std::string VoiceConverter::NumberWaves(const std::vector<NamedWave>& waves) {
             return OutputNumberOutOfRangeText(waves[w].source, outputNumber, language_);
         }
         voices_->voices[w].samples = waves[w].samples;
+        anyWidth_[w] = waves[w].anyWidth;
         sources_[w] = waves[w].source;
         outputNumbers_[w] = outputNumber;
         voices_->count = static_cast<int>(w) + 1;
@@ -343,6 +350,7 @@ void VoiceConverter::RecordVoices(bool precise, bool wholeText) {
         ConvertedVoice& converted = lastRun_.voices[v];
         converted.source = sources_[v];
         converted.samples = voice.samples;
+        converted.anyWidth = anyWidth_[v];
         converted.outputNumber = outputNumbers_[v];
         if (precise) {
             converted.fields = preciseMatches_[v].fields;
@@ -400,10 +408,9 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
         for (int v = first; v < count; v += workers) {
             const auto slot = static_cast<std::size_t>(v);
             if (precise != nullptr) {
-                preciseMatches_[slot] = MatchPrecisely(voices_->voices[slot].samples, *precise);
+                preciseMatches_[slot] = MatchPrecisely(Steps(slot), *precise);
             } else {
-                matches_[slot] =
-                    MatchWaveform(voices_->voices[slot].samples, halfFrequency, table_);
+                matches_[slot] = MatchWaveform(Steps(slot), halfFrequency, table_);
             }
             if (builtin) {
                 MatchBuiltins(slot, precise != nullptr);
@@ -414,7 +421,7 @@ void VoiceConverter::MatchVoices(bool halfFrequency, const PrecisePatchSet* prec
 }
 
 void VoiceConverter::MatchBuiltins(std::size_t slot, bool precise) {
-    const auto& samples = voices_->voices[slot].samples;
+    const std::span<const std::int8_t> samples = Steps(slot);
     builtinChoices_[slot] = builtins_->Closest(samples);
     // The custom voice on the same scale: its patch's spectrum as rendered
     // for the table (the precise set's records are made the same way).
@@ -538,6 +545,10 @@ void VoiceConverter::Run(ConversionShell& shell, const WaveFileSet* files) {
     lastRun_ = ConversionRecord{};
     lastRun_.language = language_;
     lastRun_.modes = shell.ReadModes();
+    // A text's voices are 32 steps wide; only wave files give others.
+    for (std::vector<std::int8_t>& wide : anyWidth_) {
+        wide.clear();
+    }
     const ConversionTexts& texts = ConversionTextsFor(language_);
     definedVoices_.clear();
     // The word is only taken in whole-text mode, where the text's own "@v"

@@ -148,6 +148,9 @@ class VoiceConverter {
     // voices in voices_.
     std::array<std::string, VoiceList::kCapacity> sources_;
     std::array<std::int32_t, VoiceList::kCapacity> outputNumbers_{};
+    // The waves of voices_ not 32 steps wide, at their own width; empty for
+    // the others, whose samples voices_ holds.
+    std::array<std::vector<std::int8_t>, VoiceList::kCapacity> anyWidth_{};
     // Whole-text mode: the FM voices the text defines itself.
     std::vector<DefinedFmVoice> definedVoices_;
 
@@ -164,6 +167,8 @@ class VoiceConverter {
     std::string WriteOutput(ConversionShell& shell, bool halfFrequency, bool nameSources,
                             const PrecisePatchSet* precise);
     void RecordVoices(bool precise, bool wholeText);
+    // Voice slot's wave at its own width.
+    std::span<const std::int8_t> Steps(std::size_t slot) const;
     void MatchVoices(bool halfFrequency, const PrecisePatchSet* precise);
     // The closest built-ins of voice slot and its own patch's distance.
     void MatchBuiltins(std::size_t slot, bool precise);

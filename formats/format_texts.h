@@ -32,7 +32,7 @@ struct FormatTexts {
 
     // Why a wave file gave no wave; the file's name and ": " go before it.
     std::string_view fileEndsEarly;    // "{size}" bytes
-    std::string_view wrongWidth;       // "{width}", and "{expected}" steps
+    std::string_view wrongWidth;       // "{width}", and the widths read: "{min}" to "{max}"
     std::string_view wrongMax;         // "{max}"
     std::string_view valueOutOfRange;  // "{step}" (from 1), "{value}", "{max}"
     std::string_view notFurnaceStart;
@@ -57,7 +57,7 @@ inline constexpr FormatTexts kJapaneseFormatTexts{
     .overCapacity = "一度に変換できる 256 波形を超えています",
     .cutAtLimit = "テキストの 1 MiB の上限で途切れています (定義の誤りではありません)",
     .fileEndsEarly = "ファイルが途中で終わっています ({size} バイト)",
-    .wrongWidth = "波形の幅が {width} です ({expected} のみ変換できます)",
+    .wrongWidth = "波形の幅が {width} です ({min}〜{max} を変換できます)",
     .wrongMax = "値の最大 {max} は読めません (1 以上)",
     .valueOutOfRange = "{step} 番目の値 {value} が 0〜{max} の外です",
     .notFurnaceStart = "Furnace の波形ファイルではありません (先頭が違います)",
@@ -82,7 +82,7 @@ inline constexpr FormatTexts kEnglishFormatTexts{
     .overCapacity = "beyond the 256 waves one run converts",
     .cutAtLimit = "cut off by the text's 1 MiB limit (not a fault of the definition)",
     .fileEndsEarly = "the file ends early ({size} bytes)",
-    .wrongWidth = "the wave is {width} steps wide (only {expected} can be converted)",
+    .wrongWidth = "the wave's width is {width} (widths {min} to {max} can be converted)",
     .wrongMax = "a maximum value of {max} cannot be read (1 or more)",
     .valueOutOfRange = "value {step} is {value}, outside 0 to {max}",
     .notFurnaceStart = "not a Furnace wave file (wrong start)",

@@ -22,6 +22,7 @@ constexpr std::string_view kFurnaceBlockId = "WAVE";
 
 // .dmw: width u32, then either 0xFF, version u8, max u8, width × i32, or
 // (when the file is exactly width + 5 bytes) max u8, width × u8.
+// Both hold waves of kNarrowestWave … kWidestWave steps.
 constexpr std::uint8_t kDefleMaskWideMark = 0xFF;
 constexpr std::size_t kDefleMaskNarrowExtra = 5;
 
@@ -116,7 +117,8 @@ class FileOutcome {
     }
     WaveFileContents WrongWidth(std::int64_t width) const {
         return Refuse(FillIn(texts_.wrongWidth, {{"{width}", std::to_string(width)},
-                                                 {"{expected}", std::to_string(kWidth)}}));
+                                                 {"{min}", std::to_string(kNarrowestWave)},
+                                                 {"{max}", std::to_string(kWidestWave)}}));
     }
     WaveFileContents WrongMax(std::int64_t max) const {
         return Refuse(FillIn(texts_.wrongMax, {{"{max}", std::to_string(max)}}));
@@ -126,9 +128,17 @@ class FileOutcome {
                                                       {"{value}", std::to_string(value)},
                                                       {"{max}", std::to_string(max)}}));
     }
-    WaveFileContents OneWave(const std::array<std::int8_t, kWidth>& samples) const {
+    // A 32-step wave fills the fixed samples, as the text's waves do; any
+    // other keeps its own width.
+    WaveFileContents OneWave(std::vector<std::int8_t> samples) const {
         WaveFileContents c;
-        c.waves.push_back({std::string(name_), samples});
+        NamedWave& wave = c.waves.emplace_back();
+        wave.source = std::string(name_) + WidthSuffix(static_cast<int>(samples.size()));
+        if (samples.size() == wave.samples.size()) {
+            std::copy(samples.begin(), samples.end(), wave.samples.begin());
+        } else {
+            wave.anyWidth = std::move(samples);
+        }
         return c;
     }
     std::string_view name() const { return name_; }
@@ -139,15 +149,19 @@ class FileOutcome {
     const FormatTexts& texts_;
 };
 
+bool IsReadWidth(std::int64_t width) {
+    return width >= kNarrowestWave && width <= kWidestWave;
+}
+
 // width values on a 0…max scale, read by readValue, as samples.
 template <typename ReadValue>
-WaveFileContents ScaledWave(const FileOutcome& outcome, std::size_t size, std::int64_t max,
-                            ReadValue readValue) {
+WaveFileContents ScaledWave(const FileOutcome& outcome, std::size_t size, int width,
+                            std::int64_t max, ReadValue readValue) {
     if (max < 1) {
         return outcome.WrongMax(max);
     }
-    std::array<std::int8_t, kWidth> samples{};
-    for (int i = 0; i < kWidth; ++i) {
+    std::vector<std::int8_t> samples(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i) {
         std::int64_t value = 0;
         if (!readValue(value)) {
             return outcome.Short(size);
@@ -157,7 +171,7 @@ WaveFileContents ScaledWave(const FileOutcome& outcome, std::size_t size, std::i
         }
         samples[static_cast<std::size_t>(i)] = ScaleWaveValue(value, max);
     }
-    return outcome.OneWave(samples);
+    return outcome.OneWave(std::move(samples));
 }
 
 WaveFileContents ReadFurnace(const FileOutcome& outcome, std::span<const std::uint8_t> bytes) {
@@ -185,10 +199,11 @@ WaveFileContents ReadFurnace(const FileOutcome& outcome, std::span<const std::ui
     if (!in.U32(blockSize) || !in.SkipText() || !in.I32(width) || !in.I32(min) || !in.I32(max)) {
         return outcome.Short(bytes.size());
     }
-    if (width != kWidth) {
+    if (!IsReadWidth(width)) {
         return outcome.WrongWidth(width);
     }
-    return ScaledWave(outcome, bytes.size(), max, [&](std::int64_t& v) { return in.I32(v); });
+    return ScaledWave(outcome, bytes.size(), static_cast<int>(width), max,
+                      [&](std::int64_t& v) { return in.I32(v); });
 }
 
 WaveFileContents ReadDefleMask(const FileOutcome& outcome, std::span<const std::uint8_t> bytes) {
@@ -197,13 +212,14 @@ WaveFileContents ReadDefleMask(const FileOutcome& outcome, std::span<const std::
     if (!in.U32(width)) {
         return outcome.Short(bytes.size());
     }
-    if (width != kWidth) {
+    if (!IsReadWidth(width)) {
         return outcome.WrongWidth(width);
     }
+    const int steps = static_cast<int>(width);
     std::uint32_t max = 0;
-    if (bytes.size() == kWidth + kDefleMaskNarrowExtra) {
+    if (bytes.size() == width + kDefleMaskNarrowExtra) {
         in.U8(max);
-        return ScaledWave(outcome, bytes.size(), max, [&](std::int64_t& v) {
+        return ScaledWave(outcome, bytes.size(), steps, max, [&](std::int64_t& v) {
             std::uint32_t byte = 0;
             const bool ok = in.U8(byte);
             v = byte;
@@ -221,7 +237,8 @@ WaveFileContents ReadDefleMask(const FileOutcome& outcome, std::span<const std::
     if (!in.U8(version) || !in.U8(max)) {
         return outcome.Short(bytes.size());
     }
-    return ScaledWave(outcome, bytes.size(), max, [&](std::int64_t& v) { return in.I32(v); });
+    return ScaledWave(outcome, bytes.size(), steps, max,
+                      [&](std::int64_t& v) { return in.I32(v); });
 }
 
 WaveFileContents ReadTrilo(const FileOutcome& outcome, std::span<const std::uint8_t> bytes,
@@ -273,6 +290,10 @@ std::optional<WaveFileKind> WaveFileKindOf(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+std::string WidthSuffix(int width) {
+    return width == kWidth ? std::string() : " (" + std::to_string(width) + " steps)";
 }
 
 std::int8_t ScaleWaveValue(std::int64_t value, std::int64_t max) {

@@ -26,14 +26,36 @@ enum class WaveFileKind {
 // The kind that name's extension stands for; nothing for any other file.
 std::optional<WaveFileKind> WaveFileKindOf(std::string_view name);
 
+// The widths of the .fuw and .dmw waves that are read. A wave of another
+// width than 32 keeps its own samples: its spectrum is its own, not that of
+// the wave squeezed into 32 steps.
+inline constexpr int kNarrowestWave = 2;
+inline constexpr int kWidestWave = 256;
+
 // One wave taken from a file, named for the voice's header comment: the
-// file's name ("saw.fuw"), and for a wave set the wave's place ("bank.WS #3").
+// file's name ("saw.fuw"), for a wave set the wave's place ("bank.WS #3"),
+// and for a wave not 32 steps wide its width too ("fds.fuw (64 steps)"), so
+// that the output says which voices were matched from a wave of another
+// width.
 struct NamedWave {
     std::string source;
     std::array<std::int8_t, SccVoice::kSampleCount> samples{};
+    // A wave not 32 steps wide, at its own width; empty for a 32-step wave,
+    // whose samples are the ones above.
+    std::vector<std::int8_t> anyWidth{};
+
+    // The wave's samples at its own width, whatever it is.
+    std::span<const std::int8_t> Steps() const {
+        return anyWidth.empty() ? std::span<const std::int8_t>(samples)
+                                : std::span<const std::int8_t>(anyWidth);
+    }
 
     bool operator==(const NamedWave&) const = default;
 };
+
+// What follows a source's name for a wave `width` steps wide: nothing for 32,
+// else " (64 steps)" (the output's comments are the same in every language).
+std::string WidthSuffix(int width);
 
 // What one file gave: its waves, or why it gave none.
 struct WaveFileContents {
@@ -43,8 +65,8 @@ struct WaveFileContents {
 
 // Reads the waves of the file called name (a path; its last part names the
 // waves) from its bytes. The kind comes from the extension; a file of no
-// known kind, a short or damaged one, or a wave not 32 steps wide is refused,
-// with the reason in language.
+// known kind, a short or damaged one, or a wave narrower than kNarrowestWave
+// or wider than kWidestWave is refused, with the reason in language.
 WaveFileContents ReadWaveFile(std::string_view name, std::span<const std::uint8_t> bytes,
                               Language language = Language::kJapanese);
 

@@ -269,9 +269,13 @@ WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes, Language langua
     struct Kind {
         const char* name;
         std::size_t waves;
+        bool ownWidth;  // a wave of 2 to 256 steps, else of 32
     };
-    static constexpr Kind kKinds[] = {
-        {"f.fuw", 1}, {"dir/f.DMW", 1}, {"f.wa", 1}, {"f.WS", 32}, {"f.txt", 0}};
+    static constexpr Kind kKinds[] = {{"f.fuw", 1, true},
+                                      {"dir/f.DMW", 1, true},
+                                      {"f.wa", 1, false},
+                                      {"f.WS", 32, false},
+                                      {"f.txt", 0, false}};
     WaveFileSet files;
     for (const Kind& kind : kKinds) {
         WaveFileContents contents = ReadWaveFile(kind.name, bytes, language);
@@ -280,7 +284,15 @@ WaveFileSet ReadAsEveryKind(std::span<const std::uint8_t> bytes, Language langua
             FUZZ_CHECK(contents.waves.size() == kind.waves, "%s: %zu waves", kind.name,
                        contents.waves.size());
             for (std::size_t w = 0; w < contents.waves.size(); ++w) {
-                const std::string source = kind.waves == 1 ? name : name + " #" + std::to_string(w);
+                const std::size_t width = contents.waves[w].Steps().size();
+                FUZZ_CHECK(kind.ownWidth ? width >= 2 && width <= 256 : width == 32,
+                           "%s: a wave of %zu steps", kind.name, width);
+                FUZZ_CHECK(contents.waves[w].anyWidth.empty() == (width == 32),
+                           "%s: %zu steps held as %zu", kind.name, width,
+                           contents.waves[w].anyWidth.size());
+                const std::string source = kind.waves == 1
+                                               ? name + WidthSuffix(static_cast<int>(width))
+                                               : name + " #" + std::to_string(w);
                 FUZZ_CHECK(contents.waves[w].source == source, "%s: wave named %s", kind.name,
                            contents.waves[w].source.c_str());
             }

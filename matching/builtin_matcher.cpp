@@ -143,7 +143,7 @@ BuiltinTimbres::BuiltinTimbres(const BuiltinPitch& pitch, const BuiltinSpectra& 
 }
 
 std::array<BuiltinChoice, kListedBuiltins> BuiltinTimbres::Closest(
-    const std::array<std::int8_t, SccVoice::kSampleCount>& samples) const {
+    std::span<const std::int8_t> samples) const {
     const LevelsDb waveLevels = NormalisedLevelsDb(WaveHarmonics(samples));
     // Ranked by the figure each choice shows, so a listing never puts a
     // farther built-in before a closer one.

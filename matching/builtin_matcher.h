@@ -83,8 +83,8 @@ class BuiltinTimbres {
     // The kListedBuiltins closest to the wave, closest first: ranked by the
     // log-spectral distance each carries (the number shown), ties to the
     // lower number.
-    std::array<BuiltinChoice, kListedBuiltins> Closest(
-        const std::array<std::int8_t, SccVoice::kSampleCount>& samples) const;
+    // The wave may be of any width (WaveHarmonics).
+    std::array<BuiltinChoice, kListedBuiltins> Closest(std::span<const std::int8_t> samples) const;
 
   private:
     BuiltinPitch pitch_;

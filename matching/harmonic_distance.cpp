@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "turn_fraction.h"
+
 namespace tembrix {
 namespace {
 
@@ -41,6 +43,22 @@ double Energy(const HarmonicSpectrum& s) {
     return e;
 }
 
+// |X_k| of the wave's N-point transform, N its width; values as small as
+// the sums' rounding count as 0, as for a 32-sample wave.
+double WaveHarmonic(std::span<const std::int8_t> samples, int k) {
+    const auto width = static_cast<std::int64_t>(samples.size());
+    double re = 0.0;
+    double im = 0.0;
+    for (std::int64_t n = 0; n < width; ++n) {
+        const double x = samples[static_cast<std::size_t>(n)];
+        const TurnCosSin turn = TurnFraction(k * n, width);
+        re += x * turn.cos;
+        im -= x * turn.sin;
+    }
+    const double magnitude = std::sqrt(re * re + im * im);
+    return magnitude < 1e-9 ? 0.0 : magnitude;
+}
+
 double LevelDb(double magnitude, double norm) {
     if (norm <= 0.0 || magnitude <= 0.0) {
         return kFloorDb;
@@ -66,6 +84,39 @@ HarmonicSpectrum WaveHarmonics(const std::array<std::int8_t, SccVoice::kSampleCo
         spectrum.magnitude[static_cast<std::size_t>(k - 1)] = magnitude < 1e-9 ? 0.0 : magnitude;
     }
     return spectrum;
+}
+
+HarmonicSpectrum WaveHarmonics(std::span<const std::int8_t> samples) {
+    if (samples.size() == SccVoice::kSampleCount) {
+        std::array<std::int8_t, SccVoice::kSampleCount> fixed{};
+        std::copy(samples.begin(), samples.end(), fixed.begin());
+        return WaveHarmonics(fixed);
+    }
+    HarmonicSpectrum spectrum;
+    const int width = static_cast<int>(samples.size());
+    const int highest = std::min(kMatchedHarmonics, width / 2);
+    for (int k = 1; k <= highest; ++k) {
+        spectrum.magnitude[static_cast<std::size_t>(k - 1)] = WaveHarmonic(samples, k);
+    }
+    return spectrum;
+}
+
+double EnergyAboveMatchedHarmonics(std::span<const std::int8_t> samples) {
+    const int width = static_cast<int>(samples.size());
+    if (width / 2 <= kMatchedHarmonics) {
+        return 0.0;
+    }
+    double matched = 0.0;
+    double above = 0.0;
+    for (int k = 1; 2 * k <= width; ++k) {
+        const double m = WaveHarmonic(samples, k);
+        // Harmonic k stands for bins k and N − k of the transform, but the
+        // one at half the sample rate (k = N/2) is a single bin.
+        const double energy = (2 * k == width ? 1.0 : 2.0) * m * m;
+        (k <= kMatchedHarmonics ? matched : above) += energy;
+    }
+    const double total = matched + above;
+    return total > 0.0 ? above / total : 0.0;
 }
 
 HarmonicSpectrum RecordHarmonics(std::span<const std::uint16_t> record, bool halfFrequency) {

@@ -30,6 +30,21 @@ struct SpectralDistance {
 // 32-sample period holds no higher ones, so 17..32 stay 0.
 HarmonicSpectrum WaveHarmonics(const std::array<std::int8_t, SccVoice::kSampleCount>& samples);
 
+// The harmonics a wave of any width is matched on: 1..16 of its own N-point
+// transform, on the same scale as a 32-sample wave's (the plain sums). A
+// wave narrower than 32 has only N/2 of them (rounded down); the rest stay
+// 0, as do 17..32 of a wider wave, which no FM voice is asked to follow. A
+// 32-sample wave gives WaveHarmonics above, bit for bit.
+HarmonicSpectrum WaveHarmonics(std::span<const std::int8_t> samples);
+
+// The harmonics every matcher compares: those of a 32-sample wave.
+inline constexpr int kMatchedHarmonics = SccVoice::kSampleCount / 2;
+
+// The share (0…1) of a wave's energy, its constant part left out, that lies
+// in the harmonics above kMatchedHarmonics: 0 for a wave of 33 samples or
+// fewer, and for a flat one.
+double EnergyAboveMatchedHarmonics(std::span<const std::int8_t> samples);
+
 // The harmonics of a rendered patch record (bin j at j/2 times the note's
 // frequency). A half-frequency voice sounds an octave up, so its harmonic k
 // is bin k rather than bin 2k.

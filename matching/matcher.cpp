@@ -6,6 +6,7 @@
 
 #include "matcher_block_search.h"
 #include "matcher_constants.h"
+#include "turn_fraction.h"
 
 // The block search (the candidate test over many entries at once, and the
 // scoring of the entries left) is built here for any processor and, on
@@ -146,11 +147,64 @@ WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleC
     return s;
 }
 
+namespace {
+
+// MeasureBin for a wave of any width: sample n's angle is k·n / period of a
+// turn, and the sums are scaled by the width as a 32-sample wave's by 32.
+std::int32_t MeasureAnyBin(std::span<const double> x, int k, int period) {
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        const TurnCosSin turn =
+            TurnFraction(static_cast<std::int64_t>(k) * static_cast<std::int64_t>(n), period);
+        re = re + turn.cos * x[n];
+        im = im + turn.sin * x[n];
+    }
+    double magnitude = std::sqrt(re * re + im * im) / static_cast<double>(x.size());
+    if (k == 0) {
+        magnitude /= 2;
+    }
+    return static_cast<std::int32_t>(magnitude);
+}
+
+}  // namespace
+
+WaveformSpectra MeasureWaveform(std::span<const std::int8_t> samples) {
+    const int width = static_cast<int>(samples.size());
+    if (width == SccVoice::kSampleCount) {
+        std::array<std::int8_t, SccVoice::kSampleCount> fixed{};
+        std::copy(samples.begin(), samples.end(), fixed.begin());
+        return MeasureWaveform(fixed);
+    }
+    std::vector<double> x(samples.size());
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        x[n] = samples[n] * 256.0;
+    }
+    // A wave of N samples holds harmonics up to N/2: fine bins up to twice that.
+    const int highest = width / 2;
+    WaveformSpectra s;
+    for (int k = 0; k < kMeasuredBins; ++k) {
+        if (k <= 2 * highest) {
+            s.fine[k] = MeasureAnyBin(x, k, 2 * width);
+        }
+        if (k <= highest) {
+            s.harmonic[k] = MeasureAnyBin(x, k, width);
+        }
+    }
+    for (int k = 0; k < kSpectrumBins; ++k) {
+        s.fineTotal += s.fine[k];
+        s.harmonicTotal += s.harmonic[k];
+    }
+    s.fine[0] = 0;
+    s.harmonic[0] = 0;
+    return s;
+}
+
 // Visits the entries in index order and replaces the best only on a strictly
 // smaller error, as a plain scan of every entry and gain step would; it merely
 // skips the entries and steps that provably cannot be strictly smaller.
-MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                          bool halfFrequency, const SpectrumTable& table, MatcherPath path) {
+MatchResult MatchWaveform(std::span<const std::int8_t> samples, bool halfFrequency,
+                          const SpectrumTable& table, MatcherPath path) {
     const SearchBlockFunction searchBlock = SearchBlockFor(path);
     const WaveformSpectra s = MeasureWaveform(samples);
     Search normal(s.fine, s.fineTotal, 0);
@@ -169,8 +223,8 @@ MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>&
     return {static_cast<FmPatchIndex>(best.index), best.halfFrequency};
 }
 
-MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                          bool halfFrequency, const SpectrumTable& table) {
+MatchResult MatchWaveform(std::span<const std::int8_t> samples, bool halfFrequency,
+                          const SpectrumTable& table) {
     // Asked once: the processor does not change while the program runs.
     static const MatcherPath fastest = FastestMatcherPath();
     return MatchWaveform(samples, halfFrequency, table, fastest);

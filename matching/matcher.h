@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fm_table.h"
@@ -53,13 +54,20 @@ GainSteps GainWindow(std::int64_t entrySum, std::int32_t total);
 
 WaveformSpectra MeasureWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples);
 
-// Chooses the patch whose scaled spectrum lies closest to the waveform's:
+// The same spectra of a wave of any width N, from its own samples on the same
+// scale: fine bin k at k/2 times the fundamental over one period, harmonic
+// bin k from the N-point transform. Bins above the wave's highest harmonic
+// (N/2, rounded down) stay 0. A 32-sample wave gives the spectra above.
+WaveformSpectra MeasureWaveform(std::span<const std::int8_t> samples);
+
+// Chooses the patch whose scaled spectrum lies closest to the waveform's (a
+// wave of any width, measured by MeasureWaveform):
 // the ordinary search over entries with MT != 0 against the fine spectrum,
 // and, with halfFrequency, the entries with MT == 0 against the harmonic one.
 // Ties go to the lowest index. The table must be prepared (values, sums,
 // flags and bounds).
-MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                          bool halfFrequency, const SpectrumTable& table);
+MatchResult MatchWaveform(std::span<const std::int8_t> samples, bool halfFrequency,
+                          const SpectrumTable& table);
 
 // The builds of the matcher's candidate test: the portable one, compiled for
 // every processor, and on x86-64 one for AVX2. All give the same results;
@@ -72,7 +80,7 @@ MatcherPath FastestMatcherPath();
 const char* MatcherPathName(MatcherPath path);  // "portable", "avx2"
 
 // MatchWaveform on a given path, which the processor must run.
-MatchResult MatchWaveform(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                          bool halfFrequency, const SpectrumTable& table, MatcherPath path);
+MatchResult MatchWaveform(std::span<const std::int8_t> samples, bool halfFrequency,
+                          const SpectrumTable& table, MatcherPath path);
 
 }  // namespace tembrix

@@ -135,8 +135,7 @@ void PrecisePatchSet::Finish() {
     }
 }
 
-PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                            const PrecisePatchSet& set) {
+PreciseMatch MatchPrecisely(std::span<const std::int8_t> samples, const PrecisePatchSet& set) {
     constexpr int kLanes = PrecisePatchSet::kLanes;
     const HarmonicSpectrum wave = WaveHarmonics(samples);
     const Levels waveLevels = LoudnessProfile(wave);

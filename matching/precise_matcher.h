@@ -84,9 +84,9 @@ struct PreciseMatch {
 
 // The candidate whose loudness profile lies closest to the wave's (sum of
 // squared differences over harmonics 1 … 32); ties go to the lowest
-// candidate. The same choice on every machine.
-PreciseMatch MatchPrecisely(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                            const PrecisePatchSet& set);
+// candidate. The same choice on every machine. The wave may be of any width
+// (WaveHarmonics).
+PreciseMatch MatchPrecisely(std::span<const std::int8_t> samples, const PrecisePatchSet& set);
 
 // Builds the set from its files, read by table/'s loader. Returns "" on
 // success, otherwise which file failed and why, the table first; a set

@@ -3,6 +3,7 @@
 // waves given as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,9 @@
 
 #include "conversion_run.h"
 #include "conversion_texts.h"
+#include "matcher.h"
+#include "precise_matcher.h"
+#include "record_voice.h"
 #include "synthetic_table.h"
 #include "synthetic_table_suite.h"
 #include "text_shell.h"
@@ -136,9 +140,9 @@ TEST(ReadWaveFile, RefusesDamagedFilesNamingFileAndFault) {
     };
     const Case cases[] = {
         {"cut.fuw", "cut.fuw: ファイルが途中で終わっています (169 バイト)"},
-        {"wide.fuw", "wide.fuw: 波形の幅が 64 です (32 のみ変換できます)"},
+        {"one.fuw", "one.fuw: 波形の幅が 1 です (2〜256 を変換できます)"},
         {"magic.fuw", "magic.fuw: Furnace の波形ファイルではありません (先頭が違います)"},
-        {"narrow.dmw", "narrow.dmw: 波形の幅が 16 です (32 のみ変換できます)"},
+        {"over.dmw", "over.dmw: 波形の幅が 257 です (2〜256 を変換できます)"},
         {"cut.WA", "cut.WA: ファイルが途中で終わっています (20 バイト)"},
         {"cut.WS", "cut.WS: ファイルが途中で終わっています (1000 バイト)"},
         {"header.WA",
@@ -149,6 +153,101 @@ TEST(ReadWaveFile, RefusesDamagedFilesNamingFileAndFault) {
         EXPECT_EQ(contents.refusal, c.refusal) << c.file;
         EXPECT_TRUE(contents.waves.empty()) << c.file;
     }
+}
+
+// A .fuw or .dmw wave of 2 to 256 steps is read at its own width, its source
+// naming the width; a 32-step one fills the fixed samples as before.
+TEST(ReadWaveFile, ReadsWavesOfAnyWidthAtTheirOwnWidth) {
+    const auto scaled = [](std::vector<int> values, int max) {
+        std::vector<std::int8_t> samples;
+        for (int v : values) {
+            samples.push_back(static_cast<std::int8_t>((v * 255 * 2 + max) / (2 * max) - 128));
+        }
+        return samples;
+    };
+    std::vector<int> saw64(64);
+    std::vector<int> long128(128);
+    std::vector<int> saws(64);
+    std::vector<int> ramp16(16);
+    for (int i = 0; i < 128; ++i) {
+        long128[static_cast<std::size_t>(i)] =
+            static_cast<int>(std::lround(127.5 + 90 * std::sin(2 * std::numbers::pi * i / 128) +
+                                         30 * std::sin(2 * std::numbers::pi * 3 * i / 128 + 1) +
+                                         7 * std::sin(2 * std::numbers::pi * 40 * i / 128)));
+        if (i < 64) {
+            saw64[static_cast<std::size_t>(i)] = i;
+            saws[static_cast<std::size_t>(i)] = (i % 32) * 8;
+        }
+        if (i < 16) {
+            ramp16[static_cast<std::size_t>(i)] = i;
+        }
+    }
+    struct Case {
+        const char* file;
+        const char* source;
+        std::vector<std::int8_t> samples;
+    };
+    const Case cases[] = {
+        {"fds.fuw", "fds.fuw (64 steps)", scaled(saw64, 63)},
+        {"long.dmw", "long.dmw (128 steps)", scaled(long128, 255)},  // 0xFF form
+        {"short.dmw", "short.dmw (8 steps)", scaled({0, 4, 8, 12, 15, 12, 8, 4}, 15)},
+        {"wide.fuw", "wide.fuw (64 steps)", scaled(saws, 255)},
+        {"narrow.dmw", "narrow.dmw (16 steps)", scaled(ramp16, 15)},  // byte form
+    };
+    for (const Case& c : cases) {
+        const WaveFileContents contents = ReadFixture(c.file);
+        EXPECT_EQ(contents.refusal, "") << c.file;
+        ASSERT_EQ(contents.waves.size(), 1u) << c.file;
+        const NamedWave& wave = contents.waves[0];
+        EXPECT_EQ(wave.source, c.source);
+        EXPECT_EQ(wave.anyWidth, c.samples) << c.file;
+        EXPECT_TRUE(std::ranges::equal(wave.Steps(), c.samples)) << c.file;
+        EXPECT_EQ(wave.samples, Samples{}) << c.file;
+    }
+    // A 32-step wave is named and held as it always was.
+    const WaveFileContents saw = ReadFixture("saw.fuw");
+    ASSERT_EQ(saw.waves.size(), 1u);
+    EXPECT_EQ(saw.waves[0].source, "saw.fuw");
+    EXPECT_TRUE(saw.waves[0].anyWidth.empty());
+    EXPECT_TRUE(std::ranges::equal(saw.waves[0].Steps(), saw.waves[0].samples));
+}
+
+// The widths at either end, in DefleMask's byte form: width u32, max u8, values.
+TEST(ReadWaveFile, ReadsWidthsTwoTo256AndRefusesTheRestInEitherLanguage) {
+    const auto dmw = [](std::uint32_t width) {
+        std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(width & 0xFF),
+                                           static_cast<std::uint8_t>(width >> 8), 0, 0, 255};
+        for (std::uint32_t i = 0; i < width; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(i * 7));
+        }
+        return bytes;
+    };
+    for (const std::uint32_t width : {2u, 3u, 31u, 33u, 255u, 256u}) {
+        const WaveFileContents contents = ReadWaveFile("w.dmw", dmw(width));
+        EXPECT_EQ(contents.refusal, "") << width;
+        ASSERT_EQ(contents.waves.size(), 1u) << width;
+        EXPECT_EQ(contents.waves[0].Steps().size(), width);
+        EXPECT_EQ(contents.waves[0].Steps()[1], 7 - 128) << width;
+    }
+    struct Case {
+        std::uint32_t width;
+        Language language;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {0, Language::kJapanese, "w.dmw: 波形の幅が 0 です (2〜256 を変換できます)"},
+        {1, Language::kJapanese, "w.dmw: 波形の幅が 1 です (2〜256 を変換できます)"},
+        {257, Language::kJapanese, "w.dmw: 波形の幅が 257 です (2〜256 を変換できます)"},
+        {1, Language::kEnglish, "w.dmw: the wave's width is 1 (widths 2 to 256 can be converted)"},
+        {257, Language::kEnglish,
+         "w.dmw: the wave's width is 257 (widths 2 to 256 can be converted)"},
+    };
+    for (const Case& c : cases) {
+        const WaveFileContents contents = ReadWaveFile("w.dmw", dmw(c.width), c.language);
+        EXPECT_EQ(contents.refusal, c.refusal);
+        EXPECT_TRUE(contents.waves.empty());
+    }
+    EXPECT_EQ(ReadFixture("one.fuw").refusal, "one.fuw: 波形の幅が 1 です (2〜256 を変換できます)");
 }
 
 // Faults that need a byte changed in a good file.
@@ -187,14 +286,20 @@ TEST(ReadWaveFile, RefusesBadValuesAndHeights) {
     }
     // Every cut of a good file is refused, never read past its end; but a
     // .dmw of width + 5 bytes is the byte form by the format's own rule.
-    for (const char* file : {"saw.fuw", "tri.DMW", "lead.WA", "bank.ws"}) {
-        const std::vector<std::uint8_t> whole = FixtureBytes(file);
-        for (std::size_t size = 0; size < whole.size(); ++size) {
-            if (WaveFileKindOf(file) == WaveFileKind::kDefleMask && size == 32 + 5) {
+    struct Whole {
+        const char* file;
+        std::size_t width;
+    };
+    for (const Whole whole : {Whole{"saw.fuw", 32}, Whole{"tri.DMW", 32}, Whole{"lead.WA", 32},
+                              Whole{"bank.ws", 32}, Whole{"fds.fuw", 64}, Whole{"long.dmw", 128}}) {
+        const char* file = whole.file;
+        const std::vector<std::uint8_t> bytes = FixtureBytes(file);
+        for (std::size_t size = 0; size < bytes.size(); ++size) {
+            if (WaveFileKindOf(file) == WaveFileKind::kDefleMask && size == whole.width + 5) {
                 continue;
             }
-            const std::vector<std::uint8_t> cut(whole.begin(),
-                                                whole.begin() + static_cast<std::ptrdiff_t>(size));
+            const std::vector<std::uint8_t> cut(bytes.begin(),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(size));
             const WaveFileContents contents = ReadWaveFile(file, cut);
             EXPECT_NE(contents.refusal, "") << file << " cut to " << size;
             EXPECT_TRUE(contents.waves.empty()) << file << " cut to " << size;
@@ -274,6 +379,81 @@ TEST_F(WaveRun, AWaveFromAFileConvertsLikeTheSameWaveAsText) {
     }
 }
 
+// The blocks of an output, each from its "@v" to the next.
+std::vector<std::string> Blocks(const std::string& output) {
+    std::vector<std::string> blocks;
+    for (std::size_t at = output.find("@v"); at != std::string::npos;) {
+        const std::size_t next = output.find("\r\n@v", at);
+        blocks.push_back(
+            output.substr(at, next == std::string::npos ? std::string::npos : next + 2 - at));
+        at = next == std::string::npos ? next : next + 2;
+    }
+    return blocks;
+}
+
+// Waves of other widths are matched on their own spectra in every way of
+// converting, and named with their width; a 32-step wave among them gives
+// the block it gives alone.
+TEST_F(WaveRun, WavesOfAnyWidthAreMatchedOnTheirOwnSpectra) {
+    const WaveFileSet files = Fixtures({"fds.fuw", "saw.fuw", "long.dmw", "short.dmw"});
+    ASSERT_TRUE(files.refusals.empty());
+    ASSERT_EQ(files.waves.size(), 4u);
+    auto precise = testing::MakeSyntheticPreciseSet();
+    const PrecisePatchSet& set = *precise;
+    PrecisePatchSource source(std::move(precise));
+    const BuiltinTimbres builtins{BuiltinPitch{}};
+    struct Way {
+        bool half;
+        bool precise;
+        bool builtin;
+    };
+    for (const Way way : {Way{false, false, false}, Way{true, false, false},
+                          Way{false, true, false}, Way{false, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << way.half << way.precise << way.builtin);
+        testing::TextShell shell;
+        shell.half = way.half;
+        shell.modes.precise = way.precise;
+        shell.modes.builtin = way.builtin;
+        shell.offsetText = "15";
+        VoiceConverter converter(prepared_->table(), &source);
+        converter.RunConversion(shell, files);
+        ASSERT_EQ(shell.messages, std::vector<std::string>{"4 波形変換しました"});
+        const std::vector<std::string> blocks = Blocks(*shell.clipboard);
+        ASSERT_EQ(blocks.size(), 4u);
+        const auto& voices = converter.lastRun().voices;
+        ASSERT_EQ(voices.size(), 4u);
+        for (std::size_t v = 0; v < voices.size(); ++v) {
+            const NamedWave& wave = files.waves[v];
+            EXPECT_EQ(voices[v].source, wave.source);
+            EXPECT_EQ(voices[v].anyWidth, wave.anyWidth);
+            EXPECT_EQ(blocks[v].rfind("@v" + std::to_string(15 + v) + " = { ; " + wave.source, 0),
+                      0u)
+                << blocks[v];
+            if (way.precise) {
+                EXPECT_EQ(voices[v].fields, MatchPrecisely(wave.Steps(), set).fields) << v;
+            } else {
+                const MatchResult match = MatchWaveform(wave.Steps(), way.half, prepared_->table());
+                EXPECT_EQ(voices[v].fields, VoiceForRecord(match.index)) << v;
+                EXPECT_EQ(voices[v].halfFrequency, match.halfFrequency != 0) << v;
+            }
+            if (way.builtin) {
+                const auto closest = builtins.Closest(wave.Steps());
+                EXPECT_EQ(voices[v].builtins,
+                          std::vector<BuiltinChoice>(closest.begin(), closest.end()))
+                    << v;
+            }
+        }
+        EXPECT_EQ(blocks[0].rfind("@v15 = { ; fds.fuw (64 steps)", 0), 0u);
+        // saw.fuw alone, at the same number.
+        testing::TextShell alone = shell;
+        alone.offsetText = "16";
+        alone.messages.clear();
+        VoiceConverter single(prepared_->table(), &source);
+        single.RunConversion(alone, Fixtures({"saw.fuw"}));
+        EXPECT_EQ(Blocks(*alone.clipboard), std::vector<std::string>{blocks[1]});
+    }
+}
+
 TEST_F(WaveRun, NamesEachVoiceAfterItsFileInTheOrderGiven) {
     testing::TextShell shell;
     shell.offsetText = "15";
@@ -303,14 +483,14 @@ TEST_F(WaveRun, ConvertsTheGoodFilesAndNamesTheRefusedOnes) {
          "1 波形変換しました\n読めなかったファイル 2 件:\n"
          "cut.fuw: ファイルが途中で終わっています (169 バイト)\n"
          "magic.fuw: Furnace の波形ファイルではありません (先頭が違います)"},
-        {{"cut.fuw", "wide.fuw", "magic.fuw", "narrow.dmw", "cut.WA", "cut.WS", "header.WA"},
+        {{"cut.fuw", "one.fuw", "magic.fuw", "over.dmw", "cut.WA", "cut.WS", "header.WA"},
          "15",
          0,
          "データを取得できませんでした\n読めなかったファイル 7 件:\n"
          "cut.fuw: ファイルが途中で終わっています (169 バイト)\n"
-         "wide.fuw: 波形の幅が 64 です (32 のみ変換できます)\n"
+         "one.fuw: 波形の幅が 1 です (2〜256 を変換できます)\n"
          "magic.fuw: Furnace の波形ファイルではありません (先頭が違います)\n"
-         "narrow.dmw: 波形の幅が 16 です (32 のみ変換できます)\n"
+         "over.dmw: 波形の幅が 257 です (2〜256 を変換できます)\n"
          "cut.WA: ファイルが途中で終わっています (20 バイト)\n…ほか 2 件"},
         // 0–99 as for text: the whole run is refused and nothing written.
         {{"bank.ws", "bank.ws", "bank.ws", "saw.fuw", "bank.ws"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <span>
 #include <vector>
 
 #include "matcher.h"
@@ -115,6 +117,86 @@ TEST(MeasureWaveform, EvenFineBinsAreTheHarmonics) {
                 ASSERT_LE(bin, k < kMeasuredBins ? 32768 : 0);
             }
         }
+    }
+}
+
+// A wave of any width is measured from its own samples: fine bin k is the
+// one-period sum at k/2 times the fundamental, harmonic bin k the N-point
+// transform's, both scaled by the width as a 32-step wave's by 32; bins
+// beyond the wave's highest harmonic (N/2) stay 0.
+TEST(MeasureWaveform, AWaveOfAnyWidthIsMeasuredOnItsOwnSamples) {
+    testing::Random random(64);
+    // magnitude × 256 / width, cut to a whole number: a value this close to a
+    // whole number may round either way.
+    const auto expectBin = [](std::int32_t bin, long double re, long double im, int width) {
+        const long double m = std::hypot(re, im) * 256 / width;
+        if (std::abs(m - std::round(m)) > 1e-6L) {
+            EXPECT_EQ(bin, static_cast<std::int32_t>(m));
+        } else {
+            EXPECT_NEAR(bin, m, 1.0);
+        }
+    };
+    for (const int width : {2, 5, 8, 16, 31, 33, 64, 128, 256}) {
+        SCOPED_TRACE(::testing::Message() << width << " steps");
+        std::vector<std::int8_t> wave(static_cast<std::size_t>(width));
+        int sum = 0;
+        for (auto& v : wave) {
+            v = static_cast<std::int8_t>(random.Below(256) - 128);
+            sum += v;
+        }
+        const WaveformSpectra s = MeasureWaveform(std::span<const std::int8_t>(wave));
+        // The constant part (halved) counts toward the totals only.
+        const std::int32_t constant = std::abs(sum) * 128 / width;
+        std::int64_t fineTotal = constant;
+        std::int64_t harmonicTotal = constant;
+        EXPECT_EQ(s.fine[0], 0);
+        EXPECT_EQ(s.harmonic[0], 0);
+        for (int k = 1; k < kSpectrumBins; ++k) {
+            SCOPED_TRACE(::testing::Message() << "bin " << k);
+            long double fineRe = 0.0L;
+            long double fineIm = 0.0L;
+            long double re = 0.0L;
+            long double im = 0.0L;
+            for (int n = 0; n < width; ++n) {
+                const long double x = wave[static_cast<std::size_t>(n)];
+                const long double turn = 2 * std::numbers::pi_v<long double> * k * n / width;
+                fineRe += x * std::cos(turn / 2);
+                fineIm += x * std::sin(turn / 2);
+                re += x * std::cos(turn);
+                im += x * std::sin(turn);
+            }
+            if (k < kMeasuredBins && k <= 2 * (width / 2)) {
+                expectBin(s.fine[k], fineRe, fineIm, width);
+            } else {
+                EXPECT_EQ(s.fine[k], 0);
+            }
+            if (k < kMeasuredBins && k <= width / 2) {
+                expectBin(s.harmonic[k], re, im, width);
+            } else {
+                EXPECT_EQ(s.harmonic[k], 0);
+            }
+            fineTotal += s.fine[k];
+            harmonicTotal += s.harmonic[k];
+        }
+        EXPECT_EQ(s.fineTotal, fineTotal);
+        EXPECT_EQ(s.harmonicTotal, harmonicTotal);
+    }
+}
+
+TEST(MeasureWaveform, ThirtyTwoStepsGiveTheFixedWavesSpectra) {
+    testing::Random random(33);
+    for (int round = 0; round < 50; ++round) {
+        Samples fixed{};
+        for (auto& v : fixed) {
+            v = static_cast<std::int8_t>(random.Below(256) - 128);
+        }
+        const std::vector<std::int8_t> any(fixed.begin(), fixed.end());
+        const WaveformSpectra a = MeasureWaveform(std::span<const std::int8_t>(any));
+        const WaveformSpectra b = MeasureWaveform(fixed);
+        EXPECT_EQ(a.fine, b.fine) << round;
+        EXPECT_EQ(a.harmonic, b.harmonic) << round;
+        EXPECT_EQ(a.fineTotal, b.fineTotal) << round;
+        EXPECT_EQ(a.harmonicTotal, b.harmonicTotal) << round;
     }
 }
 
