@@ -12,6 +12,7 @@
 
 #include "converted_voice_output.h"
 #include "file_output.h"
+#include "fill_in.h"
 #include "fm_voice_writer.h"
 #include "furnace_instrument.h"
 #include "report_assets.h"
@@ -63,7 +64,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // The voice as its source line gives it: "@s16 = { 00 10 ... }".
 std::string SourceLine(const ConvertedVoice& voice) {
     std::string line = voice.source + " = {";
-    for (std::int8_t s : voice.samples) {
+    for (std::int8_t s : voice.Steps()) {
         const auto byte = static_cast<std::uint8_t>(s);
         line += ' ';
         line += kHexDigits[byte >> 4];
@@ -293,8 +294,8 @@ void AppendLevels(std::string& out, const std::array<double, HarmonicSpectrum::k
 // What the page's script needs of a voice: the wave, the FM window and its
 // fit, the harmonic levels.
 void AppendVoiceData(std::string& out, const ConvertedVoice& voice, const VoiceAnalysis& a) {
-    std::array<int, SccVoice::kSampleCount> samples{};
-    std::copy(voice.samples.begin(), voice.samples.end(), samples.begin());
+    const std::span<const std::int8_t> steps = voice.Steps();
+    const std::vector<int> samples(steps.begin(), steps.end());
     out += "{\"w\":";
     AppendIntArray(out, samples.data(), samples.size());
     out += ",\"fm\":";
@@ -396,9 +397,20 @@ void AppendVoiceSection(std::string& out, std::size_t index, const ConvertedVoic
     if (a.fit.gain < 0.0) {
         out += " " + std::string(t.inverted);
     }
+    // A 32-step wave's section is as it always was.
+    const std::size_t width = voice.Steps().size();
+    if (width != SccVoice::kSampleCount) {
+        out += " " + FillIn(t.waveSteps, {{"{steps}", std::to_string(width)}});
+    }
     out += "</figcaption></figure><figure><svg class=\"plot-bars\" role=\"img\" aria-label=\"" +
            std::string(t.harmonicsLabel) + "\"></svg><figcaption>" + std::string(t.harmonics) +
            "</figcaption></figure></div>\n";
+    if (a.energyAbove > 0.0) {
+        out +=
+            "<p class=\"above\">" +
+            EscapeHtml(FillIn(t.energyAbove, {{"{percent}", Number(100.0 * a.energyAbove, 1)}})) +
+            "</p>\n";
+    }
     AppendBuiltins(out, voice, note, t, BuiltinTextsFor(language));
     AppendFieldsTable(out, voice.fields, t);
     AppendVoiceText(out, voice, nameSource, language, t);

@@ -37,6 +37,11 @@ struct ReportTexts {
     std::string_view distance;  // before the log-spectral distance in dB
     std::string_view onePeriod;
     std::string_view inverted;
+    // A wave not 32 steps wide: its width beside the picture ("{steps}"), and
+    // the share of its energy above the harmonics it was matched on
+    // ("{percent}").
+    std::string_view waveSteps;
+    std::string_view energyAbove;
     std::string_view harmonics;
     std::string_view onePeriodLabel;  // the pictures' names for screen readers
     std::string_view harmonicsLabel;
@@ -86,6 +91,9 @@ inline constexpr ReportTexts kJapaneseReportTexts{
     .distance = "対数スペクトル距離",
     .onePeriod = "1 周期",
     .inverted = "(FM 上下反転)",
+    .waveSteps = "(波形 {steps} ステップ)",
+    .energyAbove =
+        "波形のエネルギーの {percent}% は倍音 16 より上にあり、FM 音色はそこまで合わせていません。",
     .harmonics = "倍音 1–32 (dB)",
     .onePeriodLabel = "1 周期の波形",
     .harmonicsLabel = "倍音",
@@ -133,6 +141,10 @@ inline constexpr ReportTexts kEnglishReportTexts{
     .distance = "log-spectral distance",
     .onePeriod = "One period",
     .inverted = "(FM upside down)",
+    .waveSteps = "(wave of {steps} steps)",
+    .energyAbove =
+        "{percent}% of the wave's energy lies above harmonic 16, beyond what the FM voice is "
+        "matched on.",
     .harmonics = "Harmonics 1–32 (dB)",
     .onePeriodLabel = "one period of the wave",
     .harmonicsLabel = "harmonics",

@@ -98,16 +98,20 @@ std::vector<LevelPoint> ConvertedVoiceLevel() {
     return LevelOverTime(sine);
 }
 
-WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                    const fmchip::DacWindow& window, int period) {
-    constexpr int kSteps = SccVoice::kSampleCount;
-    const int run = period / kSteps;  // window samples under one step of the wave
+WaveFit FitOverWave(std::span<const std::int8_t> samples, const fmchip::DacWindow& window,
+                    int period) {
+    const int steps = static_cast<int>(samples.size());
+    // The first window sample under step j of the wave: for a width that
+    // divides the period (32 among them), every step covers the same run.
+    const auto stepStart = [&](int j) {
+        return static_cast<std::size_t>(static_cast<std::int64_t>(j) * period / steps);
+    };
 
     double waveMean = 0.0;
     for (std::int8_t s : samples) {
         waveMean += s;
     }
-    waveMean /= kSteps;
+    waveMean /= steps;
     double fmMean = 0.0;
     double fmSquares = 0.0;
     for (int n = 0; n < period; ++n) {
@@ -135,10 +139,10 @@ WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& sampl
     std::vector<double> correlation(static_cast<std::size_t>(period), 0.0);
     for (int shift = 0; shift < period; ++shift) {
         double c = 0.0;
-        for (int j = 0; j < kSteps; ++j) {
-            const std::size_t begin = static_cast<std::size_t>(shift) +
-                                      static_cast<std::size_t>(j) * static_cast<std::size_t>(run);
-            const double runSum = prefix[begin + static_cast<std::size_t>(run)] - prefix[begin];
+        for (int j = 0; j < steps; ++j) {
+            const std::size_t begin = static_cast<std::size_t>(shift) + stepStart(j);
+            const std::size_t end = static_cast<std::size_t>(shift) + stepStart(j + 1);
+            const double runSum = prefix[end] - prefix[begin];
             c += (samples[static_cast<std::size_t>(j)] - waveMean) * runSum;
         }
         correlation[static_cast<std::size_t>(shift)] = c;
@@ -168,12 +172,13 @@ VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice) {
     a.window = fmchip::RenderWindow(fmchip::PatchForVoice(voice.fields));
     a.bins = fmchip::SpectrumBins(a.window);
     a.period = voice.halfFrequency ? fmchip::kWindowSamples : fmchip::kWindowSamples / 2;
-    a.wave = WaveHarmonics(voice.samples);
+    a.wave = WaveHarmonics(voice.Steps());
     a.voice = RecordHarmonics(a.bins, voice.halfFrequency);
     a.distance = MeasureDistance(a.wave, a.voice);
     a.waveDb = NormalisedLevelsDb(a.wave);
     a.voiceDb = NormalisedLevelsDb(a.voice);
-    a.fit = FitOverWave(voice.samples, a.window, a.period);
+    a.fit = FitOverWave(voice.Steps(), a.window, a.period);
+    a.energyAbove = EnergyAboveMatchedHarmonics(voice.Steps());
     return a;
 }
 

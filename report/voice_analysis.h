@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "conversion_record.h"
@@ -63,14 +64,19 @@ struct VoiceAnalysis {
     std::array<double, HarmonicSpectrum::kHarmonics> waveDb{};
     std::array<double, HarmonicSpectrum::kHarmonics> voiceDb{};
     WaveFit fit;
+    // The share (0…1) of the wave's energy above the harmonics it was
+    // matched on: only a wave wider than 33 steps has any.
+    double energyAbove = 0.0;
 };
 
 VoiceAnalysis AnalyseVoice(const ConvertedVoice& voice);
 
 // The least-squares fit of the first `period` samples of window over the
-// 32-step wave, at the shift that correlates best; inverted (a negative
-// gain) only when that correlates clearly better than any upright shift.
-WaveFit FitOverWave(const std::array<std::int8_t, SccVoice::kSampleCount>& samples,
-                    const fmchip::DacWindow& window, int period);
+// wave (of any width; step j lies under window samples j·period/N up to
+// (j+1)·period/N, rounded down), at the shift that correlates best; inverted
+// (a negative gain) only when that correlates clearly better than any
+// upright shift.
+WaveFit FitOverWave(std::span<const std::int8_t> samples, const fmchip::DacWindow& window,
+                    int period);
 
 }  // namespace tembrix::report

@@ -98,25 +98,24 @@ std::string WavFileBytes(std::span<const std::int16_t> samples, int rate) {
     return out;
 }
 
-std::vector<std::int16_t> RenderWaveTone(
-    const std::array<std::int8_t, SccVoice::kSampleCount>& samples, double frequency) {
-    constexpr int kSteps = SccVoice::kSampleCount;
+std::vector<std::int16_t> RenderWaveTone(std::span<const std::int8_t> samples, double frequency) {
+    const int steps = static_cast<int>(samples.size());
     const int count = static_cast<int>(std::floor(kWavSampleRate / 2.0 / frequency));
     // The staircase's Fourier series: harmonic k is the wave's DFT bin k
-    // (repeating every 32) times the hold's sinc, delayed by half a step.
-    std::vector<std::complex<double>> dft(kSteps);
-    for (int k = 0; k < kSteps; ++k) {
-        for (int n = 0; n < kSteps; ++n) {
+    // (repeating every `steps`) times the hold's sinc, delayed by half a step.
+    std::vector<std::complex<double>> dft(static_cast<std::size_t>(steps));
+    for (int k = 0; k < steps; ++k) {
+        for (int n = 0; n < steps; ++n) {
             dft[static_cast<std::size_t>(k)] +=
                 static_cast<double>(samples[static_cast<std::size_t>(n)]) *
-                std::polar(1.0, -2 * std::numbers::pi * k * n / kSteps);
+                std::polar(1.0, -2 * std::numbers::pi * k * n / steps);
         }
     }
     std::vector<std::complex<double>> series(static_cast<std::size_t>(count) + 1);
     for (int k = 1; k <= count; ++k) {
-        const double x = std::numbers::pi * k / kSteps;
+        const double x = std::numbers::pi * k / steps;
         series[static_cast<std::size_t>(k)] =
-            dft[static_cast<std::size_t>(k % kSteps)] * std::polar(std::sin(x) / x / kSteps, -x);
+            dft[static_cast<std::size_t>(k % steps)] * std::polar(std::sin(x) / x / steps, -x);
     }
     // Each sample sums the harmonics by stepping a phasor round k times its
     // phase. Four samples go together: their phasors are independent, so
@@ -218,7 +217,7 @@ std::string WriteVoiceWavs(const ConversionRecord& record, const std::filesystem
     };
     for (std::size_t i = 0; i < record.voices.size(); ++i) {
         const ConvertedVoice& voice = record.voices[i];
-        std::string why = write(WaveFileName(i, voice), RenderWaveTone(voice.samples, frequency));
+        std::string why = write(WaveFileName(i, voice), RenderWaveTone(voice.Steps(), frequency));
         if (why.empty()) {
             why = write(FmFileName(i, voice), RenderFmTone(voice, frequency));
         }

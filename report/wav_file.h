@@ -25,10 +25,9 @@ inline constexpr int kFadeSamples = kWavSampleRate / 200;  // 5 ms
 // A 16-bit mono PCM WAV file.
 std::string WavFileBytes(std::span<const std::int16_t> samples, int rate);
 
-// The 32-step wave at `frequency`: every harmonic of the staircase below half
-// the sample rate, so nothing aliases.
-std::vector<std::int16_t> RenderWaveTone(
-    const std::array<std::int8_t, SccVoice::kSampleCount>& samples, double frequency);
+// The wave (of any width) at `frequency`: every harmonic of the staircase
+// below half the sample rate, so nothing aliases.
+std::vector<std::int16_t> RenderWaveTone(std::span<const std::int8_t> samples, double frequency);
 
 // The FM voice keyed at the F-number and block closest to `frequency` (an
 // octave higher for a half-frequency voice, which sounds an octave lower),

@@ -152,6 +152,8 @@ TEST(TextCatalogues, ReportTexts) {
                        TEMBRIX_FIELD(T, distance),
                        TEMBRIX_FIELD(T, onePeriod),
                        TEMBRIX_FIELD(T, inverted),
+                       TEMBRIX_FIELD(T, waveSteps),
+                       TEMBRIX_FIELD(T, energyAbove),
                        TEMBRIX_FIELD(T, harmonics),
                        TEMBRIX_FIELD(T, onePeriodLabel),
                        TEMBRIX_FIELD(T, harmonicsLabel),

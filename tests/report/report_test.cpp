@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
+#include <locale>
 #include <numbers>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "allocation_registry.h"
@@ -18,6 +22,7 @@
 #include "conversion_run.h"
 #include "converted_voice_output.h"
 #include "file_output.h"
+#include "fill_in.h"
 #include "fm_table.h"
 #include "furnace_instrument.h"
 #include "note.h"
@@ -25,6 +30,7 @@
 #include "precise_patch_source.h"
 #include "record_voice.h"
 #include "report_html.h"
+#include "report_texts.h"
 #include "scratch_dir.h"
 #include "song_plan.h"
 #include "synthetic_table.h"
@@ -427,6 +433,122 @@ TEST(ReportPage, ShowsOneLanguage) {
         }
     }
     EXPECT_TRUE(english.empty()) << ::testing::PrintToString(english);
+}
+
+// A wave of `width` steps: a sine at each (harmonic, amplitude), rounded.
+std::vector<std::int8_t> WideSines(int width, std::initializer_list<std::pair<int, double>> sines) {
+    std::vector<std::int8_t> wave(static_cast<std::size_t>(width));
+    for (int n = 0; n < width; ++n) {
+        double v = 0.0;
+        for (const auto& [k, amplitude] : sines) {
+            v += amplitude * std::sin(2 * std::numbers::pi * k * n / width + 0.5 * k);
+        }
+        wave[static_cast<std::size_t>(n)] = static_cast<std::int8_t>(std::lround(v));
+    }
+    return wave;
+}
+
+// The share of a wave's energy above harmonic 16, from its transform here.
+double ShareAbove16(const std::vector<std::int8_t>& wave) {
+    const auto width = static_cast<int>(wave.size());
+    double all = 0.0;
+    double above = 0.0;
+    for (int k = 1; k < width; ++k) {
+        std::complex<double> x;
+        for (int n = 0; n < width; ++n) {
+            x += static_cast<double>(wave[static_cast<std::size_t>(n)]) *
+                 std::polar(1.0, -2 * std::numbers::pi * k * n / width);
+        }
+        all += std::norm(x);
+        above += std::min(k, width - k) > 16 ? std::norm(x) : 0.0;
+    }
+    return above / all;
+}
+
+// The numbers of the page's data for a voice: its "w" array.
+std::vector<int> WaveData(const std::string& page, std::size_t voice) {
+    std::size_t at = page.find("<script id=\"tembrix-data\"");
+    for (std::size_t v = 0; v <= voice; ++v) {
+        at = page.find("{\"w\":[", at + 1);
+    }
+    std::vector<int> values;
+    std::istringstream in(page.substr(at + 6, page.find(']', at) - at - 6));
+    for (std::string value; std::getline(in, value, ',');) {
+        values.push_back(std::stoi(value));
+    }
+    return values;
+}
+
+// A wave of another width than 32 is drawn at its own width and its section
+// says so; a wider one tells what share of its energy lay above harmonic 16.
+TEST(ReportPage, AWaveOfAnyWidthIsShownAtItsWidthWithItsEnergyAbove16) {
+    const std::vector<std::int8_t> wide = WideSines(128, {{1, 90.0}, {40, 30.0}});
+    const std::vector<std::int8_t> narrow = WideSines(16, {{1, 100.0}, {3, 20.0}});
+    ConversionRecord record;
+    record.converted = true;
+    record.voices.push_back(Voice("long.dmw (128 steps)", {}, QuietModulator()));
+    record.voices.back().anyWidth = wide;
+    record.voices.push_back(Voice("@s1", Sine(0.3), QuietModulator()));
+    record.voices.push_back(Voice("short.dmw (16 steps)", {}, QuietModulator()));
+    record.voices.back().anyWidth = narrow;
+    const double share = ShareAbove16(wide);
+    ASSERT_GT(share, 0.09);
+    ASSERT_LT(share, 0.11);
+    std::string percent;
+    {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::fixed << std::setprecision(1) << 100 * share;
+        percent = out.str();
+    }
+    for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+        record.language = language;
+        const ReportTexts& t = ReportTextsFor(language);
+        const std::string page = ReportHtml(record);
+        const auto section = [&](std::size_t v) {
+            const std::size_t begin =
+                page.find("<section class=\"voice\" id=\"v" + std::to_string(v + 1) + "\"");
+            return page.substr(begin, page.find("</section>", begin) - begin);
+        };
+        // The share as this test works it out, in the page's words.
+        const std::string above = std::string(t.energyAbove);
+        const std::string line = EscapeHtml(above.substr(0, above.find("{percent}")) + percent +
+                                            above.substr(above.find("{percent}") + 9));
+        EXPECT_NE(section(0).find(line), std::string::npos) << line;
+        EXPECT_NE(section(0).find(FillIn(t.waveSteps, {{"{steps}", "128"}})), std::string::npos);
+        EXPECT_NE(section(2).find(FillIn(t.waveSteps, {{"{steps}", "16"}})), std::string::npos);
+        // Nothing above 16 to tell of in 16 steps, nor in 32, whose section
+        // has no word of width either.
+        for (const std::size_t v : {std::size_t{1}, std::size_t{2}}) {
+            EXPECT_EQ(section(v).find("class=\"above\""), std::string::npos) << v;
+        }
+        EXPECT_EQ(section(1).find(FillIn(t.waveSteps, {{"{steps}", "32"}})), std::string::npos);
+        // Drawn and played at their own widths.
+        EXPECT_EQ(WaveData(page, 0), std::vector<int>(wide.begin(), wide.end()));
+        EXPECT_EQ(WaveData(page, 1).size(), 32u);
+        EXPECT_EQ(WaveData(page, 2), std::vector<int>(narrow.begin(), narrow.end()));
+    }
+}
+
+TEST(VoiceAnalysis, AWaveOfAnyWidthIsAnalysedOnItsOwnSamples) {
+    for (const int width : {16, 64, 100, 256}) {
+        ConvertedVoice voice = Voice("w", {}, QuietModulator());
+        voice.anyWidth = WideSines(width, {{1, 120.0}});
+        const VoiceAnalysis a = AnalyseVoice(voice);
+        EXPECT_EQ(a.wave.magnitude, WaveHarmonics(voice.anyWidth).magnitude) << width;
+        EXPECT_EQ(a.energyAbove, EnergyAboveMatchedHarmonics(voice.anyWidth)) << width;
+        // A sine voice over a sine wave of any width: the fit follows it.
+        EXPECT_NEAR(a.fit.gain * 256, 120.0, 6.0) << width;
+        double squares = 0.0;
+        for (int n = 0; n < a.period; ++n) {
+            const double fm =
+                a.fit.offset +
+                a.fit.gain * a.window[static_cast<std::size_t>((n + a.fit.shift) % a.period)];
+            const double d = fm - voice.anyWidth[static_cast<std::size_t>(n * width / a.period)];
+            squares += d * d;
+        }
+        EXPECT_LT(std::sqrt(squares / a.period), 0.08 * 120 + 1.0) << width;
+    }
 }
 
 TEST(ReportPage, LegendNamesTheBandsAndEveryVoiceIsInOne) {
