@@ -521,7 +521,8 @@ class WaveFileCommand : public CommandLine {
   protected:
     static void SetUpTestSuite() {
         CommandLine::SetUpTestSuite();
-        for (const char* name : {"saw.fuw", "pulse.dmw", "lead.WA", "bank.ws", "cut.fuw"}) {
+        for (const char* name :
+             {"saw.fuw", "pulse.dmw", "lead.WA", "bank.ws", "cut.fuw", "fds.fuw", "one.fuw"}) {
             fs::copy_file(fs::path(TEMBRIX_WAVE_DIR) / name, *dir_ / name);
         }
     }
@@ -581,6 +582,27 @@ TEST_F(WaveFileCommand, TakesTheAutomaticOffsetAs15) {
                   "2 波形変換しました\nオフセット 15 を選びました (どの @v とも重なりません)\n")
             << args;
     }
+}
+
+// A wave of another width is read at its own, named with it; widths outside
+// 2–256 are refused like any damaged file.
+TEST_F(WaveFileCommand, ConvertsWavesOfOtherWidthsAndRefusesTooNarrowOnes) {
+    const CommandOutcome o = Convert("fds.fuw saw.fuw one.fuw --fui wide-out");
+    EXPECT_EQ(o.status, 5);
+    EXPECT_EQ(o.out, ExpectedFromFiles({"fds.fuw", "saw.fuw"}, "15"));
+    EXPECT_EQ(o.out.rfind("@v15 = { ; fds.fuw (64 steps)\r\n", 0), 0u);
+    EXPECT_NE(o.out.find("\r\n@v16 = { ; saw.fuw\r\n"), std::string::npos);
+    EXPECT_EQ(o.err,
+              "2 波形変換しました\n読めなかったファイル 1 件:\n"
+              "one.fuw: 波形の幅が 1 です (2〜256 を変換できます)\n");
+    const std::string bytes = testing::ReadWholeFile(*dir_ / "wide-out" / "v15.fui");
+    EXPECT_EQ(
+        ReadFurnaceInstrument({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})
+            .name,
+        "@v15 fds.fuw (64 steps)");
+    EXPECT_EQ(Convert("one.fuw", "", testing::kEnglishEnvironment).err,
+              "No wavetable voice found\nFiles not read (1):\n"
+              "one.fuw: the wave's width is 1 (widths 2 to 256 can be converted)\n");
 }
 
 TEST_F(WaveFileCommand, ConvertsTheReadableFilesAndNamesTheOthers) {
