@@ -107,6 +107,11 @@ const std::vector<Samples>& Voices() {
     return voices;
 }
 
+// The fast matcher, which takes a wave of any width, called as the plain one is.
+MatchResult FastMatch(const Samples& samples, bool half, const SpectrumTable& table) {
+    return MatchWaveform(samples, half, table);
+}
+
 template <MatchResult (*Match)(const Samples&, bool, const SpectrumTable&)>
 void BM_Match(benchmark::State& state) {
     const bool half = state.range(0) != 0;
@@ -123,7 +128,7 @@ BENCHMARK_TEMPLATE(BM_Match, testing::MatchWaveformReference)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Match, MatchWaveform)
+BENCHMARK_TEMPLATE(BM_Match, FastMatch)
     ->Name("FastMatchPerVoice")
     ->Arg(0)
     ->Arg(1)

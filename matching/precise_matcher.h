@@ -29,8 +29,9 @@ namespace tembrix {
 // everywhere.
 class PrecisePatchSet {
   public:
-    // Harmonics compared with a wave's (a 32-sample wave has no higher ones)
-    // and those where only the patch has energy.
+    // Harmonics compared with a wave's (a 32-sample wave has no higher ones,
+    // and a wider wave is matched on the same) and those where only the
+    // patch has energy.
     static constexpr int kWaveHarmonics = 16;
     static constexpr int kComparedHarmonics = 32;
     // Harmonics a record holds: bins 2, 4, … 126.
