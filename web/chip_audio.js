@@ -258,7 +258,13 @@ export async function renderChipNotes(wasmBytes, notes, { sampleRate = PROCESSOR
     check.tembrix_chip_note_free(ptr);
   }
   const context = new OfflineAudioContext({ numberOfChannels: 1, length: frames, sampleRate });
-  await createChipAudio(context, wasmBytes, { notes: schedule });
+  const chipAudio = await createChipAudio(context, wasmBytes, { notes: schedule });
+  // A processor that failed renders silence: that is no render.
+  let failed = null;
+  chipAudio.node.onprocessorerror = (event) => {
+    failed = new Error(`the chip's processor failed: ${event.message || "processorerror"}`);
+  };
   const buffer = await context.startRendering();
+  if (failed) throw failed;
   return buffer.getChannelData(0);
 }
