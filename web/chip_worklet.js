@@ -141,9 +141,14 @@ class ChipProcessor extends AudioWorkletProcessor {
   }
 
   // Keeps the events in time order, those of one time in their order of
-  // arrival; one whose time has passed happens on the next sample made.
+  // arrival; one whose time has passed happens on the next sample made. A
+  // key-off never comes before its note's key-on.
   schedule(message) {
-    const at = message.at === undefined || message.at === null ? -Infinity : Math.round(message.at);
+    let at = message.at === undefined || message.at === null ? -Infinity : Math.round(message.at);
+    if (message.type === "off") {
+      const on = this.events.find((e) => e.type === "on" && e.id === message.id);
+      if (on && on.at > at) at = on.at;
+    }
     const event = { ...message, at };
     let i = this.events.length;
     while (i > 0 && this.events[i - 1].at > at) i--;
