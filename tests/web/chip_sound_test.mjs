@@ -172,7 +172,8 @@ async function testVoiceChange(browser, check) {
     const before = __t.voiceBytes(${JSON.stringify(HELD_VOICE)});
     const after = __t.voiceBytes(${JSON.stringify(HELD_VOICE.replace(" 30, 5,", " 12, 5,"))});
     const seconds = 0.6;
-    const context = new OfflineAudioContext({ numberOfChannels: 1, length: Math.round(seconds * 49716), sampleRate: 49716 });
+    const context = new OfflineAudioContext(
+      { numberOfChannels: 1, length: Math.round(seconds * 49716), sampleRate: 49716 });
     const chip = await audio.createChipAudio(context, wasm);
     const { fnum, block } = audio.notePitch("A4");
     const id = chip.noteOn({ voice: before, fnum, block, time: 0 });
@@ -192,10 +193,22 @@ async function testVoiceChange(browser, check) {
     }
     const changed = old.subarray(change + settle).some((x, i) => x !== fresh[change + settle + i]);
     await chip.close();
-    return { oldPart, newPart, changed };
+
+    // A key-off sent at once for a note keyed later waits for the note.
+    const later = new OfflineAudioContext(
+      { numberOfChannels: 1, length: Math.round(seconds * 49716), sampleRate: 49716 });
+    const chip2 = await audio.createChipAudio(later, wasm);
+    chip2.noteOff(chip2.noteOn({ builtin: 2, fnum, block, time: 0.1 }));
+    await chip2.flush();
+    const short = (await later.startRendering()).getChannelData(0);
+    const want = await __t.renderNotes({ builtin: 2 }, [{ note: "A4", start: 0.1, end: 0.1 }], { seconds });
+    const offFirst = short.reduce((n, x, i) => n + (x !== want[i]), 0);
+    return { oldPart, newPart, changed, offFirst };
   })()`);
   check("setVoice changes a held note at once: the old voice's samples before, the new voice's after",
         r.oldPart === 0 && r.newPart === 0 && r.changed, JSON.stringify(r));
+  check("a key-off sent before its note has started releases the note as it starts",
+        r.offFirst === 0, JSON.stringify(r));
 }
 
 // A radix-2 FFT in place (re, im of length 2^k).
