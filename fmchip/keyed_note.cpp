@@ -9,10 +9,6 @@ KeyedNote::KeyedNote(const PatchBytes& bytes, int fnumber, int block, int volume
     SetKey(true);
 }
 
-int KeyedNote::Next() {
-    return channel_.Step(counter_++);
-}
-
 void KeyedNote::Run(int samples) {
     for (int i = 0; i < samples; ++i) {
         Next();

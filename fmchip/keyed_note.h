@@ -17,7 +17,7 @@ class KeyedNote {
     KeyedNote(const PatchBytes& bytes, int fnumber, int block, int volume, bool sustain);
 
     // The channel's DAC level (±1 … ±256) for the next sample.
-    int Next();
+    int Next() { return channel_.Step(counter_++); }
 
     // A key write (on or off). Its own samples run without output, as the
     // render leaves them out.
