@@ -1,6 +1,5 @@
 #include "tembrix_api.h"
 
-#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,7 +8,6 @@
 #include "allocation_registry.h"
 #include "conversion_modes.h"
 #include "conversion_run.h"
-#include "fm_voice_reader.h"
 #include "given_text_shell.h"
 #include "language.h"
 #include "loaded_table.h"
@@ -50,7 +48,6 @@ struct TembrixSession {
     std::string hint;
     int converted = 0;
     std::string report;
-    std::string voiceProblem;
 };
 
 namespace {
@@ -179,28 +176,4 @@ int tembrix_converted_count(const TembrixSession* session) {
 const char* tembrix_report_html(TembrixSession* session) {
     session->report = tembrix::report::ReportHtml(session->converter.lastRun());
     return session->report.c_str();
-}
-
-int tembrix_voice_bytes(TembrixSession* session, const uint8_t* text, size_t length,
-                        uint8_t* bytes_out) {
-    const tembrix::FmVoiceText read =
-        tembrix::ReadFmVoices(std::string_view(reinterpret_cast<const char*>(text), length));
-    if (!read.problems.empty()) {
-        const tembrix::FmVoiceProblem& problem = read.problems.front();
-        session->voiceProblem = "line " + std::to_string(problem.line) + ": @v" + problem.number +
-                                ": " + problem.reason;
-        return 0;
-    }
-    if (read.voices.empty()) {
-        session->voiceProblem = "no FM voice definition (@vN = { ... })";
-        return 0;
-    }
-    session->voiceProblem.clear();
-    const auto bytes = read.voices.front().voice.ToPatchBytes();
-    std::copy(bytes.begin(), bytes.end(), bytes_out);
-    return 1;
-}
-
-const char* tembrix_voice_problem(const TembrixSession* session) {
-    return session->voiceProblem.c_str();
 }

@@ -159,6 +159,8 @@ function putString(core, text) {
 }
 
 const decoder = new TextDecoder();
+// Room for the reason a voice text could not be read.
+const PROBLEM_SIZE = 512;
 
 function readString(core, at) {
   let end = at;
@@ -254,6 +256,12 @@ class Tembrix {
     };
   }
 
+  // The report page of the last conversion (HTML with its plots and
+  // playback, as tembrix-convert --report writes it).
+  reportHtml() {
+    return readString(this._core, this._core._tembrix_report_html(this._session));
+  }
+
   // The eight patch registers of the FM voice definition in text (a
   // string), read as tembrix-render reads it; throws an Error saying why
   // when the text holds none or a malformed one.
@@ -263,12 +271,13 @@ class Tembrix {
     const input = new TextEncoder().encode(text);
     const at = core._malloc(input.length + 1);
     core.HEAPU8.set(input, at);
-    const out = core._malloc(8);
-    const ok = core._tembrix_voice_bytes(this._session, at, input.length, out);
+    const out = core._malloc(8 + PROBLEM_SIZE);
+    const ok = core._tembrix_voice_bytes(at, input.length, out, out + 8, PROBLEM_SIZE);
     const bytes = core.HEAPU8.slice(out, out + 8);
+    const problem = ok ? "" : readString(core, out + 8);
     core._free(out);
     core._free(at);
-    if (!ok) throw new Error(readString(core, core._tembrix_voice_problem(this._session)));
+    if (!ok) throw new Error(problem);
     return bytes;
   }
 
@@ -312,11 +321,5 @@ class Tembrix {
     const seconds = options.seconds ?? Math.max(...notes.map((note) => note.end)) + 0.2;
     if (!this._chipWasm) this._chipWasm = audio.loadChipWasm(import.meta.url);
     return audio.renderChipNotes(await this._chipWasm, played, { sampleRate, seconds });
-  }
-
-  // The report page of the last conversion (HTML with its plots and
-  // playback, as tembrix-convert --report writes it).
-  reportHtml() {
-    return readString(this._core, this._core._tembrix_report_html(this._session));
   }
 }

@@ -326,10 +326,40 @@ async function testResampled(browser, check) {
         `${resampled.found.length} components, aliases possible: ${aliasesPossible}`);
 }
 
+// A voice text renderNotes cannot read is refused with the reader's reason,
+// as tembrix-render gives it.
+async function testUnreadableVoice(browser, renderProgram, check) {
+  const folder = mkdtempSync(join(tmpdir(), "tembrix-chip-sound-"));
+  try {
+    const broken = HELD_VOICE.replace(" 12, 3, 2, 6,", " 12, 3, 2, 99,");
+    writeFileSync(join(folder, "broken.txt"), broken);
+    const run = spawnSync(renderProgram, ["--out", folder, join(folder, "broken.txt")]);
+    const reason = run.stderr.toString("utf8").trim().split(": @v1: ")[1];
+    const r = await browser.eval(`(async () => {
+      ${LOAD};
+      const refusal = async (voice) => {
+        try {
+          await __t.renderNotes(voice, [{ note: "A4", start: 0, end: 0.1 }]);
+          return null;
+        } catch (e) {
+          return e.message;
+        }
+      };
+      return { broken: await refusal(${JSON.stringify(broken)}), none: await refusal("@s1 = { 00 }") };
+    })()`);
+    check("renderNotes refuses a malformed voice text with tembrix-render's reason, and a text without one",
+          run.status === 1 && reason && r.broken && r.broken.endsWith(`@v1: ${reason}`) &&
+          /no FM voice definition/.test(r.none), `${JSON.stringify(r)} against "${reason}"`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 export async function testChipSound(browser, site, renderProgram, check) {
   await browser.open(`${site}/ok/`);
   await testAgainstRender(browser, renderProgram, check);
   await testChords(browser, check);
   await testVoiceChange(browser, check);
   await testResampled(browser, check);
+  await testUnreadableVoice(browser, renderProgram, check);
 }
