@@ -16,14 +16,18 @@
 //                 other rate a windowed-sinc resampler converts them)
 //   wasmBytes     an ArrayBuffer or Uint8Array of tembrix_chip.wasm
 //   options       destination: an AudioNode to connect to (default the
-//                 context's destination; null: not connected, use .node)
+//                 context's destination; null: not connected, use .node);
+//                 notes: notes to play at set chip samples, as
+//                 renderChipNotes hands them over (noteMessage's objects
+//                 with id, at and off)
 // ChipAudio:
 //   noteOn({ voice, builtin, chip, fnum, block, volume, sustain, time }) -> id
 //     voice    Uint8Array(8): the patch registers 00–07, or
 //     builtin  0–14: a built-in instrument by the music language's number
 //              (@0 Violin …); neither given: the voice of the last setVoice
 //     chip     "ym2413" (default), "vrc7", "ymf281" or "ym2423": whose
-//              built-ins `builtin` names
+//              built-ins `builtin` names (a chip the model does not hold
+//              yet plays nothing and says so on the console)
 //     fnum     F-number 0–511; block 0–7 (notePitch below gives them for a note)
 //     volume   0 (loudest) – 15, default 0; sustain: the channel's sustain bit
 //     time     when, in the context's seconds (default: at once)
@@ -46,6 +50,10 @@
 //   keys a note with; note a MIDI number (A4 = 69) or a name ("A4", "C#5",
 //   "Eb3"): block = the octave, the nearest F-number. Throws a RangeError
 //   for a name it cannot read or a note outside C1–B7.
+// parseNoteName(name) -> the MIDI number of "A4" …, as tembrix-render --note reads it.
+// loadChipWasm(base) -> Promise<ArrayBuffer> of tembrix_chip.wasm.
+// renderChipNotes(wasmBytes, notes, { sampleRate, seconds }) -> Promise<Float32Array>:
+//   what t.renderNotes of tembrix.js plays (see there).
 // CHIP_RATE = 3579545 / 72 (49,715.9… Hz; the processor counts 49,716 Hz
 //   as "the chip's rate"); CHIPS = ["ym2413", "vrc7", "ymf281", "ym2423"].
 
