@@ -32,7 +32,9 @@
 //     volume   0 (loudest) – 15, default 0; sustain: the channel's sustain bit
 //     time     when, in the context's seconds (default: at once)
 //     Each note keys its own freshly reset chip; up to 9 sound at once and
-//     a tenth cuts the oldest. The id is a whole number > 0.
+//     a tenth cuts the oldest. The id is a whole number > 0. The output is
+//     the notes' sum as tembrix-render scales one note (a full-level note
+//     peaks near ±1): give a GainNode as destination to play chords.
 //   noteOff(id, time)  key off (the release sounds on); an unknown or
 //                      finished id is ignored
 //   setVoice(bytes, time)  Uint8Array(8): every held or releasing note
