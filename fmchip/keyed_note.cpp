@@ -3,14 +3,12 @@
 namespace tembrix::fmchip {
 
 KeyedNote::KeyedNote(const PatchBytes& bytes, int fnumber, int block, int volume, bool sustain)
-    : channel_(DecodePatch(bytes), fnumber, block, volume, sustain) {
+    : KeyedNote(VoiceChannel(DecodePatch(bytes), fnumber, block, volume, sustain)) {}
+
+KeyedNote::KeyedNote(const VoiceChannel& channel) : channel_(channel) {
     // Up to the key-on write, nothing sounds; the chip's counters run.
     Run(NoteProtocol::kOutputStart - NoteProtocol::kWriteSamples);
     SetKey(true);
-}
-
-int KeyedNote::Next() {
-    return channel_.Step(counter_++);
 }
 
 void KeyedNote::Run(int samples) {

@@ -15,9 +15,11 @@ class KeyedNote {
     // Replays NoteProtocol up to and including the key-on write: Next() then
     // gives the first output sample.
     KeyedNote(const PatchBytes& bytes, int fnumber, int block, int volume, bool sustain);
+    // The same for a channel as constructed, before its first sample.
+    explicit KeyedNote(const VoiceChannel& channel);
 
     // The channel's DAC level (±1 … ±256) for the next sample.
-    int Next();
+    int Next() { return channel_.Step(counter_++); }
 
     // A key write (on or off). Its own samples run without output, as the
     // render leaves them out.

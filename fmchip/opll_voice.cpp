@@ -15,7 +15,8 @@ std::vector<std::int16_t> RenderKeySegments(const NotePlay& play,
                                             const std::vector<int>& segments) {
     const int instrument = play.instrument & 0xF;
     const PatchBytes bytes = instrument == 0 ? play.patch : BuiltinPatch(instrument, play.chip);
-    KeyedNote note(bytes, play.fnumber, play.block, play.volume, play.sustain);
+    VoiceChannel channel(DecodePatch(bytes), play.fnumber, play.block, play.volume, play.sustain);
+    KeyedNote note(channel);
 
     std::size_t total = 0;
     for (int length : segments) {

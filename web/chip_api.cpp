@@ -5,6 +5,7 @@
 #include <new>
 
 #include "keyed_note.h"
+#include "opll_chip.h"
 #include "opll_operator.h"
 #include "opll_voice.h"
 
@@ -28,12 +29,16 @@ extern "C" {
 TembrixChipNote* tembrix_chip_note_on(int chip, int instrument, const uint8_t* bytes, int fnumber,
                                       int block, int volume, int sustain) {
     using tembrix::fmchip::kBuiltinCount;
-    if (chip != TEMBRIX_CHIP_YM2413 || instrument < 0 || instrument > kBuiltinCount ||
+    using tembrix::fmchip::kOpllChips;
+    if (chip < 0 || chip >= static_cast<int>(kOpllChips.size()) || instrument < 0 ||
+        instrument > kBuiltinCount ||
         (instrument == 0 && bytes == nullptr)) {
         return nullptr;
     }
     const tembrix::fmchip::PatchBytes patch =
-        instrument == 0 ? Bytes(bytes) : tembrix::fmchip::BuiltinPatch(instrument);
+        instrument == 0 ? Bytes(bytes)
+                        : tembrix::fmchip::BuiltinPatch(
+                              instrument, kOpllChips[static_cast<std::size_t>(chip)]);
     return new (std::nothrow) TembrixChipNote{
         tembrix::fmchip::KeyedNote(patch, fnumber, block, volume, sustain != 0), instrument == 0};
 }

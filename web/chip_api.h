@@ -12,8 +12,8 @@ extern "C" {
 
 typedef struct TembrixChipNote TembrixChipNote;
 
-// Chips whose built-ins `instrument` names: 0 is the YM2413.
-enum { TEMBRIX_CHIP_YM2413 = 0 };
+// Chips whose built-ins `instrument` names, in the chip model's order.
+enum { TEMBRIX_CHIP_YM2413 = 0, TEMBRIX_CHIP_VRC7, TEMBRIX_CHIP_YMF281, TEMBRIX_CHIP_YM2423 };
 
 // A note on its own freshly reset chip, keyed on as tembrix-render keys it:
 // instrument 0 plays the eight patch registers at `bytes`, 1–15 a built-in

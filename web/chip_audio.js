@@ -16,7 +16,10 @@
 //                 other rate a windowed-sinc resampler converts them)
 //   wasmBytes     an ArrayBuffer or Uint8Array of tembrix_chip.wasm
 //   options       destination: an AudioNode to connect to (default the
-//                 context's destination; null: not connected, use .node)
+//                 context's destination; null: not connected, use .node);
+//                 notes: notes to play at set chip samples, as
+//                 renderChipNotes hands them over (noteMessage's objects
+//                 with id, at and off)
 // ChipAudio:
 //   noteOn({ voice, builtin, chip, fnum, block, volume, sustain, time }) -> id
 //     voice    Uint8Array(8): the patch registers 00–07, or
@@ -28,7 +31,9 @@
 //     volume   0 (loudest) – 15, default 0; sustain: the channel's sustain bit
 //     time     when, in the context's seconds (default: at once)
 //     Each note keys its own freshly reset chip; up to 9 sound at once and
-//     a tenth cuts the oldest. The id is a whole number > 0.
+//     a tenth cuts the oldest. The id is a whole number > 0. The output is
+//     the notes' sum as tembrix-render scales one note (a full-level note
+//     peaks near ±1): give a GainNode as destination to play chords.
 //   noteOff(id, time)  key off (the release sounds on); an unknown or
 //                      finished id is ignored
 //   setVoice(bytes, time)  Uint8Array(8): every held or releasing note
@@ -46,6 +51,10 @@
 //   keys a note with; note a MIDI number (A4 = 69) or a name ("A4", "C#5",
 //   "Eb3"): block = the octave, the nearest F-number. Throws a RangeError
 //   for a name it cannot read or a note outside C1–B7.
+// parseNoteName(name) -> the MIDI number of "A4" …, as tembrix-render --note reads it.
+// loadChipWasm(base) -> Promise<ArrayBuffer> of tembrix_chip.wasm.
+// renderChipNotes(wasmBytes, notes, { sampleRate, seconds }) -> Promise<Float32Array>:
+//   what t.renderNotes of tembrix.js plays (see there).
 // CHIP_RATE = 3579545 / 72 (49,715.9… Hz; the processor counts 49,716 Hz
 //   as "the chip's rate"); CHIPS = ["ym2413", "vrc7", "ymf281", "ym2423"].
 
@@ -258,7 +267,13 @@ export async function renderChipNotes(wasmBytes, notes, { sampleRate = PROCESSOR
     check.tembrix_chip_note_free(ptr);
   }
   const context = new OfflineAudioContext({ numberOfChannels: 1, length: frames, sampleRate });
-  await createChipAudio(context, wasmBytes, { notes: schedule });
+  const chipAudio = await createChipAudio(context, wasmBytes, { notes: schedule });
+  // A processor that failed renders silence: that is no render.
+  let failed = null;
+  chipAudio.node.onprocessorerror = (event) => {
+    failed = new Error(`the chip's processor failed: ${event.message || "processorerror"}`);
+  };
   const buffer = await context.startRendering();
+  if (failed) throw failed;
   return buffer.getChannelData(0);
 }

@@ -33,9 +33,10 @@ const CHUNK = 1024;
 // it, 80 dB down in the stop band.
 const STOP_BAND_DB = 80;
 const TRANSITION = 0.1;
-// Kernel table points per input sample; the kernel is read between them
-// linearly (an error far below the stop band).
-const OVERSAMPLING = 512;
+// The kernel is tabulated at this many fractions of an input sample (its
+// phases) and read between two of them linearly: an error far below the
+// stop band.
+const PHASES = 512;
 
 // I0, the modified Bessel function of the first kind, for the window.
 function besselI0(x) {
@@ -49,28 +50,33 @@ function besselI0(x) {
   return sum;
 }
 
-// The kernel sampled at t = j / OVERSAMPLING input samples, j ≥ 0 (it is
-// even), and its half width in input samples.
+// The kernel as rows of taps, one row per phase p = 0 … PHASES: tap k of
+// row p weighs the input sample (half − 1 − k) + p / PHASES samples before
+// the output's time; slopes holds each row's difference to the next.
 function makeKernel(inRate, outRate) {
   const nyquist = Math.min(inRate, outRate) / 2;
   const width = TRANSITION * nyquist;
   const cutoff = nyquist - width / 2;
   // Kaiser's estimates of the taps and the window's shape for the stop band.
-  const taps = (STOP_BAND_DB - 7.95) / (2.285 * 2 * Math.PI * (width / inRate));
-  const half = Math.ceil(taps / 2);
+  const estimate = (STOP_BAND_DB - 7.95) / (2.285 * 2 * Math.PI * (width / inRate));
+  const half = Math.ceil(estimate / 2);
+  const taps = 2 * half;
   const beta = 0.1102 * (STOP_BAND_DB - 8.7);
   const gain = (2 * cutoff) / inRate;
-  const table = new Float64Array(half * OVERSAMPLING + 2);
   const i0beta = besselI0(beta);
-  for (let j = 0; j < table.length; j++) {
-    const t = j / OVERSAMPLING;
-    const r = t / half;
-    if (r >= 1) continue;
-    const window = besselI0(beta * Math.sqrt(1 - r * r)) / i0beta;
+  const kernel = (t) => {
+    const r = Math.abs(t) / half;
+    if (r >= 1) return 0;
     const x = Math.PI * gain * t;
-    table[j] = gain * (x === 0 ? 1 : Math.sin(x) / x) * window;
+    return (gain * (x === 0 ? 1 : Math.sin(x) / x) * besselI0(beta * Math.sqrt(1 - r * r))) / i0beta;
+  };
+  const rows = new Float32Array((PHASES + 1) * taps);
+  for (let p = 0; p <= PHASES; p++) {
+    for (let k = 0; k < taps; k++) rows[p * taps + k] = kernel(half - 1 - k + p / PHASES);
   }
-  return { table, half };
+  const slopes = new Float32Array(PHASES * taps);
+  for (let i = 0; i < slopes.length; i++) slopes[i] = rows[i + taps] - rows[i];
+  return { rows, slopes, half };
 }
 
 class ChipProcessor extends AudioWorkletProcessor {
@@ -101,15 +107,13 @@ class ChipProcessor extends AudioWorkletProcessor {
 
     this.resampled = sampleRate !== CHIP_RATE;
     if (this.resampled) {
-      const { table, half } = makeKernel(CHIP_RATE, sampleRate);
-      this.kernel = table;
-      this.half = half;
+      Object.assign(this, makeKernel(CHIP_RATE, sampleRate));
       // The chip's samples still needed: history[i] is sample historyStart + i.
-      this.history = new Float32Array(4 * CHUNK + 4 * half);
-      this.historyStart = -half;
+      this.history = new Float32Array(4 * CHUNK + 4 * this.half);
+      this.historyStart = -this.half;
       this.historyLength = 0;
       this.frame = 0;  // output frames made so far
-      this.position = -half;
+      this.position = -this.half;
     }
 
     for (const note of settings.notes || []) {
@@ -137,9 +141,14 @@ class ChipProcessor extends AudioWorkletProcessor {
   }
 
   // Keeps the events in time order, those of one time in their order of
-  // arrival; one whose time has passed happens on the next sample made.
+  // arrival; one whose time has passed happens on the next sample made. A
+  // key-off never comes before its note's key-on.
   schedule(message) {
-    const at = message.at === undefined || message.at === null ? -Infinity : Math.round(message.at);
+    let at = message.at === undefined || message.at === null ? -Infinity : Math.round(message.at);
+    if (message.type === "off") {
+      const on = this.events.find((e) => e.type === "on" && e.id === message.id);
+      if (on && on.at > at) at = on.at;
+    }
     const event = { ...message, at };
     let i = this.events.length;
     while (i > 0 && this.events[i - 1].at > at) i--;
@@ -227,7 +236,6 @@ class ChipProcessor extends AudioWorkletProcessor {
 
   resample(output, frames) {
     const half = this.half;
-    const kernel = this.kernel;
     // The chip samples the block reads: from the first frame's lowest tap to
     // the last frame's highest.
     const lastFrame = this.frame + frames - 1;
@@ -256,17 +264,24 @@ class ChipProcessor extends AudioWorkletProcessor {
     }
     const history = this.history;
     const start = this.historyStart;
+    const rows = this.rows;
+    const slopes = this.slopes;
+    const taps = 2 * half;
     for (let f = 0; f < frames; f++) {
       const x = ((this.frame + f) * CHIP_RATE) / sampleRate;
-      const low = Math.floor(x) - half + 1;
+      const whole = Math.floor(x);
+      const u = (x - whole) * PHASES;
+      const phase = u | 0;
+      const between = u - phase;
+      const row = phase * taps;
       let sum = 0;
-      for (let n = low, i = low - start; n < low + 2 * half; n++, i++) {
-        const u = Math.abs(x - n) * OVERSAMPLING;
-        const j = u | 0;
-        const w = kernel[j] + (u - j) * (kernel[j + 1] - kernel[j]);
-        sum += history[i] * w;
+      let slope = 0;
+      for (let k = 0, i = whole - half + 1 - start; k < taps; k++, i++) {
+        const sample = history[i];
+        sum += sample * rows[row + k];
+        slope += sample * slopes[row + k];
       }
-      if (output) output[f] = sum;
+      if (output) output[f] = sum + between * slope;
     }
     this.frame += frames;
   }

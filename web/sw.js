@@ -3,9 +3,10 @@
 // build is picked up at once) and the stored copy serves when it fails.
 const CACHE = "tembrix-web";
 const FILES = [
+  // the chip's sound
+  "chip_audio.js", "chip_worklet.js", "tembrix_chip.wasm",
   "./", "index.html", "page.js", "page.css", "tembrix.js", "tembrix.wasm",
-  "fm_table1.dat", "fm_wide1.dat", "tembrix.svg", "chip_audio.js", "chip_worklet.js",
-  "tembrix_chip.wasm",
+  "fm_table1.dat", "fm_wide1.dat", "tembrix.svg",
   // the voice studio, loaded when it is first opened
   "studio.js", "studio.css", "studio_audio.js",
 ];

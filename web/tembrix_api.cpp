@@ -60,7 +60,6 @@ struct TembrixSession {
     std::string hint;
     int converted = 0;
     std::string report;
-    std::string voiceProblem;
     // The studio's answers, each kept until the next call that makes one.
     std::string json;
     std::vector<std::int16_t> levels;
@@ -196,28 +195,6 @@ const char* tembrix_report_html(TembrixSession* session) {
     return session->report.c_str();
 }
 
-int tembrix_voice_bytes(TembrixSession* session, const uint8_t* text, size_t length,
-                        uint8_t* bytes_out) {
-    const tembrix::FmVoiceText read =
-        tembrix::ReadFmVoices(std::string_view(reinterpret_cast<const char*>(text), length));
-    if (!read.problems.empty()) {
-        const tembrix::FmVoiceProblem& problem = read.problems.front();
-        session->voiceProblem = "line " + std::to_string(problem.line) + ": @v" + problem.number +
-                                ": " + problem.reason;
-        return 0;
-    }
-    if (read.voices.empty()) {
-        session->voiceProblem = "no FM voice definition (@vN = { ... })";
-        return 0;
-    }
-    session->voiceProblem.clear();
-    const auto bytes = read.voices.front().voice.ToPatchBytes();
-    std::copy(bytes.begin(), bytes.end(), bytes_out);
-    return 1;
-}
-
-const char* tembrix_voice_problem(const TembrixSession* session) {
-    return session->voiceProblem.c_str();
 namespace {
 
 // The 24 numbers in the text's column order, each kept in its range.

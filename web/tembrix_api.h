@@ -49,17 +49,17 @@ int tembrix_converted_count(const TembrixSession* session);
 // whole-text mode finds them); "" otherwise.
 const char* tembrix_hint(const TembrixSession* session);
 
-// The report page of the last conversion, as tembrix-convert --report writes it.
-const char* tembrix_report_html(TembrixSession* session);
-
 // The eight patch registers (00–07) of the FM voice definition in `length`
 // bytes of text, read as tembrix-render reads its input, into bytes_out.
 // Returns 1 when the text holds definitions, all of them well formed (the
-// first is taken); else 0, and tembrix_voice_problem says why.
-int tembrix_voice_bytes(TembrixSession* session, const uint8_t* text, size_t length,
-                        uint8_t* bytes_out);
-// Why the last tembrix_voice_bytes read no voice ("line 3: @v1: ..."), or "".
-const char* tembrix_voice_problem(const TembrixSession* session);
+// first is taken); else 0, with the reason ("line 3: @v1: ...") in
+// problem_out, cut to problem_size bytes with its NUL. Needs no session.
+int tembrix_voice_bytes(const uint8_t* text, size_t length, uint8_t* bytes_out, char* problem_out,
+                        size_t problem_size);
+
+// The report page of the last conversion, as tembrix-convert --report writes it.
+const char* tembrix_report_html(TembrixSession* session);
+
 // The voice studio: voices as 24 whole numbers in the voice text's column
 // order (TL, FB, then AR DR SL RR KL MT AM VB EG KR DT of the modulator and
 // of the carrier), measured, written and played as the desktop programs do.

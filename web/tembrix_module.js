@@ -159,6 +159,8 @@ function putString(core, text) {
 }
 
 const decoder = new TextDecoder();
+// Room for the reason a voice text could not be read.
+const PROBLEM_SIZE = 512;
 
 function readString(core, at) {
   let end = at;
@@ -252,66 +254,6 @@ class Tembrix {
       converted: core._tembrix_converted_count(this._session),
       hint: readString(core, core._tembrix_hint(this._session)),
     };
-  }
-
-  // The eight patch registers of the FM voice definition in text (a
-  // string), read as tembrix-render reads it; throws an Error saying why
-  // when the text holds none or a malformed one.
-  voiceBytes(text) {
-    if (typeof text !== "string") throw new TypeError("voiceBytes: the text must be a string");
-    const core = this._core;
-    const input = new TextEncoder().encode(text);
-    const at = core._malloc(input.length + 1);
-    core.HEAPU8.set(input, at);
-    const out = core._malloc(8);
-    const ok = core._tembrix_voice_bytes(this._session, at, input.length, out);
-    const bytes = core.HEAPU8.slice(out, out + 8);
-    core._free(out);
-    core._free(at);
-    if (!ok) throw new Error(readString(core, core._tembrix_voice_problem(this._session)));
-    return bytes;
-  }
-
-  // Notes played by the chip model through the page's audio processor in an
-  // OfflineAudioContext: a Promise of a Float32Array of the sound.
-  //   voice    an @v text, { builtin: n } (the music language's @0–@14) or a
-  //            Uint8Array of the eight patch registers
-  //   notes    [{ note: "A4", start, end, volume, sustain }], seconds, volume
-  //            0 (loudest)–15 (default 0); fnum and block in place of note
-  //   options  sampleRate (default 49,716), seconds (default: the last end
-  //            plus 0.2), chip ("ym2413", whose built-ins builtin names)
-  // At 49,716 Hz a note's samples are tembrix-render's WAV for the same
-  // voice, note, volume, sustain and hold (end − start) over 32,768.
-  async renderNotes(voice, notes, options = {}) {
-    if (options === null || typeof options !== "object") {
-      throw new TypeError("renderNotes: the options must be an object");
-    }
-    for (const key of Object.keys(options)) {
-      if (!["sampleRate", "seconds", "chip"].includes(key)) {
-        throw new TypeError(`renderNotes: unknown option "${key}"`);
-      }
-    }
-    const audio = await import(new URL("chip_audio.js", import.meta.url).href);
-    let sound;
-    if (typeof voice === "string") sound = { voice: this.voiceBytes(voice) };
-    else if (voice instanceof Uint8Array) sound = { voice };
-    else if (voice && typeof voice === "object" && "builtin" in voice) sound = { builtin: voice.builtin };
-    else throw new TypeError("renderNotes: the voice must be an @v text, { builtin: n } or a Uint8Array");
-    if (!Array.isArray(notes) || notes.length === 0) {
-      throw new TypeError("renderNotes: notes must be a list of at least one note");
-    }
-    const played = notes.map((note, i) => {
-      if (note === null || typeof note !== "object") {
-        throw new TypeError(`renderNotes: note ${i + 1} must be an object`);
-      }
-      const pitch = note.note !== undefined ? audio.notePitch(note.note) : { fnum: note.fnum, block: note.block };
-      return { ...sound, chip: options.chip, fnum: pitch.fnum, block: pitch.block,
-               volume: note.volume, sustain: note.sustain, start: note.start, end: note.end };
-    });
-    const sampleRate = options.sampleRate ?? 49716;
-    const seconds = options.seconds ?? Math.max(...notes.map((note) => note.end)) + 0.2;
-    if (!this._chipWasm) this._chipWasm = audio.loadChipWasm(import.meta.url);
-    return audio.renderChipNotes(await this._chipWasm, played, { sampleRate, seconds });
   }
 
   // ---- The voice studio's measures and writers. A voice is its 24 fields in
@@ -425,5 +367,66 @@ class Tembrix {
   // playback, as tembrix-convert --report writes it).
   reportHtml() {
     return readString(this._core, this._core._tembrix_report_html(this._session));
+  }
+
+  // The eight patch registers of the FM voice definition in text (a
+  // string), read as tembrix-render reads it; throws an Error saying why
+  // when the text holds none or a malformed one.
+  voiceBytes(text) {
+    if (typeof text !== "string") throw new TypeError("voiceBytes: the text must be a string");
+    const core = this._core;
+    const input = new TextEncoder().encode(text);
+    const at = core._malloc(input.length + 1);
+    core.HEAPU8.set(input, at);
+    const out = core._malloc(8 + PROBLEM_SIZE);
+    const ok = core._tembrix_voice_bytes(at, input.length, out, out + 8, PROBLEM_SIZE);
+    const bytes = core.HEAPU8.slice(out, out + 8);
+    const problem = ok ? "" : readString(core, out + 8);
+    core._free(out);
+    core._free(at);
+    if (!ok) throw new Error(problem);
+    return bytes;
+  }
+
+  // Notes played by the chip model through the page's audio processor in an
+  // OfflineAudioContext: a Promise of a Float32Array of the sound.
+  //   voice    an @v text, { builtin: n } (the music language's @0–@14) or a
+  //            Uint8Array of the eight patch registers
+  //   notes    [{ note: "A4", start, end, volume, sustain }], seconds, volume
+  //            0 (loudest)–15 (default 0); fnum and block in place of note
+  //   options  sampleRate (default 49,716), seconds (default: the last end
+  //            plus 0.2), chip ("ym2413" by default, "vrc7", "ymf281" or "ym2423": whose built-ins builtin names)
+  // At 49,716 Hz a note's samples are tembrix-render's WAV for the same
+  // voice, note, volume, sustain and hold (end − start) over 32,768.
+  async renderNotes(voice, notes, options = {}) {
+    if (options === null || typeof options !== "object") {
+      throw new TypeError("renderNotes: the options must be an object");
+    }
+    for (const key of Object.keys(options)) {
+      if (!["sampleRate", "seconds", "chip"].includes(key)) {
+        throw new TypeError(`renderNotes: unknown option "${key}"`);
+      }
+    }
+    const audio = await import(new URL("chip_audio.js", import.meta.url).href);
+    let sound;
+    if (typeof voice === "string") sound = { voice: this.voiceBytes(voice) };
+    else if (voice instanceof Uint8Array) sound = { voice };
+    else if (voice && typeof voice === "object" && "builtin" in voice) sound = { builtin: voice.builtin };
+    else throw new TypeError("renderNotes: the voice must be an @v text, { builtin: n } or a Uint8Array");
+    if (!Array.isArray(notes) || notes.length === 0) {
+      throw new TypeError("renderNotes: notes must be a list of at least one note");
+    }
+    const played = notes.map((note, i) => {
+      if (note === null || typeof note !== "object") {
+        throw new TypeError(`renderNotes: note ${i + 1} must be an object`);
+      }
+      const pitch = note.note !== undefined ? audio.notePitch(note.note) : { fnum: note.fnum, block: note.block };
+      return { ...sound, chip: options.chip, fnum: pitch.fnum, block: pitch.block,
+               volume: note.volume, sustain: note.sustain, start: note.start, end: note.end };
+    });
+    const sampleRate = options.sampleRate ?? 49716;
+    const seconds = options.seconds ?? Math.max(...notes.map((note) => note.end)) + 0.2;
+    if (!this._chipWasm) this._chipWasm = audio.loadChipWasm(import.meta.url);
+    return audio.renderChipNotes(await this._chipWasm, played, { sampleRate, seconds });
   }
 }

@@ -34,6 +34,8 @@ const VOICES = [
   { name: "@0 Violin", builtin: 0 },
   { name: "@2 Piano", builtin: 2 },
   { name: "@11 Vibraphone", builtin: 11 },
+  { name: "the VRC7's @0 Bell", builtin: 0, chip: "vrc7" },
+  { name: "the YM2423's @13 Synth Bass", builtin: 13, chip: "ym2423" },
 ];
 // Notes by name and by F-number and block, at the start and later.
 const NOTES = [
@@ -90,7 +92,8 @@ async function testAgainstRender(browser, renderProgram, check) {
             const hold = note.end - note.start;
             const args = [...note.args, "--volume", String(volume), "--hold", String(hold),
               "--out", folder, ...(sustain ? ["--sustain"] : []),
-              ...(voice.text ? [input] : ["--builtin", `@${voice.builtin}`])];
+              ...(voice.text ? [input] : ["--builtin", `@${voice.builtin}`]),
+              ...(voice.chip ? ["--chip", voice.chip] : [])];
             const run = spawnSync(renderProgram, args);
             const wav = wavSamples(run.stdout.toString("utf8").trim());
             const at = Math.round(note.start * 49716);
@@ -99,7 +102,8 @@ async function testAgainstRender(browser, renderProgram, check) {
             else Object.assign(played, { fnum: note.fnum, block: note.block });
             const voiceSource = voice.text ? JSON.stringify(voice.text) : `{ builtin: ${voice.builtin} }`;
             const r = await compareInPage(
-              browser, `__t.renderNotes(${voiceSource}, [${JSON.stringify(played)}])`, wav, at);
+              browser, `__t.renderNotes(${voiceSource}, [${JSON.stringify(played)}]` +
+                       (voice.chip ? `, { chip: "${voice.chip}" })` : ")"), wav, at);
             // The default length: the note's end plus the render's 0.2 s release.
             const length = Math.round((note.end + 0.2) * 49716);
             cases++;
@@ -113,7 +117,8 @@ async function testAgainstRender(browser, renderProgram, check) {
       }
     }
     check(`renderNotes at 49,716 Hz equals tembrix-render's WAV / 32768 sample for sample (${cases} ` +
-          "voices × notes × volumes × sustain)", failed.length === 0 && cases === 60, failed.join("\n     "));
+          "voices × notes × volumes × sustain)", failed.length === 0 &&
+          cases === VOICES.length * NOTES.length * VOLUMES.length * SUSTAINS.length, failed.join("\n     "));
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -172,7 +177,8 @@ async function testVoiceChange(browser, check) {
     const before = __t.voiceBytes(${JSON.stringify(HELD_VOICE)});
     const after = __t.voiceBytes(${JSON.stringify(HELD_VOICE.replace(" 30, 5,", " 12, 5,"))});
     const seconds = 0.6;
-    const context = new OfflineAudioContext({ numberOfChannels: 1, length: Math.round(seconds * 49716), sampleRate: 49716 });
+    const context = new OfflineAudioContext(
+      { numberOfChannels: 1, length: Math.round(seconds * 49716), sampleRate: 49716 });
     const chip = await audio.createChipAudio(context, wasm);
     const { fnum, block } = audio.notePitch("A4");
     const id = chip.noteOn({ voice: before, fnum, block, time: 0 });
@@ -192,10 +198,22 @@ async function testVoiceChange(browser, check) {
     }
     const changed = old.subarray(change + settle).some((x, i) => x !== fresh[change + settle + i]);
     await chip.close();
-    return { oldPart, newPart, changed };
+
+    // A key-off sent at once for a note keyed later waits for the note.
+    const later = new OfflineAudioContext(
+      { numberOfChannels: 1, length: Math.round(seconds * 49716), sampleRate: 49716 });
+    const chip2 = await audio.createChipAudio(later, wasm);
+    chip2.noteOff(chip2.noteOn({ builtin: 2, fnum, block, time: 0.1 }));
+    await chip2.flush();
+    const short = (await later.startRendering()).getChannelData(0);
+    const want = await __t.renderNotes({ builtin: 2 }, [{ note: "A4", start: 0.1, end: 0.1 }], { seconds });
+    const offFirst = short.reduce((n, x, i) => n + (x !== want[i]), 0);
+    return { oldPart, newPart, changed, offFirst };
   })()`);
   check("setVoice changes a held note at once: the old voice's samples before, the new voice's after",
         r.oldPart === 0 && r.newPart === 0 && r.changed, JSON.stringify(r));
+  check("a key-off sent before its note has started releases the note as it starts",
+        r.offFirst === 0, JSON.stringify(r));
 }
 
 // A radix-2 FFT in place (re, im of length 2^k).
@@ -313,10 +331,40 @@ async function testResampled(browser, check) {
         `${resampled.found.length} components, aliases possible: ${aliasesPossible}`);
 }
 
+// A voice text renderNotes cannot read is refused with the reader's reason,
+// as tembrix-render gives it.
+async function testUnreadableVoice(browser, renderProgram, check) {
+  const folder = mkdtempSync(join(tmpdir(), "tembrix-chip-sound-"));
+  try {
+    const broken = HELD_VOICE.replace(" 12, 3, 2, 6,", " 12, 3, 2, 99,");
+    writeFileSync(join(folder, "broken.txt"), broken);
+    const run = spawnSync(renderProgram, ["--out", folder, join(folder, "broken.txt")]);
+    const reason = run.stderr.toString("utf8").trim().split(": @v1: ")[1];
+    const r = await browser.eval(`(async () => {
+      ${LOAD};
+      const refusal = async (voice) => {
+        try {
+          await __t.renderNotes(voice, [{ note: "A4", start: 0, end: 0.1 }]);
+          return null;
+        } catch (e) {
+          return e.message;
+        }
+      };
+      return { broken: await refusal(${JSON.stringify(broken)}), none: await refusal("@s1 = { 00 }") };
+    })()`);
+    check("renderNotes refuses a malformed voice text with tembrix-render's reason, and a text without one",
+          run.status === 1 && reason && r.broken && r.broken.endsWith(`@v1: ${reason}`) &&
+          /no FM voice definition/.test(r.none), `${JSON.stringify(r)} against "${reason}"`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 export async function testChipSound(browser, site, renderProgram, check) {
   await browser.open(`${site}/ok/`);
   await testAgainstRender(browser, renderProgram, check);
   await testChords(browser, check);
   await testVoiceChange(browser, check);
   await testResampled(browser, check);
+  await testUnreadableVoice(browser, renderProgram, check);
 }
