@@ -638,7 +638,7 @@ export class Studio {
   }
 
   stopSound(entry) {
-    Promise.resolve(entry.id).then((id) => this.audio.off(id));
+    this.audio.off(entry.id);
   }
 
   // Held notes change over to the sound the keys now play.
