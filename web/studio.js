@@ -339,6 +339,7 @@ export class Studio {
       this.releaseAll();
       this.state.current = Number(this.voiceSelect.value);
       this.voiceSelect.blur();
+      this.chooseBuiltinEnvelope();
       this.save();
       this.audio.setPatch(this.t.patchBytes(this.voice.fields));
       this.showVoice();
@@ -371,7 +372,7 @@ export class Studio {
                  e("tr", {}, e("th", { text: x.carrier }),
                    ...OPERATOR_COLUMNS.map((_, i) => field(CARRIER + i))));
 
-    this.builtinSelect = e("select", { id: "studio-builtin-envelope" },
+    this.builtinSelect = e("select", { id: "studio-builtin-envelope", onchange: () => this.builtinSelect.blur() },
       ...this.builtins.map((b) => e("option", { value: String(b.number), text: `@${b.number - 1} ${b.name}` })));
     const presets = e("div", { class: "row presets" }, e("span", { text: x.envelope }),
       ...PRESETS.map((values, i) => this.button(x.presets[i], () => this.applyEnvelope(values),
@@ -436,7 +437,14 @@ export class Studio {
       this.keepStatus));
   }
 
+  // The built-in whose envelope "as a built-in" takes: the closest one the
+  // listing names, until another is chosen.
+  chooseBuiltinEnvelope() {
+    this.builtinSelect.value = String(this.voice.builtins[0]?.number ?? 1);
+  }
+
   showVoices() {
+    this.chooseBuiltinEnvelope();
     this.voiceSelect.replaceChildren(...this.state.voices.map((v, i) => this.element("option", {
       value: String(i), text: `@v${v.number}${v.source ? ` ${v.source}` : ""}` })));
     this.voiceSelect.value = String(this.state.current);
