@@ -339,6 +339,8 @@ export class Studio {
       this.releaseAll();
       this.state.current = Number(this.voiceSelect.value);
       this.voiceSelect.blur();
+      this.chooseBuiltinEnvelope();
+      this.showComparisons();
       this.save();
       this.audio.setPatch(this.t.patchBytes(this.voice.fields));
       this.showVoice();
@@ -371,7 +373,7 @@ export class Studio {
                  e("tr", {}, e("th", { text: x.carrier }),
                    ...OPERATOR_COLUMNS.map((_, i) => field(CARRIER + i))));
 
-    this.builtinSelect = e("select", { id: "studio-builtin-envelope" },
+    this.builtinSelect = e("select", { id: "studio-builtin-envelope", onchange: () => this.builtinSelect.blur() },
       ...this.builtins.map((b) => e("option", { value: String(b.number), text: `@${b.number - 1} ${b.name}` })));
     const presets = e("div", { class: "row presets" }, e("span", { text: x.envelope }),
       ...PRESETS.map((values, i) => this.button(x.presets[i], () => this.applyEnvelope(values),
@@ -436,7 +438,15 @@ export class Studio {
       this.keepStatus));
   }
 
+  // The built-in whose envelope "as a built-in" takes: the closest one the
+  // listing names, until another is chosen.
+  chooseBuiltinEnvelope() {
+    this.builtinSelect.value = String(this.voice.builtins[0]?.number ?? 1);
+  }
+
   showVoices() {
+    this.chooseBuiltinEnvelope();
+    this.showComparisons();
     this.voiceSelect.replaceChildren(...this.state.voices.map((v, i) => this.element("option", {
       value: String(i), text: `@v${v.number}${v.source ? ` ${v.source}` : ""}` })));
     this.voiceSelect.value = String(this.state.current);
@@ -461,6 +471,18 @@ export class Studio {
     this.measureSelect.value = String(this.state.measureNote);
     this.octaveShown.textContent = String(this.state.octave);
     this.host.querySelector(`#studio-play-${this.state.play}`).checked = true;
+    this.drawKeyboard();
+    this.measure();
+    const ms = performance.now() - started;
+    this.redrawMs.push(ms);
+    this.host.dataset.redrawMs = ms.toFixed(2);
+  }
+
+  // What B can be for this voice: its wave, the built-ins the listing names
+  // with their distance, then the others.
+  showComparisons() {
+    const voice = this.voice;
+    const x = this.text;
     this.compareSelect.replaceChildren(
       ...(voice.wave ? [this.element("option", { value: "wave", text: x.sourceWave })] : []),
       ...voice.builtins.map((b) => this.element("option", { value: String(b.number),
@@ -471,11 +493,6 @@ export class Studio {
       this.state.compare = this.compareSelect.options[0].value;
     }
     this.compareSelect.value = this.state.compare;
-    this.drawKeyboard();
-    this.measure();
-    const ms = performance.now() - started;
-    this.redrawMs.push(ms);
-    this.host.dataset.redrawMs = ms.toFixed(2);
   }
 
   // ---- the figures
@@ -510,9 +527,11 @@ export class Studio {
       rms[f] = Math.sqrt(sum / LEVEL_FRAME);
       if (rms[f] > rms[loudest] && (f + 1) * LEVEL_FRAME <= HELD_SAMPLES) loudest = f;
     }
-    this.drawLevel(rms);
-    this.drawHarmonics(m.voiceDb, voice.wave ? m.waveDb : null);
-    this.drawWaveform(levels, loudest * LEVEL_FRAME, m.period, voice.wave, noteFrequency(this.state.measureNote));
+    const colour = this.colours();
+    this.drawLevel(rms, colour);
+    this.drawHarmonics(m.voiceDb, voice.wave ? m.waveDb : null, colour);
+    this.drawWaveform(levels, loudest * LEVEL_FRAME, m.period, voice.wave,
+                      noteFrequency(this.state.measureNote), colour);
   }
 
   colours() {
@@ -528,9 +547,8 @@ export class Studio {
     return { g, w: c.width, h: c.height };
   }
 
-  drawLevel(rms) {
+  drawLevel(rms, colour) {
     const { g, w, h } = this.canvas("studio-level");
-    const colour = this.colours();
     const peak = Math.max(...rms, 1e-9);
     const total = rms.length;
     const x = (f) => (f / Math.max(1, total - 1)) * (w - 1);
@@ -549,9 +567,8 @@ export class Studio {
     g.lineWidth = 1;
   }
 
-  drawHarmonics(voiceDb, waveDb) {
+  drawHarmonics(voiceDb, waveDb, colour) {
     const { g, w, h } = this.canvas("studio-harmonics");
-    const colour = this.colours();
     const count = voiceDb.length;
     const step = w / count;
     const y = (db) => 4 + ((h - 8) * Math.max(-40, Math.min(0, db))) / -40;
@@ -567,9 +584,8 @@ export class Studio {
     }
   }
 
-  drawWaveform(levels, start, period, wave, frequency) {
+  drawWaveform(levels, start, period, wave, frequency, colour) {
     const { g, w, h } = this.canvas("studio-wave");
-    const colour = this.colours();
     const length = Math.max(2, Math.round(period));
     const segment = Array.from(levels.subarray(start, start + length), (d) => (d > 0 ? d - 1 : d + 1));
     const biggest = Math.max(1, ...segment.map(Math.abs));
@@ -638,7 +654,7 @@ export class Studio {
   }
 
   stopSound(entry) {
-    Promise.resolve(entry.id).then((id) => this.audio.off(id));
+    this.audio.off(entry.id);
   }
 
   // Held notes change over to the sound the keys now play.

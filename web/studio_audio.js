@@ -4,9 +4,9 @@
 // interface: the studio asks for notes by its own words.
 //
 //   const audio = createStudioAudio();
-//   const id = await audio.fmOn({ patch, fnumber, block, volume });   // patch: Uint8Array(8)
-//   const id = await audio.builtinOn({ number, fnumber, block, volume });  // number 1–15
-//   const id = await audio.waveOn({ wave, frequency, volume });        // wave: 32 samples
+//   const id = audio.fmOn({ patch, fnumber, block, volume });   // patch: Uint8Array(8)
+//   const id = audio.builtinOn({ number, fnumber, block, volume });  // number 1–15
+//   const id = audio.waveOn({ wave, frequency, volume });        // wave: 32 samples
 //   audio.off(id); audio.setPatch(patch); audio.close();
 //   await audio.chipReady();  // true once the chip's sound runs
 
@@ -32,7 +32,8 @@ export function createStudioAudio() {
   let context = null;
   let chip = null;  // a promise of the chip engine or null
   let nextId = 1;
-  // Our ids to the sound behind them: { chipId } or { oscillator, gain }.
+  // Our ids to the sound behind them: { pending }, { engine, chipId } or
+  // { oscillator, gain }.
   const sounding = new Map();
 
   // Made at the first note: browsers start audio only after a gesture.
@@ -45,16 +46,16 @@ export function createStudioAudio() {
     return chip;
   }
 
-  async function chipNote(params) {
+  // The id is ours at once; the chip's note follows once the engine runs
+  // (at the first note it is still loading), unless let go before.
+  function chipNote(params) {
     const id = nextId++;
     sounding.set(id, { pending: true });
-    const engine = await ready();
-    const entry = sounding.get(id);
-    if (!engine || !entry) {
-      sounding.delete(id);  // silent, or let go before the engine came
-      return id;
-    }
-    sounding.set(id, { chipId: engine.noteOn(params) });
+    ready().then((engine) => {
+      if (!sounding.has(id)) return;
+      if (!engine) sounding.delete(id);
+      else sounding.set(id, { engine, chipId: engine.noteOn(params) });
+    });
     return id;
   }
 
@@ -68,7 +69,7 @@ export function createStudioAudio() {
     },
     // The wave as one period of a periodic wave, its harmonics from the
     // wave's own discrete Fourier transform.
-    async waveOn({ wave, frequency, volume = 0 }) {
+    waveOn({ wave, frequency, volume = 0 }) {
       ready();
       const id = nextId++;
       const real = new Float32Array(17);
@@ -104,8 +105,8 @@ export function createStudioAudio() {
         const now = context.currentTime;
         entry.gain.gain.setTargetAtTime(0, now, 0.01);
         entry.oscillator.stop(now + 0.08);
-      } else if (entry.chipId !== undefined) {
-        chip.then((engine) => engine && engine.noteOff(entry.chipId));
+      } else if (entry.engine) {
+        entry.engine.noteOff(entry.chipId);
       }
     },
     // Whether the chip's own sound runs (once a note has been asked for).

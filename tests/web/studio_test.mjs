@@ -283,6 +283,10 @@ async function testEditing(browser, site, work) {
     check(`envelope preset ${preset} sets the carrier's AR DR SL RR EG to ${envelope.join(" ")}, ` +
           "nothing else", JSON.stringify(after) === JSON.stringify(expected), JSON.stringify(after));
   }
+  const offered = await browser.eval(studio(`[document.getElementById("studio-builtin-envelope").value,
+    String(s.voice.builtins[0].number)]`));
+  check("\"as a built-in\" offers the closest built-in of the listing first",
+        offered[0] === offered[1], JSON.stringify(offered));
   await browser.eval(`(() => { const s = document.getElementById("studio-builtin-envelope");
     s.value = "3"; s.dispatchEvent(new Event("change")); })()`);
   await browser.click(`button[data-preset="builtin"]`);
