@@ -395,7 +395,8 @@ class Tembrix {
   //   notes    [{ note: "A4", start, end, volume, sustain }], seconds, volume
   //            0 (loudest)–15 (default 0); fnum and block in place of note
   //   options  sampleRate (default 49,716), seconds (default: the last end
-  //            plus 0.2), chip ("ym2413" by default, "vrc7", "ymf281" or "ym2423": whose built-ins builtin names)
+  //            plus 0.2), chip ("ym2413" by default, "vrc7", "ymf281" or
+  //            "ym2423": whose built-ins builtin names)
   // At 49,716 Hz a note's samples are tembrix-render's WAV for the same
   // voice, note, volume, sustain and hold (end − start) over 32,768.
   async renderNotes(voice, notes, options = {}) {
