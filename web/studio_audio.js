@@ -13,12 +13,12 @@
 // Where the browser gives no chip sound (no AudioWorklet, or the engine's
 // files did not load) the studio still runs: the notes are shown and the
 // wave sounds; the chip's notes are silent.
-async function loadChip(context) {
+async function loadChip(context, destination) {
   if (!context.audioWorklet) return null;
   try {
     const chip = await import("./chip_audio.js");
     const bytes = await chip.loadChipWasm();
-    return await chip.createChipAudio(context, bytes);
+    return await chip.createChipAudio(context, bytes, { destination });
   } catch (e) {
     console.warn(`The chip's sound is not available: ${e.message}`);
     return null;
@@ -31,6 +31,7 @@ const volumeGain = (volume) => 10 ** ((-3 * volume) / 20);
 export function createStudioAudio() {
   let context = null;
   let chip = null;  // a promise of the chip engine or null
+  let output = null;  // where every sound goes: a level for chords, then a limiter
   let nextId = 1;
   // Our ids to the sound behind them: { pending }, { engine, chipId } or
   // { oscillator, gain }.
@@ -40,7 +41,15 @@ export function createStudioAudio() {
   function ready() {
     if (!context) {
       context = new AudioContext({ latencyHint: "interactive" });
-      chip = loadChip(context);
+      // Each note is a full-scale chip channel: nine at once would sum to
+      // nine times full scale, so the sum is lowered and then limited.
+      output = context.createGain();
+      output.gain.value = 1 / 3;
+      const limiter = context.createDynamicsCompressor();
+      limiter.threshold.value = -3;
+      limiter.ratio.value = 20;
+      output.connect(limiter).connect(context.destination);
+      chip = loadChip(context, output);
     }
     if (context.state === "suspended") context.resume().catch(() => {});
     return chip;
@@ -91,7 +100,7 @@ export function createStudioAudio() {
       oscillator.frequency.value = frequency;
       const gain = context.createGain();
       gain.gain.value = level * volumeGain(volume);
-      oscillator.connect(gain).connect(context.destination);
+      oscillator.connect(gain).connect(output);
       oscillator.start();
       sounding.set(id, { oscillator, gain });
       return id;
