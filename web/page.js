@@ -13,6 +13,7 @@ const TEXTS = {
     paste: "クリップボードから貼り付け",
     offset: "オフセット",
     half: "周波数 1/2 を含める",
+    chip: "音源",
     convert: "変換",
     result: "変換結果",
     copy: "コピー",
@@ -33,6 +34,7 @@ const TEXTS = {
     paste: "Paste from the clipboard",
     offset: "Offset",
     half: "Include 1/2 frequency",
+    chip: "Chip",
     convert: "Convert",
     result: "FM voices",
     copy: "Copy",
@@ -129,9 +131,23 @@ function modeSwitches(t) {
   return options;
 }
 
+// The chip whose built-ins the built-in mode lists, in the dialogs' words;
+// the YM2413 first, chosen.
+function chipChoice(t) {
+  const select = $("chip");
+  for (const chip of t.chips) {
+    const option = document.createElement("option");
+    option.value = chip.name;
+    option.textContent = lang === "ja" ? chip.label : chip.englishLabel;
+    select.append(option);
+  }
+  return select;
+}
+
 function wire(t) {
   let converted = "";  // the last result, with its CR LF line ends
   const modes = modeSwitches(t);
+  const chip = chipChoice(t);
   const convert = $("convert");
   convert.disabled = false;
   // Beneath a message that found no voice: the command line's hint that
@@ -144,7 +160,7 @@ function wire(t) {
   });
 
   convert.addEventListener("click", () => {
-    const options = { offset: $("offset").value, half: $("half").checked, lang };
+    const options = { offset: $("offset").value, half: $("half").checked, lang, chip: chip.value };
     for (const [name, box] of Object.entries(modes)) options[name] = box.checked;
     const result = t.convert($("input").value, options);
     showStatus(result.message, result.ok);
