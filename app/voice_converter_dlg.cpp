@@ -1,6 +1,7 @@
 #include "voice_converter_dlg.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -158,6 +159,25 @@ void CVoiceConverterDlg::CreateContextMenu() {
         FromView(report::FamiTrackerItemTextsFor(language).saveForFamiTracker));
     saveFti->setObjectName(QStringLiteral("saveForFamiTrackerAction"));
     connect(saveFti, &QAction::triggered, this, &CVoiceConverterDlg::OnSaveForFamiTracker);
+    // Last, apart: the chip whose built-ins the built-in mode lists, one of
+    // the family at a time.
+    contextMenu_->addSeparator();
+    QMenu* chips = contextMenu_->addMenu(FromView(ChipMenuTitle(language)));
+    chips->setObjectName(QStringLiteral("chipMenu"));
+    auto* group = new QActionGroup(chips);
+    group->setExclusive(true);
+    for (const fmchip::OpllChip chip : fmchip::kOpllChips) {
+        QAction* action = chips->addAction(FromView(ChipMenuText(chip, language)));
+        action->setObjectName(QStringLiteral("chipAction-") +
+                              FromView(fmchip::ChipOptionName(chip)));
+        action->setCheckable(true);
+        action->setChecked(session_.chip() == chip);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, chip] {
+            session_.SetChip(chip);
+            ShowModesInTitle();
+        });
+    }
 }
 
 void CVoiceConverterDlg::SetModes(const ConversionModes& modes) {

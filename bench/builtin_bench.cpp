@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "builtin_matcher.h"
@@ -13,10 +14,15 @@ namespace {
 using tembrix::BuiltinPitch;
 using tembrix::BuiltinTimbres;
 
+// Argument: the chip, in the order of fmchip::kOpllChips (0: the YM2413).
+// Every chip's notes at the default pitch are stored: each costs the same.
 void BM_BuiltinTimbresAtOnePitch(benchmark::State& state) {
+    BuiltinPitch pitch;
+    pitch.chip = tembrix::fmchip::kOpllChips.at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(std::string(tembrix::fmchip::ChipName(pitch.chip)));
     double level = 0.0;
     for (auto _ : state) {
-        const BuiltinTimbres timbres{BuiltinPitch{}};
+        const BuiltinTimbres timbres{pitch};
         level += timbres.Spectrum(7).magnitude[0];
         benchmark::DoNotOptimize(level);
     }
@@ -25,7 +31,22 @@ void BM_BuiltinTimbresAtOnePitch(benchmark::State& state) {
         state.SkipWithError("the built-in measured silent");
     }
 }
-BENCHMARK(BM_BuiltinTimbresAtOnePitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuiltinTimbresAtOnePitch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// An unstored pitch, measured: what every chip would cost without its store.
+void BM_BuiltinTimbresMeasured(benchmark::State& state) {
+    BuiltinPitch a5{290, 5, "A5"};
+    double level = 0.0;
+    for (auto _ : state) {
+        const BuiltinTimbres timbres{a5};
+        level += timbres.Spectrum(7).magnitude[0];
+        benchmark::DoNotOptimize(level);
+    }
+    if (level <= 0.0) {
+        state.SkipWithError("the built-in measured silent");
+    }
+}
+BENCHMARK(BM_BuiltinTimbresMeasured)->Unit(benchmark::kMillisecond);
 
 void BM_ClosestBuiltinsOfTheWaveSet(benchmark::State& state) {
     const BuiltinTimbres timbres{BuiltinPitch{}};

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "language.h"
+#include "opll_chip.h"
 
 namespace tembrix {
 
@@ -51,6 +52,35 @@ constexpr std::string_view MenuText(const ModeDescription& mode, Language langua
 
 constexpr std::string_view TitleWord(const ModeDescription& mode, Language language) {
     return language == Language::kEnglish ? mode.englishTitleWord : mode.titleWord;
+}
+
+// The chip whose built-ins the built-in mode lists, as every face offers it:
+// the dialogs' chip submenu, its title ("音源", "Chip") and each chip's item
+// ("VRC7 (ファミコン)", "VRC7 (Famicom)"), also the page's choice.
+struct ChipDescription {
+    fmchip::OpllChip chip;
+    std::string_view menuText;
+    std::string_view englishMenuText;
+};
+
+inline constexpr std::array kChipDescriptions = {
+    ChipDescription{fmchip::OpllChip::kYm2413, "YM2413 (MSX-MUSIC)", "YM2413 (MSX-MUSIC)"},
+    ChipDescription{fmchip::OpllChip::kVrc7, "VRC7 (ファミコン)", "VRC7 (Famicom)"},
+    ChipDescription{fmchip::OpllChip::kYmf281, "YMF281", "YMF281"},
+    ChipDescription{fmchip::OpllChip::kYm2423, "YM2423", "YM2423"},
+};
+
+constexpr std::string_view ChipMenuTitle(Language language) {
+    return language == Language::kEnglish ? "Chip" : "音源";
+}
+
+constexpr std::string_view ChipMenuText(fmchip::OpllChip chip, Language language) {
+    for (const ChipDescription& item : kChipDescriptions) {
+        if (item.chip == chip) {
+            return language == Language::kEnglish ? item.englishMenuText : item.menuText;
+        }
+    }
+    return {};
 }
 
 // Between the title words of the modes that are on: "全体・内蔵",

@@ -26,33 +26,7 @@ Notice Warning(std::string text) {
     return {Notice::Kind::kWarning, std::move(text)};
 }
 
-struct ChipItem {
-    fmchip::OpllChip chip;
-    std::string_view japanese;
-    std::string_view english;
-};
-
-constexpr ChipItem kChipItems[] = {
-    {fmchip::OpllChip::kYm2413, "YM2413 (MSX-MUSIC)", "YM2413 (MSX-MUSIC)"},
-    {fmchip::OpllChip::kVrc7, "VRC7 (ファミコン)", "VRC7 (Famicom)"},
-    {fmchip::OpllChip::kYmf281, "YMF281", "YMF281"},
-    {fmchip::OpllChip::kYm2423, "YM2423", "YM2423"},
-};
-
 }  // namespace
-
-std::string_view ChipMenuTitle(Language language) {
-    return language == Language::kEnglish ? "Chip" : "音源";
-}
-
-std::string_view ChipMenuText(fmchip::OpllChip chip, Language language) {
-    for (const ChipItem& item : kChipItems) {
-        if (item.chip == chip) {
-            return language == Language::kEnglish ? item.english : item.japanese;
-        }
-    }
-    return fmchip::ChipName(chip);
-}
 
 ConverterSession::ConverterSession(AllocationRegistry& registry, TableChoice table,
                                    Language language, ConversionModes modes)

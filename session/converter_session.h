@@ -29,11 +29,6 @@ struct Notice {
     bool operator==(const Notice&) const = default;
 };
 
-// The context menu's chip submenu, the same words on every desktop: its title
-// ("音源", "Chip") and each chip's item ("VRC7 (ファミコン)", "VRC7 (Famicom)").
-std::string_view ChipMenuTitle(Language language);
-std::string_view ChipMenuText(fmchip::OpllChip chip, Language language);
-
 // Everything the converter dialog keeps while the program runs, the same on
 // every desktop: the chosen table (loaded at the start, released by the exit
 // button), the precise set (read when a run first asks for it), the modes,

@@ -13,6 +13,7 @@ const TEXTS = {
     paste: "クリップボードから貼り付け",
     offset: "オフセット",
     half: "周波数 1/2 を含める",
+    chip: "音源",
     convert: "変換",
     result: "変換結果",
     copy: "コピー",
@@ -36,6 +37,7 @@ const TEXTS = {
     paste: "Paste from the clipboard",
     offset: "Offset",
     half: "Include 1/2 frequency",
+    chip: "Chip",
     convert: "Convert",
     result: "FM voices",
     copy: "Copy",
@@ -169,6 +171,19 @@ function storedStudio() {
   }
 }
 
+// The chip whose built-ins the built-in mode lists, in the dialogs' words;
+// the YM2413 first, chosen.
+function chipChoice(t) {
+  const select = $("chip");
+  for (const chip of t.chips) {
+    const option = document.createElement("option");
+    option.value = chip.name;
+    option.textContent = lang === "ja" ? chip.label : chip.englishLabel;
+    select.append(option);
+  }
+  return select;
+}
+
 function wire(t) {
   let converted = "";  // the last result, with its CR LF line ends
   const studio = studioOpener(t);
@@ -186,6 +201,7 @@ function wire(t) {
   // A studio left open comes back as it was.
   if (storedStudio()) studio().then((s) => s.restore());
   const modes = modeSwitches(t);
+  const chip = chipChoice(t);
   const convert = $("convert");
   convert.disabled = false;
   // Beneath a message that found no voice: the command line's hint that
@@ -198,7 +214,7 @@ function wire(t) {
   });
 
   convert.addEventListener("click", () => {
-    const options = { offset: $("offset").value, half: $("half").checked, lang };
+    const options = { offset: $("offset").value, half: $("half").checked, lang, chip: chip.value };
     for (const [name, box] of Object.entries(modes)) options[name] = box.checked;
     const result = t.convert($("input").value, options);
     showStatus(result.message, result.ok);

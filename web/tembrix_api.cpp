@@ -139,6 +139,44 @@ const char* tembrix_mode_label(int mode, int english) {
                                        : &tembrix::ModeDescription::menuText);
 }
 
+int tembrix_chip_count(void) {
+    return static_cast<int>(tembrix::kChipDescriptions.size());
+}
+
+namespace {
+
+const tembrix::ChipDescription* Chip(int chip) {
+    if (chip < 0 || chip >= tembrix_chip_count()) {
+        return nullptr;
+    }
+    return &tembrix::kChipDescriptions[static_cast<std::size_t>(chip)];
+}
+
+}  // namespace
+
+const char* tembrix_chip_option(int chip) {
+    // The chips' names are literals: their views end in a NUL.
+    const auto* described = Chip(chip);
+    return described != nullptr ? tembrix::fmchip::ChipOptionName(described->chip).data() : "";
+}
+
+const char* tembrix_chip_label(int chip, int english) {
+    const auto* described = Chip(chip);
+    if (described == nullptr) {
+        return "";
+    }
+    return (english != 0 ? described->englishMenuText : described->menuText).data();
+}
+
+void tembrix_set_chip(TembrixSession* session, int chip) {
+    if (const auto* described = Chip(chip); described != nullptr) {
+        // The built-ins are heard at the default note, as in the dialogs.
+        tembrix::BuiltinPitch pitch;
+        pitch.chip = described->chip;
+        session->converter.SetBuiltinPitch(pitch);
+    }
+}
+
 int tembrix_convert(TembrixSession* session, const uint8_t* text, size_t length,
                     const char* offset_text, int half, uint32_t mode_mask, int english) {
     session->output.clear();

@@ -33,6 +33,16 @@ const char* tembrix_mode_option(int mode);
 // not 0, else in Japanese.
 const char* tembrix_mode_label(int mode, int english);
 
+// The chips whose built-ins the built-in mode lists, chip 0 the default
+// (the YM2413), each by the name --chip takes ("vrc7") and its item in the
+// dialogs' chip submenu, in English when english is not 0, else in Japanese.
+int tembrix_chip_count(void);
+const char* tembrix_chip_option(int chip);
+const char* tembrix_chip_label(int chip, int english);
+// The chip of the session's next conversions (0 until set); a number outside
+// 0 … tembrix_chip_count() − 1 leaves it as it is.
+void tembrix_set_chip(TembrixSession* session, int chip);
+
 // One conversion of `length` bytes of text, as tembrix-convert makes it from
 // the same input and options; its message, comments and report in English
 // when english is not 0, else in Japanese. Returns 1 when it converted, else 0.

@@ -6,7 +6,8 @@
 //
 //   import { loadTembrix } from "./tembrix.js";
 //   const t = await loadTembrix();
-//   const r = t.convert(text, { offset: "15", half: false, wholeText: false, precise: false });
+//   const r = t.convert(text, { offset: "15", half: false, wholeText: false, precise: false,
+//                               builtin: true, chip: "vrc7" });
 //   // r: { ok, text, message, converted, hint }
 //   const bytes = t.voiceBytes("@v1 = { ... }");         // Uint8Array(8), registers 00–07
 //   const samples = await t.renderNotes(voice, notes, { sampleRate, seconds, chip });
@@ -186,6 +187,18 @@ class Tembrix {
       this._modes.set(camelCase(option), m);
       this.modes.push({ name: camelCase(option), option, label, englishLabel });
     }
+    // { name, label, englishLabel } of each chip whose built-ins the
+    // built-in mode can list, the YM2413 first (the default); name as
+    // tembrix-convert --chip takes it, the labels the dialogs' chip submenu's.
+    this.chips = [];
+    const chips = core._tembrix_chip_count();
+    for (let c = 0; c < chips; c++) {
+      this.chips.push({
+        name: core.UTF8ToString(core._tembrix_chip_option(c)),
+        label: core.UTF8ToString(core._tembrix_chip_label(c, 0)),
+        englishLabel: core.UTF8ToString(core._tembrix_chip_label(c, 1)),
+      });
+    }
     // Files that did not arrive but are needed only by some runs (the
     // precise mode's set): the precise runs say so themselves.
     this.loadProblems = problems;
@@ -193,7 +206,7 @@ class Tembrix {
 
   // The option names this build knows.
   get optionNames() {
-    return ["offset", "half", ...this._modes.keys(), "lang"];
+    return ["offset", "half", ...this._modes.keys(), "lang", "chip"];
   }
 
   // One conversion, at once: { ok, text, message, converted, hint }; hint is
@@ -202,8 +215,10 @@ class Tembrix {
   // tembrix-convert adds on standard error).
   //   text:    a string, or a Uint8Array of the bytes tembrix-convert would read
   //   options: offset (string or number, default "15"), half, and one
-  //            switch per mode (wholeText, precise), each a boolean; lang
-  //            "ja" or "en"
+  //            switch per mode (wholeText, precise, builtin), each a
+  //            boolean; lang "ja" or "en"; chip, whose built-ins the
+  //            built-in mode lists: "ym2413" (default), "vrc7", "ymf281" or
+  //            "ym2423" (the names of this.chips)
   convert(text, options = {}) {
     const input = typeof text === "string" ? new TextEncoder().encode(text) : text;
     if (!(input instanceof Uint8Array)) {
@@ -216,6 +231,7 @@ class Tembrix {
     let half = false;
     let mask = 0;
     let english = false;
+    let chip = 0;
     for (const [key, value] of Object.entries(options)) {
       if (key === "offset") {
         if (typeof value !== "string" && typeof value !== "number") {
@@ -235,6 +251,12 @@ class Tembrix {
           throw new TypeError('convert: option "lang" must be "ja" or "en"');
         }
         english = value === "en";
+      } else if (key === "chip") {
+        chip = this.chips.findIndex((c) => c.name === value);
+        if (chip < 0) {
+          const names = this.chips.map((c) => `"${c.name}"`).join(", ");
+          throw new TypeError(`convert: option "chip" must be one of ${names}`);
+        }
       } else {
         throw new TypeError(`convert: unknown option "${key}"`);
       }
@@ -243,6 +265,7 @@ class Tembrix {
     const at = core._malloc(input.length + 1);
     core.HEAPU8.set(input, at);
     const offsetAt = putString(core, offset);
+    core._tembrix_set_chip(this._session, chip);
     const ok = core._tembrix_convert(
       this._session, at, input.length, offsetAt, half ? 1 : 0, mask, english ? 1 : 0);
     core._free(offsetAt);

@@ -54,7 +54,7 @@ bool OpenInDefaultBrowser(const std::filesystem::path& page) {
 
 }  // namespace
 
-HMENU CreateContextMenu(const ConversionModes& modes, Language language) {
+HMENU CreateContextMenu(const ConversionModes& modes, Language language, fmchip::OpllChip chip) {
     const HMENU menu = ::CreatePopupMenu();
     if (menu == nullptr) {
         return nullptr;
@@ -68,6 +68,24 @@ HMENU CreateContextMenu(const ConversionModes& modes, Language language) {
                   Widen(report::FurnaceItemTextsFor(language).saveForFurnace).c_str());
     ::AppendMenuW(menu, MF_STRING, kSaveForFamiTrackerCommand,
                   Widen(report::FamiTrackerItemTextsFor(language).saveForFamiTracker).c_str());
+    // Last, apart: the chip whose built-ins the built-in mode lists.
+    if (const HMENU chips = ::CreatePopupMenu(); chips != nullptr) {
+        UINT checked = kFirstChipCommand;
+        for (std::size_t i = 0; i < fmchip::kOpllChips.size(); ++i) {
+            const UINT command = kFirstChipCommand + static_cast<UINT>(i);
+            ::AppendMenuW(chips, MF_STRING, command,
+                          Widen(ChipMenuText(fmchip::kOpllChips[i], language)).c_str());
+            if (fmchip::kOpllChips[i] == chip) {
+                checked = command;
+            }
+        }
+        const UINT last = kFirstChipCommand + static_cast<UINT>(fmchip::kOpllChips.size()) - 1;
+        ::CheckMenuRadioItem(chips, kFirstChipCommand, last, checked, MF_BYCOMMAND);
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        // The menu owns the submenu from here and destroys it with itself.
+        ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(chips),
+                      Widen(ChipMenuTitle(language)).c_str());
+    }
     return menu;
 }
 
@@ -248,7 +266,7 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         ::GetWindowRect(::GetFocus() != nullptr ? ::GetFocus() : window_, &control);
         at = {control.left, control.bottom};
     }
-    const HMENU menu = CreateContextMenu(session_.modes(), session_.language());
+    const HMENU menu = CreateContextMenu(session_.modes(), session_.language(), session_.chip());
     if (menu == nullptr) {
         return;
     }
@@ -259,7 +277,10 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
     const UINT command = static_cast<UINT>(::TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
     ::DestroyMenu(menu);
-    if (command == kSaveForFurnaceCommand) {
+    if (command >= kFirstChipCommand && command < kFirstChipCommand + fmchip::kOpllChips.size()) {
+        session_.SetChip(fmchip::kOpllChips[command - kFirstChipCommand]);
+        ShowModes();
+    } else if (command == kSaveForFurnaceCommand) {
         OnSaveForFurnace();
     } else if (command == kSaveForFamiTrackerCommand) {
         OnSaveForFamiTracker();

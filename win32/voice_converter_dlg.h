@@ -116,9 +116,14 @@ inline constexpr UINT kSaveForFurnaceCommand = 0x2000;
 // The context menu's command that saves the last run's FamiTracker instruments.
 inline constexpr UINT kSaveForFamiTrackerCommand = 0x2400;
 
+// The context menu's chip submenu: chip i of fmchip::kOpllChips is this
+// command plus i.
+inline constexpr UINT kFirstChipCommand = 0x2800;
+
 // The dialog's context menu in language: the modes, checked as on, then the
-// report, Furnace and FamiTracker items.
-HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese);
+// report, Furnace and FamiTracker items, then the chip submenu with chip checked.
+HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese,
+                        fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 // Replaces the texts of dialog's controls that are the template's Japanese
 // words with their English ones (kEnglishControlTexts) under English.

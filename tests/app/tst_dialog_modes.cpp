@@ -78,6 +78,7 @@ class DialogModesTest : public QObject {
     void offsetWordAuto_data();
     void offsetWordAuto();
     void builtinRunThroughTheDialog();
+    void chipSubmenuChoosesTheBuiltins();
     void modesFromArguments_data();
     void modesFromArguments();
     void applicationStartsWithTheModes();
@@ -313,6 +314,48 @@ void DialogModesTest::builtinRunThroughTheDialog() {
     QCOMPARE(clipboard.content, std::optional(QByteArray::fromStdString(*shell.clipboard)));
     QCOMPARE(session_->lastRun().builtinPitch, tembrix::BuiltinPitch{});
     QVERIFY(session_->lastRun().plan.has_value());
+}
+
+// The chip submenu, last in the menu: one chip checked at a time, the YM2413
+// first; another chip is named in the title and lists its own built-ins.
+void DialogModesTest::chipSubmenuChoosesTheBuiltins() {
+    FakeClipboard clipboard;
+    clipboard.content = ReadMusic("morning_forest.mml");
+    auto dialog = OpenDialog(clipboard);
+    QVERIFY(dialog);
+    const QList<QAction*> actions = dialog->contextMenu()->actions();
+    QMenu* chips = actions.back()->menu();
+    QVERIFY(chips != nullptr);
+    QCOMPARE(chips->objectName(), QStringLiteral("chipMenu"));
+    QCOMPARE(actions.back()->text(), QStringLiteral("音源"));
+    QVERIFY(actions[actions.size() - 2]->isSeparator());
+    const QList<QAction*> items = chips->actions();
+    QStringList texts;
+    for (const QAction* item : items) {
+        texts << item->text();
+        QVERIFY(item->isCheckable());
+    }
+    QCOMPARE(texts, (QStringList{"YM2413 (MSX-MUSIC)", "VRC7 (ファミコン)", "YMF281", "YM2423"}));
+    QVERIFY(items[0]->isChecked());
+
+    items[1]->trigger();
+    QVERIFY(items[1]->isChecked());
+    QVERIFY(!items[0]->isChecked());
+    QCOMPARE(session_->chip(), tembrix::fmchip::OpllChip::kVrc7);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — VRC7"));
+    actions[0]->trigger();
+    actions[2]->trigger();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — 全体・内蔵・VRC7"));
+    const MessageBoxCloser closer;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("convertButton")),
+                      Qt::LeftButton);
+    QCOMPARE(closer.seen().size(), 1);
+    QCOMPARE(session_->lastRun().builtinPitch.chip, tembrix::fmchip::OpllChip::kVrc7);
+    QVERIFY(clipboard.content->contains("; VRC7: 6 チャンネル\r\n"));
+
+    items[0]->trigger();
+    QCOMPARE(session_->chip(), tembrix::fmchip::OpllChip::kYm2413);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Tembrix — 全体・内蔵"));
 }
 
 void DialogModesTest::modesFromArguments_data() {

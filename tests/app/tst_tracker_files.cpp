@@ -212,10 +212,12 @@ void TrackerFilesTest::rightClickShowsTheItemAfterTheReport() {
     const auto open = Open();
     QVERIFY(QTest::qWaitForWindowExposed(open->dialog.get()));
     const QStringList shown = tembrix::testing::ShownContextMenuTexts(*open->dialog);
-    QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown.last(), kFamiTrackerItemText);
-    QCOMPARE(shown.at(shown.size() - 2), kItemText);
-    QCOMPARE(shown.at(shown.size() - 3), QStringLiteral("変換結果を見る・聴く"));
+    // Right after the report item, and the FamiTracker item after it (the
+    // chip submenu follows, apart).
+    const qsizetype at = shown.indexOf(kItemText);
+    QVERIFY(at > 0);
+    QCOMPARE(shown.at(at - 1), QStringLiteral("変換結果を見る・聴く"));
+    QCOMPARE(shown.at(at + 1), kFamiTrackerItemText);
 }
 
 void TrackerFilesTest::withoutARunSaysSo() {

@@ -96,6 +96,7 @@ function argsOf(options) {
   if (options.wholeText) args.push("--whole-text");
   if (options.precise) args.push("--precise");
   if (options.builtin) args.push("--builtin");
+  if (options.chip) args.push(`--chip=${options.chip}`);
   return args;
 }
 
@@ -156,7 +157,18 @@ async function testPage(browser, site, folders) {
     { name: "whole text, built-ins",
       clicks: ["#mode-wholeText", "#mode-builtin"], offset: null,
       options: { wholeText: true, builtin: true } },
+    { name: "whole text, built-ins of the VRC7",
+      clicks: ["#mode-wholeText", "#mode-builtin"], offset: null, chip: "vrc7",
+      options: { wholeText: true, builtin: true, chip: "vrc7" } },
   ];
+  const chips = await browser.eval(
+    `[...document.getElementById("chip").options].map((o) => [o.value, o.textContent])`);
+  check("the page offers the chips in the dialogs' words, the YM2413 chosen",
+        JSON.stringify(chips) === JSON.stringify([
+          ["ym2413", "YM2413 (MSX-MUSIC)"], ["vrc7", "VRC7 (ファミコン)"], ["ymf281", "YMF281"],
+          ["ym2423", "YM2423"]]) &&
+        await browser.eval(`document.getElementById("chip").value`) === "ym2413",
+        JSON.stringify(chips));
   for (const run of runs) {
     await browser.eval(`document.getElementById("input").value = ""`);
     await browser.click("#input");
@@ -168,6 +180,7 @@ async function testPage(browser, site, folders) {
       await browser.type(run.offset);
     }
     for (const box of run.clicks) await browser.click(box);
+    if (run.chip) await browser.eval(`document.getElementById("chip").value = "${run.chip}"`);
     await browser.click("#convert");
     const shown = await browser.eval(`({
       output: document.getElementById("output").textContent,
@@ -188,6 +201,7 @@ async function testPage(browser, site, folders) {
     check(`the report shows every voice with its plots (${run.name})`, sections === voiceCount,
           `${sections} plotted, ${voiceCount} converted`);
     for (const box of run.clicks) await browser.click(box);  // back to the defaults
+    await browser.eval(`document.getElementById("chip").value = "ym2413"`);
     if (run.offset !== null) await browser.eval(`document.getElementById("offset").value = "15"`);
   }
   // A song whose voices stand after its comments: the default mode finds
@@ -326,7 +340,7 @@ async function testInterface(browser, site, folders) {
   const errors = await browser.eval(`(() => {
     const t = window.__t, seen = [];
     for (const options of [{ note: "A4" }, { wholetext: true }, { table: "x" },
-                           { half: "yes" }, { lang: "fr" }]) {
+                           { half: "yes" }, { lang: "fr" }, { chip: "nes" }]) {
       try { t.convert("", options); seen.push(null); }
       catch (e) { seen.push(e instanceof TypeError ? e.message : "not a TypeError: " + e); }
     }
@@ -336,7 +350,11 @@ async function testInterface(browser, site, folders) {
         errors[0]?.includes('"note"') && errors[1]?.includes('"wholetext"') &&
         errors[2]?.includes('"table"'), JSON.stringify(errors));
   check("a wrong value throws a TypeError that names the option",
-        errors[3]?.includes('"half"') && errors[4]?.includes('"lang"'), JSON.stringify(errors));
+        errors[3]?.includes('"half"') && errors[4]?.includes('"lang"') &&
+        errors[5]?.includes('"chip"') && errors[5]?.includes('"vrc7"'), JSON.stringify(errors));
+  const chipList = await browser.eval(`window.__t.chips.map((c) => c.name).join(" ")`);
+  check("the interface lists the chips by the names --chip takes",
+        chipList === "ym2413 vrc7 ymf281 ym2423", chipList);
   // lang "en": tembrix-convert's words under an English locale, output and
   // all; "ja" those of the C locale.
   const square = `@s1 = { ${"00 ".repeat(16)}${"7F ".repeat(16)}}`;
@@ -346,6 +364,11 @@ async function testInterface(browser, site, folders) {
     { name: "whole text with built-ins and a broken definition",
       text: `; song\n${square}\n@s2 = { 00 11 }\n${square.replace("@s1", "@s3")}\n`,
       options: { wholeText: true, builtin: true } },
+    { name: "whole text with the VRC7's built-ins",
+      text: `; song\n${square}\n${square.replace("@s1", "@s3").replace(/7F/g, "40")}\n`,
+      options: { wholeText: true, builtin: true, chip: "vrc7" } },
+    { name: "the YM2423's built-ins", text: square,
+      options: { builtin: true, chip: "ym2423" } },
   ];
   for (const c of englishCases) {
     const r = await browser.eval(`[window.__t.convert(${JSON.stringify(c.text)},

@@ -737,9 +737,9 @@ void CheckReportItem(const std::string& tableFile) {
     ExpectEq<std::wstring>(save, L"Furnace 用に保存…", "context menu: Furnace item");
     ::GetMenuStringW(menu, kSaveForFamiTrackerCommand, save, 64, MF_BYCOMMAND);
     ExpectEq<std::wstring>(save, L"FamiTracker 用に保存…", "context menu: FamiTracker item");
-    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 4,
+    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 6,
              "context menu: the modes, a separator, the report, the Furnace and the FamiTracker "
-             "instruments");
+             "instruments, a separator, the chips");
     ::GetMenuStringW(menu, 2, item, 64, MF_BYPOSITION);
     ExpectEq<std::wstring>(item, L"内蔵音色も探す", "context menu: the built-in item");
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
@@ -991,11 +991,17 @@ void CheckLanguages(const std::string& tableFile) {
 
     // The context menu in English, item by item.
     const HMENU menu = CreateContextMenu({.precise = true}, Language::kEnglish);
-    const std::wstring items[] = {
-        L"Search the whole file",    L"Convert precisely", L"Find built-in instruments too", L"",
-        L"See and hear the results", L"Save for Furnace…", L"Save for FamiTracker…"};
-    ExpectEq(::GetMenuItemCount(menu), 7, "English context menu: seven items");
-    for (int i = 0; i < 7; ++i) {
+    const std::wstring items[] = {L"Search the whole file",
+                                  L"Convert precisely",
+                                  L"Find built-in instruments too",
+                                  L"",
+                                  L"See and hear the results",
+                                  L"Save for Furnace…",
+                                  L"Save for FamiTracker…",
+                                  L"",
+                                  L"Chip"};
+    ExpectEq(::GetMenuItemCount(menu), 9, "English context menu: nine items");
+    for (int i = 0; i < 9; ++i) {
         wchar_t item[64] = {};
         ::GetMenuStringW(menu, static_cast<UINT>(i), item, 64, MF_BYPOSITION);
         ExpectEq<std::wstring>(item, items[i], "English context menu item " + std::to_string(i));
@@ -1019,6 +1025,37 @@ void CheckModes() {
                            L"Tembrix — 全体・内蔵", "title with whole text and built-ins");
 }
 
+// The chip submenu, last in the context menu: the four chips, the chosen one
+// checked; another chip is named in the title.
+void CheckChipMenu() {
+    const HMENU menu =
+        CreateContextMenu({.builtin = true}, Language::kJapanese, fmchip::OpllChip::kVrc7);
+    const int count = ::GetMenuItemCount(menu);
+    wchar_t title[64] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(count - 1), title, 64, MF_BYPOSITION);
+    ExpectEq<std::wstring>(title, L"音源", "context menu: the chip submenu");
+    const HMENU chips = ::GetSubMenu(menu, count - 1);
+    Expect(chips != nullptr, "context menu: the chips are a submenu");
+    const std::wstring items[] = {L"YM2413 (MSX-MUSIC)", L"VRC7 (ファミコン)", L"YMF281",
+                                  L"YM2423"};
+    ExpectEq(::GetMenuItemCount(chips), 4, "chip submenu: four chips");
+    for (int i = 0; i < 4; ++i) {
+        wchar_t item[64] = {};
+        ::GetMenuStringW(chips, static_cast<UINT>(i), item, 64, MF_BYPOSITION);
+        ExpectEq<std::wstring>(item, items[i], "chip submenu item " + std::to_string(i));
+        ExpectEq<UINT>(::GetMenuState(chips, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED,
+                       i == 1 ? MF_CHECKED : 0u, "chip submenu: only the chosen chip is checked");
+        ExpectEq<UINT>(::GetMenuItemID(chips, i), kFirstChipCommand + static_cast<UINT>(i),
+                       "chip submenu: the chip's command");
+    }
+    ::DestroyMenu(menu);
+    AllocationRegistry registry;
+    ConverterSession session(registry, std::string("unused.dat"), Language::kJapanese,
+                             {.builtin = true});
+    session.SetChip(fmchip::OpllChip::kVrc7);
+    ExpectEq<std::wstring>(Widen(session.Title()), L"Tembrix — 内蔵・VRC7", "title with a chip");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1029,6 +1066,7 @@ int main(int argc, char** argv) {
     CheckTemplate();
     CheckClipboardExchange();
     CheckModes();
+    CheckChipMenu();
     CheckDialogRuns(argv[1]);
     CheckReportItem(argv[1]);
     CheckLanguages(argv[1]);
