@@ -260,8 +260,12 @@ TEST(RenderOptions, TheVrc7FlagMarksTheVgmClock) {
     EXPECT_EQ(vrc7.substr(0x14, tag - 0x14), ym2413.substr(0x14, tag - 0x14));
     const ParsedArguments given = ParseRenderArguments({"--vgm"});
     EXPECT_TRUE(given.options.vgm);
-    EXPECT_FALSE(given.options.vrc7);
+    EXPECT_EQ(given.options.chip, fmchip::kDefaultChip);
     EXPECT_FALSE(ParseRenderArguments({}).options.vgm);
+    // --chip goes with --vgm for the flag alone, as with --builtin.
+    const ParsedArguments vrc7Given = ParseRenderArguments({"--vgm", "--chip", "vrc7"});
+    EXPECT_FALSE(vrc7Given.exitStatus.has_value()) << vrc7Given.message;
+    EXPECT_EQ(vrc7Given.options.chip, fmchip::OpllChip::kVrc7);
 }
 
 // A built-in is named as the music language selects it (@0–@14) or by its
