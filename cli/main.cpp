@@ -392,25 +392,24 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
 // byte-order mark). Returns kExitConverted when the song can be updated.
 int ReadSong(const Options& options, std::vector<std::uint8_t>& song,
              std::vector<std::uint8_t>& input) {
-    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
     const auto limit = static_cast<std::size_t>(TextBuffer::kSize) + kByteOrderMarkSize;
     if (const std::string why = ReadFileBytes(options.update, limit + 1, song); !why.empty()) {
         WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
         return kExitFailed;
     }
-    const std::span<const std::uint8_t> text = WithoutByteOrderMark(song);
-    // Beyond the run's buffer the waves would go unread and their blocks be
-    // taken for orphans.
-    if (text.size() > static_cast<std::size_t>(TextBuffer::kSize)) {
-        WriteLine(stderr, Problem(texts.songTooLong, {{"{name}", options.update}}));
-        return kExitFailed;
-    }
-    if (!DetectSongEncoding(song)) {
-        SongUpdate refused;
+    // Refused before anything is converted; a song read only in part is too
+    // long, whatever its last bytes.
+    SongUpdate refused;
+    if (WithoutByteOrderMark(song).size() > static_cast<std::size_t>(TextBuffer::kSize)) {
+        refused.refusal = SongUpdate::Refusal::kTooLong;
+    } else if (!DetectSongEncoding(song)) {
         refused.refusal = SongUpdate::Refusal::kEncoding;
+    }
+    if (refused.refused()) {
         WriteLine(stderr, Problem(SongUpdateStatus(refused, options.update, options.language)));
         return kExitFailed;
     }
+    const std::span<const std::uint8_t> text = WithoutByteOrderMark(song);
     input.assign(text.begin(), text.end());
     return kExitConverted;
 }

@@ -25,7 +25,7 @@ enum class SongEncoding {
 };
 
 // UTF-8 when the bytes decode as UTF-8 (after a byte-order mark), else CP932
-// when they decode as that; none for anything else.
+// when they decode as that; none for anything else, and for bytes with a NUL.
 std::optional<SongEncoding> DetectSongEncoding(std::span<const std::uint8_t> song);
 
 // The check Tembrix writes at the end of a block's name line: the low 16 bits
@@ -75,7 +75,8 @@ struct SongEdit {
 struct SongUpdate {
     enum class Refusal {
         kNone,
-        kEncoding,         // neither UTF-8 nor CP932
+        kEncoding,         // neither UTF-8 nor CP932, or not text (a NUL byte)
+        kTooLong,          // longer than a run reads
         kNoFreeOffset,     // auto found no offset
         kNumberOutOfRange  // a new block's number would leave 0..99
     };
