@@ -937,6 +937,64 @@ std::string SongUpdateStatus(const SongUpdate& update, std::string_view name, La
 
 namespace {
 
+// A run over a song whose voices go nowhere: the update writes them into it.
+class SongShell : public ConversionShell {
+  public:
+    SongShell(std::span<const std::uint8_t> text, bool half, ConversionModes modes)
+        : text_(text), half_(half), modes_(modes) {}
+    bool ReadHalfFrequencyOption() override { return half_; }
+    ConversionModes ReadModes() override { return modes_; }
+    // Numbered from 0, the waves' numbers all fit; the update numbers them.
+    std::string ReadOffsetText() override { return "0"; }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        return buffer.Load(text_);
+    }
+    bool WriteClipboardText(const TextBuffer&, std::int64_t) override { return true; }
+    void ShowStatusMessage(const std::string&) override {}
+
+  private:
+    std::span<const std::uint8_t> text_;
+    bool half_;
+    ConversionModes modes_;
+};
+
+}  // namespace
+
+SongUpdateOutcome RunSongUpdate(VoiceConverter& converter, std::span<const std::uint8_t> song,
+                                std::string_view name, bool half, ConversionModes modes,
+                                const SongUpdateOptions& options, Language language) {
+    SongUpdateOutcome outcome;
+    outcome.update.bytes.assign(song.begin(), song.end());
+    // A song read only in part is too long, whatever its last bytes.
+    if (WithoutByteOrderMark(song).size() > static_cast<std::size_t>(TextBuffer::kSize)) {
+        outcome.update.refusal = SongUpdate::Refusal::kTooLong;
+    } else if (!DetectSongEncoding(song)) {
+        outcome.update.refusal = SongUpdate::Refusal::kEncoding;
+    }
+    if (outcome.update.refused()) {
+        outcome.status = SongUpdateStatus(outcome.update, name, language);
+        return outcome;
+    }
+    modes.wholeText = true;
+    SongShell shell(WithoutByteOrderMark(song), half, modes);
+    converter.RunConversion(shell);
+    const ConversionRecord& run = converter.lastRun();
+    // A song without waves still loses its plan and lists its orphans.
+    if (!run.converted && !run.status.starts_with(ConversionTextsFor(language).noVoice)) {
+        outcome.failure = run.status;
+        outcome.status = run.status;
+        return outcome;
+    }
+    outcome.update = UpdateSong(song, run, options);
+    outcome.status = SongUpdateStatus(outcome.update, name, language);
+    if (!outcome.update.refused()) {
+        outcome.status += SkippedDefinitionsText(run.skipped, language);
+    }
+    return outcome;
+}
+
+namespace {
+
 // An edit grown to whole lines of the old song: lines [first, last) give way
 // to the text's lines.
 struct LineEdit {
