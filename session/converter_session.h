@@ -88,6 +88,13 @@ class ConverterSession {
     using FolderChooser = std::function<std::filesystem::path()>;
     std::optional<Notice> SaveForFurnace(const FolderChooser& chooseFolder);
 
+    // The context menu's update item: the song file that chooseSong gives,
+    // updated in place with the session's modes, the host's half-frequency
+    // option and its offset box (auto, or the number it holds). Nothing to
+    // say when the user chose no file or there is no table.
+    using SongChooser = std::function<std::filesystem::path()>;
+    std::optional<Notice> UpdateSongFile(ConversionShell& host, const SongChooser& chooseSong);
+
   private:
     const TableChoice tableChoice_;
     const Language language_;
