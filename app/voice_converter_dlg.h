@@ -69,6 +69,10 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // folder dialog, an empty answer for none.
     using FolderChooser = std::function<QString(QWidget* parent)>;
     void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    // Asks which song file to update; by default a file dialog, an empty
+    // answer for none.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    void SetSongChooser(FileChooser chooser) { chooseSong_ = std::move(chooser); }
 
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
@@ -100,6 +104,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     void OnCancel();
     void OnShowReport();
     void OnSaveForFurnace();
+    void OnUpdateSong();
     void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void ShowNotice(const Notice& notice);
     void ShowWaitCursor();
@@ -109,6 +114,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     ClipboardPort& clipboard_;
     bool waitCursorShown_ = false;
     FolderChooser chooseFolder_;
+    FileChooser chooseSong_;
 
     // Owned by the dialog as Qt children.
     QPushButton* m_convertButton = nullptr;

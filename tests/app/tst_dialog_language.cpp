@@ -278,13 +278,18 @@ void DialogLanguageTest::contextMenuAndTitle_data() {
     QTest::newRow("Japanese") << Language::kJapanese
                               << QStringList{"ファイル全体から探す", "高精度で変換",
                                              "内蔵音色も探す",       "",
-                                             "変換結果を見る・聴く", "Furnace 用に保存…"}
+                                             "曲ファイルを更新…",    "変換結果を見る・聴く",
+                                             "Furnace 用に保存…"}
                               << QStringList{"Tembrix — 全体", "Tembrix — 全体・高精度",
                                              "Tembrix — 全体・高精度・内蔵"};
     QTest::newRow("English") << Language::kEnglish
-                             << QStringList{"Search the whole file",         "Convert precisely",
-                                            "Find built-in instruments too", "",
-                                            "See and hear the results",      "Save for Furnace…"}
+                             << QStringList{"Search the whole file",
+                                            "Convert precisely",
+                                            "Find built-in instruments too",
+                                            "",
+                                            "Update a song file…",
+                                            "See and hear the results",
+                                            "Save for Furnace…"}
                              << QStringList{"Tembrix — Whole file", "Tembrix — Whole file, Precise",
                                             "Tembrix — Whole file, Precise, Built-ins"};
 }
