@@ -83,6 +83,7 @@ class CVoiceConverterDlg : public ConversionShell {
     // The context menu's item: the last run's Furnace instruments into a
     // folder the user picks.
     void OnSaveForFurnace();
+    void OnUpdateSong();
     // The context menu's report item: the last run's page, written and opened.
     void OnShowReport();
     bool ToggleMode(UINT command);
@@ -104,9 +105,11 @@ class CVoiceConverterDlg : public ConversionShell {
 inline constexpr UINT kShowReportCommand = 0x1800;
 // The context menu's command that saves the last run's Furnace instruments.
 inline constexpr UINT kSaveForFurnaceCommand = 0x2000;
+// The context menu's command that updates a song file the user chooses.
+inline constexpr UINT kUpdateSongCommand = 0x2800;
 
 // The dialog's context menu in language: the modes, checked as on, then the
-// report and Furnace items.
+// song file's update, the report and Furnace items.
 HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese);
 
 // Replaces the texts of dialog's controls that are the template's Japanese

@@ -735,8 +735,12 @@ void CheckReportItem(const std::string& tableFile) {
     wchar_t save[64] = {};
     ::GetMenuStringW(menu, kSaveForFurnaceCommand, save, 64, MF_BYCOMMAND);
     ExpectEq<std::wstring>(save, L"Furnace 用に保存…", "context menu: Furnace item");
-    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 3,
-             "context menu: the modes, a separator, the report, the Furnace instruments");
+    wchar_t update[64] = {};
+    ::GetMenuStringW(menu, kUpdateSongCommand, update, 64, MF_BYCOMMAND);
+    ExpectEq<std::wstring>(update, L"曲ファイルを更新…", "context menu: update item");
+    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 4,
+             "context menu: the modes, a separator, the song's update, the report, the Furnace "
+             "instruments");
     ::GetMenuStringW(menu, 2, item, 64, MF_BYPOSITION);
     ExpectEq<std::wstring>(item, L"内蔵音色も探す", "context menu: the built-in item");
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
@@ -988,11 +992,15 @@ void CheckLanguages(const std::string& tableFile) {
 
     // The context menu in English, item by item.
     const HMENU menu = CreateContextMenu({.precise = true}, Language::kEnglish);
-    const std::wstring items[] = {L"Search the whole file",         L"Convert precisely",
-                                  L"Find built-in instruments too", L"",
-                                  L"See and hear the results",      L"Save for Furnace…"};
-    ExpectEq(::GetMenuItemCount(menu), 6, "English context menu: six items");
-    for (int i = 0; i < 6; ++i) {
+    const std::wstring items[] = {L"Search the whole file",
+                                  L"Convert precisely",
+                                  L"Find built-in instruments too",
+                                  L"",
+                                  L"Update a song file…",
+                                  L"See and hear the results",
+                                  L"Save for Furnace…"};
+    ExpectEq(::GetMenuItemCount(menu), 7, "English context menu: seven items");
+    for (int i = 0; i < 7; ++i) {
         wchar_t item[64] = {};
         ::GetMenuStringW(menu, static_cast<UINT>(i), item, 64, MF_BYPOSITION);
         ExpectEq<std::wstring>(item, items[i], "English context menu item " + std::to_string(i));
