@@ -31,6 +31,7 @@
 #include "dialog_units.h"
 #include "furnace_files.h"
 #include "report_item.h"
+#include "song_update_texts.h"
 #include "voice_converter_app.h"
 
 namespace tembrix {
@@ -144,9 +145,12 @@ void CVoiceConverterDlg::CreateContextMenu() {
         });
         modeActions_.push_back(action);
     }
-    // Actions on the last run go below; a separator with nothing under it
-    // is not shown.
+    // Actions go below: a song file updated in place, then those on the last
+    // run.
     contextMenu_->addSeparator();
+    QAction* update = contextMenu_->addAction(FromView(SongUpdateTextsFor(language).menuItem));
+    update->setObjectName(QStringLiteral("updateSongAction"));
+    connect(update, &QAction::triggered, this, &CVoiceConverterDlg::OnUpdateSong);
     QAction* showReport =
         contextMenu_->addAction(FromView(report::ReportItemTextsFor(language).showReport));
     showReport->setObjectName(QStringLiteral("showReportAction"));
@@ -323,6 +327,19 @@ void CVoiceConverterDlg::SaveInstruments(InstrumentSaver save, std::string_view 
                                    ? chooseFolder_(this)
                                    : QFileDialog::getExistingDirectory(this, FromView(title));
         return std::filesystem::path(QFile::encodeName(folder).toStdString());
+    });
+    if (notice) {
+        ShowNotice(*notice);
+    }
+}
+
+void CVoiceConverterDlg::OnUpdateSong() {
+    const std::optional<Notice> notice = session_.UpdateSongFile(*this, [this] {
+        const QString file =
+            chooseSong_ ? chooseSong_(this)
+                        : QFileDialog::getOpenFileName(
+                              this, FromView(SongUpdateTextsFor(session_.language()).menuItem));
+        return std::filesystem::path(QFile::encodeName(file).toStdString());
     });
     if (notice) {
         ShowNotice(*notice);

@@ -71,6 +71,10 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     // folder dialog, an empty answer for none.
     using FolderChooser = std::function<QString(QWidget* parent)>;
     void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    // Asks which song file to update; by default a file dialog, an empty
+    // answer for none.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    void SetSongChooser(FileChooser chooser) { chooseSong_ = std::move(chooser); }
 
     // What a conversion run asks of the window.
     bool ReadHalfFrequencyOption() override;
@@ -108,6 +112,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     using InstrumentSaver =
         std::optional<Notice> (ConverterSession::*)(const ConverterSession::FolderChooser&);
     void SaveInstruments(InstrumentSaver save, std::string_view title);
+    void OnUpdateSong();
     void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void ShowNotice(const Notice& notice);
     void ShowWaitCursor();
@@ -117,6 +122,7 @@ class CVoiceConverterDlg : public QDialog, public ConversionShell {
     ClipboardPort& clipboard_;
     bool waitCursorShown_ = false;
     FolderChooser chooseFolder_;
+    FileChooser chooseSong_;
 
     // Owned by the dialog as Qt children.
     QPushButton* m_convertButton = nullptr;

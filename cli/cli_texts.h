@@ -33,7 +33,6 @@ struct CliTexts {
     // --update: what may not go with it, and the song that was not written.
     std::string_view updateAlone;  // "{song}"
     std::string_view updateOnly;
-    std::string_view songTooLong;       // "{name}"
     std::string_view songNotWritten;    // "{why}"
     std::string_view backupNotWritten;  // "{why}"
 };
@@ -56,7 +55,6 @@ inline constexpr CliTexts kEnglishCliTexts{
     .wavsNotWritten = "WAV files not written: {why}",
     .updateAlone = "--update {song}: the song is the only input, without --report, --wav, --fui or --fti",
     .updateOnly = "--force, --backup and --diff: only with --update",
-    .songTooLong = "{name}: longer than 1 MiB; not updated",
     .songNotWritten = "song not updated (the file is as it was): {why}",
     .backupNotWritten = "backup not written, so the song was not updated: {why}",
 };
@@ -82,7 +80,6 @@ inline constexpr CliTexts kJapaneseCliTexts{
     .updateAlone =
         "--update {song}: 入力は曲ファイルだけで、--report、--wav、--fui、--fti とは一緒に使えません",
     .updateOnly = "--force、--backup、--diff: --update と一緒にだけ使えます",
-    .songTooLong = "{name}: 1 MiB より長いので、更新しませんでした",
     .songNotWritten = "曲ファイルを更新できませんでした (ファイルは元のままです): {why}",
     .backupNotWritten = "控えを書き込めなかったので、曲ファイルは更新しませんでした: {why}",
 };

@@ -418,84 +418,42 @@ void TellWhatTheDefaultModePassedOver(const std::vector<std::uint8_t>& input,
     }
 }
 
-// --update: the song as it is, and the text a run reads from it (without a
-// byte-order mark). Returns kExitConverted when the song can be updated.
-int ReadSong(const Options& options, std::vector<std::uint8_t>& song,
-             std::vector<std::uint8_t>& input) {
-    const cli::CliTexts& texts = cli::CliTextsFor(options.language);
-    const auto limit = static_cast<std::size_t>(TextBuffer::kSize) + kByteOrderMarkSize;
-    if (const std::string why = ReadFileBytes(options.update, limit + 1, song); !why.empty()) {
-        WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
-        return kExitFailed;
-    }
-    const std::span<const std::uint8_t> text = WithoutByteOrderMark(song);
-    // Beyond the run's buffer the waves would go unread and their blocks be
-    // taken for orphans.
-    if (text.size() > static_cast<std::size_t>(TextBuffer::kSize)) {
-        WriteLine(stderr, Problem(texts.songTooLong, {{"{name}", options.update}}));
-        return kExitFailed;
-    }
-    if (!DetectSongEncoding(song)) {
-        SongUpdate refused;
-        refused.refusal = SongUpdate::Refusal::kEncoding;
-        WriteLine(stderr, Problem(SongUpdateStatus(refused, options.update, options.language)));
-        return kExitFailed;
-    }
-    input.assign(text.begin(), text.end());
-    return kExitConverted;
-}
-
-// A run whose voices go nowhere: the update writes them into the song.
-class SilentShell : public GivenTextShell {
-  public:
-    using GivenTextShell::GivenTextShell;
-    bool WriteClipboardText(const TextBuffer&, std::int64_t) override { return true; }
-    void ShowStatusMessage(const std::string&) override {}
-};
-
 // Converts the song's waves and writes them into it, or its diff to
 // standard output; the status goes to standard error.
 int UpdateSongFile(const Options& options, VoiceConverter& converter,
-                   const std::vector<std::uint8_t>& song, const std::vector<std::uint8_t>& input) {
+                   const std::vector<std::uint8_t>& song) {
     const cli::CliTexts& texts = cli::CliTextsFor(options.language);
-    // Numbered from 0, the waves' numbers all fit; the update numbers them.
-    RunSettings settings = options.run;
-    settings.offsetText = "0";
-    SilentShell shell(settings, input);
-    converter.RunConversion(shell);
-    const ConversionRecord& run = converter.lastRun();
-    // A song without waves still loses its plan and lists its orphans.
-    if (!run.converted && !run.status.starts_with(ConversionTextsFor(options.language).noVoice)) {
-        WriteLine(stderr, run.status);
-        return kExitFailed;
-    }
     SongUpdateOptions updateOptions;
     updateOptions.force = options.force;
     if (options.offsetGiven && !IsAutoOffsetText(options.run.offsetText)) {
         updateOptions.offset = ParseOffsetText(options.run.offsetText);
     }
-    const SongUpdate update = UpdateSong(song, run, updateOptions);
-    std::string status = SongUpdateStatus(update, options.update, options.language);
-    if (update.refused()) {
-        WriteLine(stderr, Problem(status));
+    const SongUpdateOutcome outcome =
+        RunSongUpdate(converter, song, options.update, options.run.half, options.run.modes,
+                      updateOptions, options.language);
+    const SongUpdate& update = outcome.update;
+    if (!outcome.failure.empty()) {
+        WriteLine(stderr, outcome.status);
         return kExitFailed;
     }
-    status += SkippedDefinitionsText(run.skipped, options.language);
+    if (update.refused()) {
+        WriteLine(stderr, Problem(outcome.status));
+        return kExitFailed;
+    }
     if (options.diff) {
         const std::string diff = SongUpdateDiff(song, update, options.update);
         errno = 0;
         if (std::fwrite(diff.data(), 1, diff.size(), stdout) != diff.size() ||
             std::fflush(stdout) != 0) {
-            WriteLine(stderr, status);
+            WriteLine(stderr, outcome.status);
             WriteLine(stderr, Problem(texts.voicesNotWritten,
                                       {{"{why}", std::strerror(errno != 0 ? errno : EIO)}}));
             return kExitNotWritten;
         }
-        WriteLine(stderr, status);
+        WriteLine(stderr, outcome.status);
         return kExitConverted;
     }
     if (update.changed()) {
-        const std::filesystem::path file = PathFromUtf8(options.update);
         if (options.backup) {
             const std::string old(song.begin(), song.end());
             if (const std::string why =
@@ -505,12 +463,14 @@ int UpdateSongFile(const Options& options, VoiceConverter& converter,
                 return kExitNotWritten;
             }
         }
-        if (const std::string why = report::WriteFileBytes(file, update.bytes); !why.empty()) {
+        if (const std::string why =
+                report::WriteFileBytes(PathFromUtf8(options.update), update.bytes);
+            !why.empty()) {
             WriteLine(stderr, Problem(texts.songNotWritten, {{"{why}", why}}));
             return kExitNotWritten;
         }
     }
-    WriteLine(stderr, status);
+    WriteLine(stderr, outcome.status);
     return kExitConverted;
 }
 
@@ -582,9 +542,13 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     std::vector<std::uint8_t> song;  // --update: the file as it is
     WaveFileSet waves;
     if (!options.update.empty()) {
-        if (const int status = ReadSong(options, song, input); status != kExitConverted) {
-            return status;
+        // Read whole: a song longer than a run reads is refused, not cut.
+        const auto limit = static_cast<std::size_t>(TextBuffer::kSize) + kByteOrderMarkSize;
+        if (const std::string why = ReadFileBytes(options.update, limit + 1, song); !why.empty()) {
+            WriteLine(stderr, std::string(cli::kProgramPrefix) + why);
+            return kExitFailed;
         }
+        input.assign(song.begin(), song.end());
     } else if (!options.waveFiles.empty()) {
         waves = ReadWaveFiles(options.waveFiles, ReadInput, options.language);
     } else if (const std::string why = ReadText(options.input, input); !why.empty()) {
@@ -606,7 +570,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     converter.SetBuiltinPitch(
         {pitch.fnumber, pitch.block, report::NoteName(options.note), options.chip});
     if (!options.update.empty()) {
-        return UpdateSongFile(options, converter, song, input);
+        return UpdateSongFile(options, converter, song);
     }
     StreamShell shell(options.run, input);
     if (options.waveFiles.empty()) {

@@ -570,6 +570,10 @@ std::optional<std::string> Cp932FromUtf8(std::string_view text) {
 
 std::optional<SongEncoding> DetectSongEncoding(std::span<const std::uint8_t> song) {
     const std::span<const std::uint8_t> text = WithoutByteOrderMark(song);
+    // A run reads a text up to its first NUL: what follows is no part of it.
+    if (std::find(text.begin(), text.end(), 0) != text.end()) {
+        return std::nullopt;
+    }
     if (IsUtf8(text)) {
         return text.size() == song.size() ? SongEncoding::kUtf8 : SongEncoding::kUtf8WithMark;
     }
@@ -591,6 +595,11 @@ SongUpdate UpdateSong(std::span<const std::uint8_t> song, const ConversionRecord
     }
     update.encoding = *encoding;
     const std::size_t start = *encoding == SongEncoding::kUtf8WithMark ? kByteOrderMarkSize : 0;
+    // A run reads no further: waves beyond would go unread.
+    if (song.size() - start > static_cast<std::size_t>(TextBuffer::kSize)) {
+        update.refusal = SongUpdate::Refusal::kTooLong;
+        return update;
+    }
     const SongReader reader(text, start);
     const std::vector<Line>& lines = reader.lines();
     // Inserted lines end as the first line does.
@@ -754,10 +763,21 @@ SongUpdate UpdateSong(std::span<const std::uint8_t> song, const ConversionRecord
         inserted += lineEnd + Joined(planLines, lineEnd);
         update.planWritten = true;
     }
+    // A line of the song right after a new block that reads like its
+    // built-ins' line would be taken for Tembrix's next time: a blank line
+    // keeps it the song's.
+    const std::vector<std::string> builtinsLeads = AllForms(&BuiltinTexts::builtinsLead);
+    auto keepApart = [&](std::string& inserting, std::size_t resume) {
+        if (!added.empty() && !update.planWritten && resume < text.size() &&
+            StartsWithAny(text.substr(resume), builtinsLeads)) {
+            inserting += lineEnd;
+        }
+    };
     for (const FoundPlan& plan : plans) {
         SongEdit removal{lines[plan.first].begin, lines[plan.last].next, {}};
         // The plan right where the new one goes is rewritten in its place.
         if (removal.begin == insertAt) {
+            keepApart(inserted, removal.end);
             removal.text = std::move(inserted);
             inserted.clear();
             insertAt = std::string_view::npos;
@@ -766,12 +786,32 @@ SongUpdate UpdateSong(std::span<const std::uint8_t> song, const ConversionRecord
         edits.push_back(std::move(removal));
     }
     if (insertAt != std::string_view::npos && !inserted.empty()) {
+        keepApart(inserted, insertAt);
         edits.push_back({insertAt, insertAt, std::move(inserted)});
     }
     std::sort(edits.begin(), edits.end(), [](const SongEdit& a, const SongEdit& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
     });
 
+    // A line end written next to one of the song's must not join it into a
+    // CR LF: a lone CR before an LF, or a lone CR of ours before the song's LF.
+    for (std::size_t e = 0; e < edits.size(); ++e) {
+        SongEdit& edit = edits[e];
+        if (edit.text.empty()) {
+            continue;
+        }
+        const bool afterEdit =
+            e > 0 && edits[e - 1].end == edit.begin && !edits[e - 1].text.empty();
+        const char before = afterEdit            ? edits[e - 1].text.back()
+                            : edit.begin > start ? text[edit.begin - 1]
+                                                 : '\0';
+        if (edit.text.front() == '\n' && before == '\r') {
+            edit.text.front() = '\r';
+        }
+        if (edit.text.back() == '\r' && edit.end < text.size() && text[edit.end] == '\n') {
+            edit.text.push_back('\n');
+        }
+    }
     // A last line without a line end keeps it so.
     for (SongEdit& edit : edits) {
         if (edit.end != text.size() || !endsOpen) {
@@ -805,6 +845,8 @@ std::string SongUpdateStatus(const SongUpdate& update, std::string_view name, La
     switch (update.refusal) {
         case SongUpdate::Refusal::kEncoding:
             return FillIn(t.notDecodable, {{"{name}", std::string(name)}});
+        case SongUpdate::Refusal::kTooLong:
+            return FillIn(t.tooLong, {{"{name}", std::string(name)}});
         case SongUpdate::Refusal::kNoFreeOffset:
             return std::string(c.noFreeOffset);
         case SongUpdate::Refusal::kNumberOutOfRange:
@@ -891,6 +933,64 @@ std::string SongUpdateStatus(const SongUpdate& update, std::string_view name, La
         status += "\n" + std::string(t.nothingChanged);
     }
     return status;
+}
+
+namespace {
+
+// A run over a song whose voices go nowhere: the update writes them into it.
+class SongShell : public ConversionShell {
+  public:
+    SongShell(std::span<const std::uint8_t> text, bool half, ConversionModes modes)
+        : text_(text), half_(half), modes_(modes) {}
+    bool ReadHalfFrequencyOption() override { return half_; }
+    ConversionModes ReadModes() override { return modes_; }
+    // Numbered from 0, the waves' numbers all fit; the update numbers them.
+    std::string ReadOffsetText() override { return "0"; }
+    std::optional<std::int64_t> ReadClipboardText(TextBuffer& buffer) override {
+        return buffer.Load(text_);
+    }
+    bool WriteClipboardText(const TextBuffer&, std::int64_t) override { return true; }
+    void ShowStatusMessage(const std::string&) override {}
+
+  private:
+    std::span<const std::uint8_t> text_;
+    bool half_;
+    ConversionModes modes_;
+};
+
+}  // namespace
+
+SongUpdateOutcome RunSongUpdate(VoiceConverter& converter, std::span<const std::uint8_t> song,
+                                std::string_view name, bool half, ConversionModes modes,
+                                const SongUpdateOptions& options, Language language) {
+    SongUpdateOutcome outcome;
+    outcome.update.bytes.assign(song.begin(), song.end());
+    // A song read only in part is too long, whatever its last bytes.
+    if (WithoutByteOrderMark(song).size() > static_cast<std::size_t>(TextBuffer::kSize)) {
+        outcome.update.refusal = SongUpdate::Refusal::kTooLong;
+    } else if (!DetectSongEncoding(song)) {
+        outcome.update.refusal = SongUpdate::Refusal::kEncoding;
+    }
+    if (outcome.update.refused()) {
+        outcome.status = SongUpdateStatus(outcome.update, name, language);
+        return outcome;
+    }
+    modes.wholeText = true;
+    SongShell shell(WithoutByteOrderMark(song), half, modes);
+    converter.RunConversion(shell);
+    const ConversionRecord& run = converter.lastRun();
+    // A song without waves still loses its plan and lists its orphans.
+    if (!run.converted && !run.status.starts_with(ConversionTextsFor(language).noVoice)) {
+        outcome.failure = run.status;
+        outcome.status = run.status;
+        return outcome;
+    }
+    outcome.update = UpdateSong(song, run, options);
+    outcome.status = SongUpdateStatus(outcome.update, name, language);
+    if (!outcome.update.refused()) {
+        outcome.status += SkippedDefinitionsText(run.skipped, language);
+    }
+    return outcome;
 }
 
 namespace {

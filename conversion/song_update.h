@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion_modes.h"
 #include "conversion_record.h"
+#include "conversion_run.h"
 #include "language.h"
 
 // Updating a song in place: the FM voices Tembrix wrote into a music text are
@@ -25,7 +27,7 @@ enum class SongEncoding {
 };
 
 // UTF-8 when the bytes decode as UTF-8 (after a byte-order mark), else CP932
-// when they decode as that; none for anything else.
+// when they decode as that; none for anything else, and for bytes with a NUL.
 std::optional<SongEncoding> DetectSongEncoding(std::span<const std::uint8_t> song);
 
 // The check Tembrix writes at the end of a block's name line: the low 16 bits
@@ -75,7 +77,8 @@ struct SongEdit {
 struct SongUpdate {
     enum class Refusal {
         kNone,
-        kEncoding,         // neither UTF-8 nor CP932
+        kEncoding,         // neither UTF-8 nor CP932, or not text (a NUL byte)
+        kTooLong,          // longer than a run reads
         kNoFreeOffset,     // auto found no offset
         kNumberOutOfRange  // a new block's number would leave 0..99
     };
@@ -113,6 +116,20 @@ std::string SongUpdateDiff(std::span<const std::uint8_t> song, const SongUpdate&
 
 // The 1-based lines of the new song that the update wrote.
 std::vector<int> ChangedLines(const SongUpdate& update);
+
+// A song's whole update as every face makes it: refused when longer than a
+// run reads or in neither encoding; else converter runs over the song (the
+// whole text with modes, the waves numbered from 0) and the blocks go in.
+struct SongUpdateOutcome {
+    SongUpdate update;
+    // The run's status when the run itself failed (the update is then empty).
+    std::string failure;
+    // The status: the update's, and the definitions the run passed over.
+    std::string status;
+};
+SongUpdateOutcome RunSongUpdate(VoiceConverter& converter, std::span<const std::uint8_t> song,
+                                std::string_view name, bool half, ConversionModes modes,
+                                const SongUpdateOptions& options, Language language);
 
 // text, UTF-8, in CP932: ASCII and the characters of Tembrix's Japanese
 // words; none when text holds another character.

@@ -23,6 +23,11 @@ struct SongUpdateTexts {
     std::string_view unplayable;   // "{number}", "{source}"
     std::string_view planRemoved;
     std::string_view notDecodable;  // "{name}"
+    std::string_view tooLong;       // "{name}"
+    // The dialogs' context-menu item (and its file dialog's title), and a
+    // song that could not be written.
+    std::string_view menuItem;
+    std::string_view notWritten;
 };
 
 inline constexpr SongUpdateTexts kJapaneseSongUpdateTexts{
@@ -40,6 +45,9 @@ inline constexpr SongUpdateTexts kJapaneseSongUpdateTexts{
     .unplayable = "{number} ({source}): MGSDRV がユーザー音色として鳴らせるのは @15〜@31 だけです",
     .planRemoved = "曲の割り当てを外しました (--builtin なし)",
     .notDecodable = "{name}: UTF-8 でも CP932 (Shift-JIS) でも読めないので、更新しませんでした",
+    .tooLong = "{name}: 1 MiB より長いので、更新しませんでした",
+    .menuItem = "曲ファイルを更新…",
+    .notWritten = "曲ファイルを更新できませんでした (ファイルは元のままです)",
 };
 
 inline constexpr SongUpdateTexts kEnglishSongUpdateTexts{
@@ -57,6 +65,9 @@ inline constexpr SongUpdateTexts kEnglishSongUpdateTexts{
     .unplayable = "{number} ({source}): MGSDRV plays a user voice only as @15 to @31",
     .planRemoved = "The song plan was taken out (no --builtin)",
     .notDecodable = "{name}: neither UTF-8 nor CP932 (Shift-JIS); not updated",
+    .tooLong = "{name}: longer than 1 MiB; not updated",
+    .menuItem = "Update a song file…",
+    .notWritten = "The song file was not updated (it is as it was)",
 };
 
 constexpr const SongUpdateTexts& SongUpdateTextsFor(Language language) {

@@ -3,7 +3,8 @@
 #
 # Usage: scripts/fuzz.sh TARGET [SECONDS] [LIBFUZZER_OPTION...]
 #   TARGET   conversion (clipboard text through a whole run), table (table
-#            files of any content and length) or wide_set (fm_wide1.dat files)
+#            files of any content and length), wide_set (fm_wide1.dat files)
+#            or song_update (songs updated in place)
 #   SECONDS  how long to run (default 3600); 0 runs until stopped
 # Set FUZZ_JOBS to run that many fuzzing processes side by side.
 #
@@ -15,7 +16,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
-target=${1:?usage: scripts/fuzz.sh conversion|table|wide_set|texts [SECONDS] [LIBFUZZER_OPTION...]}
+target=${1:?usage: scripts/fuzz.sh conversion|table|wide_set|texts|song_update [SECONDS] [LIBFUZZER_OPTION...]}
 seconds=${2:-3600}
 shift $(($# < 2 ? $# : 2))
 
@@ -24,8 +25,9 @@ case $target in
     table) max_len=512 ;;
     wide_set) max_len=512 ;;
     texts) max_len=65536 ;;
+    song_update) max_len=65536 ;;
     *)
-        echo "fuzz.sh: no target '$target' (conversion, table, wide_set, texts)" >&2
+        echo "fuzz.sh: no target '$target' (conversion, table, wide_set, texts, song_update)" >&2
         exit 2
         ;;
 esac

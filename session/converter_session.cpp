@@ -3,11 +3,14 @@
 #include <system_error>
 #include <utility>
 
+#include "file_output.h"
 #include "fill_in.h"
 #include "furnace_files.h"
 #include "process_io.h"
 #include "report_html.h"
 #include "report_item.h"
+#include "song_update.h"
+#include "song_update_texts.h"
 #include "wide_patch_file.h"
 
 namespace tembrix {
@@ -150,6 +153,41 @@ std::optional<Notice> ConverterSession::SaveInstruments(const FolderChooser& cho
     }
     return Information(FillIn(texts.saved, {{"{count}", std::to_string(written)}}) + "\n" +
                        Utf8(folder));
+}
+
+std::optional<Notice> ConverterSession::UpdateSongFile(ConversionShell& host,
+                                                       const SongChooser& chooseSong) {
+    if (!canConvert()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path song = chooseSong();
+    if (song.empty()) {
+        return std::nullopt;
+    }
+    const std::string name = Utf8(song);
+    std::vector<std::uint8_t> bytes;
+    // Read whole: a song longer than a run reads is refused, not cut.
+    const auto limit = static_cast<std::size_t>(TextBuffer::kSize) + kByteOrderMarkSize;
+    if (const std::string why = ReadFileBytes(name, limit + 1, bytes); !why.empty()) {
+        return Warning(why);
+    }
+    SongUpdateOptions options;
+    if (const std::string offset = host.ReadOffsetText(); !IsAutoOffsetText(offset)) {
+        options.offset = ParseOffsetText(FoldFullWidthNumber(offset));
+    }
+    const SongUpdateOutcome outcome =
+        RunSongUpdate(converter_, bytes, Utf8(song.filename()), host.ReadHalfFrequencyOption(),
+                      modes_, options, language_);
+    if (!outcome.failure.empty() || outcome.update.refused()) {
+        return Warning(outcome.status);
+    }
+    if (outcome.update.changed()) {
+        if (const std::string why = report::WriteFileBytes(song, outcome.update.bytes);
+            !why.empty()) {
+            return Warning(std::string(SongUpdateTextsFor(language_).notWritten) + "\n" + why);
+        }
+    }
+    return Information(name + "\n" + outcome.status);
 }
 
 ConversionModes ModesFromArguments(const std::vector<std::string>& arguments) {

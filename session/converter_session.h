@@ -96,6 +96,13 @@ class ConverterSession {
     // The FamiTracker item: the same for the last run's VRC7 instruments.
     std::optional<Notice> SaveForFamiTracker(const FolderChooser& chooseFolder);
 
+    // The context menu's update item: the song file that chooseSong gives,
+    // updated in place with the session's modes, the host's half-frequency
+    // option and its offset box (auto, or the number it holds). Nothing to
+    // say when the user chose no file or there is no table.
+    using SongChooser = std::function<std::filesystem::path()>;
+    std::optional<Notice> UpdateSongFile(ConversionShell& host, const SongChooser& chooseSong);
+
   private:
     using InstrumentWriter = std::string (*)(const ConversionRecord& record,
                                              const std::filesystem::path& dir,

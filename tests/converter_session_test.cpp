@@ -14,6 +14,7 @@
 #include "report_html.h"
 #include "report_item.h"
 #include "scratch_dir.h"
+#include "song_update_texts.h"
 #include "synthetic_table.h"
 #include "text_shell.h"
 #include "voice_text.h"
@@ -329,6 +330,44 @@ TEST_F(ConverterSessionTest, FamiTrackerInstrumentsGoWhereTheUserChose) {
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->kind, Notice::Kind::kWarning);
     EXPECT_EQ(failed->text.rfind("楽器ファイルを書き込めませんでした\n", 0), 0u) << failed->text;
+}
+
+// The context menu's update item: the chosen song rewritten in place with
+// the dialog's modes and offset box, and what happened said.
+TEST_F(ConverterSessionTest, UpdatesTheSongTheUserChose) {
+    ConverterSession session(registry_, tableFile_, Language::kEnglish);
+    ASSERT_EQ(session.LoadTable(), "");
+    fs::path answer;
+    const auto choose = [&] { return answer; };
+    TextShell box;
+    box.offsetText = "auto";
+    EXPECT_EQ(session.UpdateSongFile(box, choose), std::nullopt) << "no file chosen";
+
+    const std::string song = "; song\r\n" + testing::VoiceText("@s1 = {") + "; end\r\n";
+    answer = dir_.File("song.mml");
+    std::ofstream(answer, std::ios::binary) << song;
+    const std::optional<Notice> added = session.UpdateSongFile(box, choose);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->kind, Notice::Kind::kInformation);
+    EXPECT_EQ(added->text.substr(0, added->text.find('\n', answer.string().size() + 1)),
+              answer.string() + "\nreplaced 0, added 1 (@v16), kept 0, orphaned 0");
+    const std::string updated = testing::ReadWholeFile(answer);
+    EXPECT_EQ(updated.substr(0, song.size() - 7), song.substr(0, song.size() - 7));
+    EXPECT_NE(updated.find("\r\n@v16 = { ; @s1 #"), std::string::npos) << updated;
+    EXPECT_TRUE(updated.ends_with("; end\r\n"));
+
+    // The box's number is the new blocks' offset; a second run changes nothing.
+    box.offsetText = "20";
+    const std::optional<Notice> again = session.UpdateSongFile(box, choose);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(again->text.find("The song is unchanged"), std::string::npos) << again->text;
+    EXPECT_EQ(testing::ReadWholeFile(answer), updated);
+
+    std::ofstream(answer, std::ios::binary) << "\xFF\xFE";
+    const std::optional<Notice> refused = session.UpdateSongFile(box, choose);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->kind, Notice::Kind::kWarning);
+    EXPECT_EQ(refused->text, "song.mml: neither UTF-8 nor CP932 (Shift-JIS); not updated");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "render_texts.h"
 #include "report_texts.h"
 #include "song_plan.h"
+#include "song_update_texts.h"
 #include "table_texts.h"
 
 namespace tembrix {
@@ -179,6 +180,19 @@ TEST(TextCatalogues, ReportTexts) {
     EXPECT_FALSE(ContainsJapanese(report::kEnglishReportTexts.modesLead));
 }
 
+TEST(TextCatalogues, SongUpdateTexts) {
+    using U = SongUpdateTexts;
+    CheckWholeCatalogue<U>(
+        kJapaneseSongUpdateTexts, kEnglishSongUpdateTexts,
+        {TEMBRIX_FIELD(U, summary), TEMBRIX_FIELD(U, addedNumbers), TEMBRIX_FIELD(U, unchangedNote),
+         TEMBRIX_FIELD(U, nothingChanged), TEMBRIX_FIELD(U, keptEdited),
+         TEMBRIX_FIELD(U, keptDiffers), TEMBRIX_FIELD(U, keptMarked), TEMBRIX_FIELD(U, orphaned),
+         TEMBRIX_FIELD(U, moved), TEMBRIX_FIELD(U, unplayable), TEMBRIX_FIELD(U, planRemoved),
+         TEMBRIX_FIELD(U, notDecodable), TEMBRIX_FIELD(U, tooLong), TEMBRIX_FIELD(U, menuItem),
+         TEMBRIX_FIELD(U, notWritten)});
+    EXPECT_EQ(&SongUpdateTextsFor(Language::kEnglish), &kEnglishSongUpdateTexts);
+}
+
 TEST(TextCatalogues, CommandLineTexts) {
     using C = cli::CliTexts;
     CheckWholeCatalogue<C>(
@@ -189,7 +203,9 @@ TEST(TextCatalogues, CommandLineTexts) {
          TEMBRIX_FIELD(C, chipNeedsBuiltin), TEMBRIX_FIELD(C, listSeparator),
          TEMBRIX_FIELD(C, orWord), TEMBRIX_FIELD(C, voicesNotWritten),
          TEMBRIX_FIELD(C, reportNotWritten), TEMBRIX_FIELD(C, instrumentsNotWritten),
-         TEMBRIX_FIELD(C, wavsNotWritten)});
+         TEMBRIX_FIELD(C, wavsNotWritten), TEMBRIX_FIELD(C, updateAlone),
+         TEMBRIX_FIELD(C, updateOnly), TEMBRIX_FIELD(C, songNotWritten),
+         TEMBRIX_FIELD(C, backupNotWritten)});
     using A = arguments::ArgumentTexts;
     CheckWholeCatalogue<A>(arguments::kJapaneseArgumentTexts, arguments::kEnglishArgumentTexts,
                            {TEMBRIX_FIELD(A, noSuchOption), TEMBRIX_FIELD(A, needsValue),

@@ -29,6 +29,9 @@ const TEXTS = {
     studio: "試奏と音色づくり:",
     studioPaste: "貼り付けた @v を試奏",
     noFmVoice: "欄に FM 音色の定義 (@v) がありません",
+    update: "曲ファイルを更新",
+    updatePrompt: "曲ファイルを選ぶか、ここにドロップして下さい",
+    download: (name) => `更新した ${name} をダウンロード`,
   },
   en: {
     intro: "Turns SCC wavetable voices into FM voices for the YM2413 (OPLL)",
@@ -53,6 +56,9 @@ const TEXTS = {
     studio: "Play and shape:",
     studioPaste: "Play the pasted @v voices",
     noFmVoice: "The box holds no FM voice definition (@v)",
+    update: "Update a song file",
+    updatePrompt: "Choose a song file, or drop it here",
+    download: (name) => `Download the updated ${name}`,
   },
 };
 const lang = /^ja\b/i.test(navigator.language || "") ? "ja" : "en";
@@ -233,6 +239,7 @@ function wire(t) {
   });
 
   $("copy").addEventListener("click", () => copyOutput(converted, true));
+  wireSongUpdate(t, modes);
 
   if (navigator.clipboard && navigator.clipboard.readText) {
     const paste = $("paste");
@@ -245,6 +252,73 @@ function wire(t) {
       }
     });
   }
+}
+
+// The song's text for the screen: UTF-8 when it decodes so, else Shift-JIS
+// (the core's rule); the file offered for download keeps its own bytes.
+function songText(bytes) {
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch (e) {
+    return new TextDecoder("shift_jis").decode(bytes);
+  }
+}
+
+function showSongLines(bytes, changedLines) {
+  const pre = $("song-lines");
+  pre.replaceChildren();
+  const changed = new Set(changedLines);
+  const lines = songText(bytes).split(/\r\n|\n|\r/);
+  lines.forEach((line, i) => {
+    const span = document.createElement(changed.has(i + 1) ? "mark" : "span");
+    span.className = changed.has(i + 1) ? "changed" : "";
+    span.textContent = line + (i + 1 < lines.length ? "\n" : "");
+    pre.append(span);
+  });
+  pre.hidden = false;
+}
+
+let songUrl = null;
+
+function wireSongUpdate(t, modes) {
+  const update = async (file) => {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const options = { offset: $("offset").value, half: $("half").checked, lang };
+    for (const [name, box] of Object.entries(modes)) options[name] = box.checked;
+    const result = t.updateSong(bytes, file.name, options);
+    const status = $("update-status");
+    status.textContent = result.message;
+    status.classList.toggle("failed", !result.ok);
+    const link = $("song-download");
+    if (songUrl) URL.revokeObjectURL(songUrl);
+    songUrl = null;
+    link.hidden = !result.ok;
+    $("song-lines").hidden = !result.ok;
+    if (!result.ok) return;
+    // The same name and the same bytes as the file would hold: no text
+    // conversion on the way.
+    songUrl = URL.createObjectURL(new Blob([result.bytes], { type: "application/octet-stream" }));
+    link.href = songUrl;
+    link.download = file.name;
+    link.textContent = text.download(file.name);
+    showSongLines(result.bytes, result.changedLines);
+  };
+  $("song-file").addEventListener("change", (event) => {
+    const file = event.target.files[0];
+    if (file) update(file);
+  });
+  const drop = $("song-drop");
+  drop.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    drop.classList.add("over");
+  });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  drop.addEventListener("drop", (event) => {
+    event.preventDefault();
+    drop.classList.remove("over");
+    const file = event.dataTransfer.files[0];
+    if (file) update(file);
+  });
 }
 
 async function copyOutput(value, asked) {

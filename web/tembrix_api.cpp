@@ -24,6 +24,7 @@
 #include "note.h"
 #include "precise_patch_source.h"
 #include "report_html.h"
+#include "song_update.h"
 #include "table_location.h"
 #include "voice_analysis.h"
 #include "voice_types.h"
@@ -65,6 +66,8 @@ struct TembrixSession {
     std::vector<std::int16_t> levels;
     std::string voiceText;
     std::string furnace;
+    std::string song;          // the last update's song
+    std::string changedLines;  // "3,4,5"
 };
 
 namespace {
@@ -432,4 +435,53 @@ const uint8_t* tembrix_furnace_instrument(TembrixSession* session, const int32_t
         tembrix::FurnaceInstrumentName(number, source));
     *size = static_cast<int>(session->furnace.size());
     return reinterpret_cast<const uint8_t*>(session->furnace.data());
+int tembrix_update_song(TembrixSession* session, const uint8_t* song, size_t length,
+                        const char* name, const char* offset_text, int half, uint32_t mode_mask,
+                        int english) {
+    session->song.assign(reinterpret_cast<const char*>(song), length);
+    session->changedLines.clear();
+    session->output.clear();
+    session->hint.clear();
+    session->converted = 0;
+    if (!session->loadMessage.empty()) {
+        session->status = session->loadMessage;
+        return 0;
+    }
+    tembrix::ConversionModes modes;
+    for (int m = 0; m < tembrix_mode_count(); ++m) {
+        if ((mode_mask >> m & 1u) != 0) {
+            modes.*(tembrix::kModeDescriptions[static_cast<std::size_t>(m)].flag) = true;
+        }
+    }
+    tembrix::SongUpdateOptions options;
+    if (!tembrix::IsAutoOffsetText(offset_text)) {
+        options.offset = tembrix::ParseOffsetText(tembrix::FoldFullWidthNumber(offset_text));
+    }
+    const tembrix::Language language =
+        english != 0 ? tembrix::Language::kEnglish : tembrix::Language::kJapanese;
+    session->converter.SetLanguage(language);
+    const tembrix::SongUpdateOutcome outcome =
+        tembrix::RunSongUpdate(session->converter, std::span<const std::uint8_t>(song, length),
+                               name, half != 0, modes, options, language);
+    session->status = outcome.status;
+    if (!outcome.failure.empty() || outcome.update.refused()) {
+        return 0;
+    }
+    session->song = outcome.update.bytes;
+    for (const int line : tembrix::ChangedLines(outcome.update)) {
+        session->changedLines += (session->changedLines.empty() ? "" : ",") + std::to_string(line);
+    }
+    return 1;
+}
+
+const uint8_t* tembrix_updated_song(const TembrixSession* session) {
+    return reinterpret_cast<const uint8_t*>(session->song.data());
+}
+
+size_t tembrix_updated_song_length(const TembrixSession* session) {
+    return session->song.size();
+}
+
+const char* tembrix_updated_lines(const TembrixSession* session) {
+    return session->changedLines.c_str();
 }

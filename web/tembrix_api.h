@@ -112,6 +112,20 @@ const char* tembrix_voice_text(TembrixSession* session, const int32_t* fields, i
 // for the output number and source; its size in *size.
 const uint8_t* tembrix_furnace_instrument(TembrixSession* session, const int32_t* fields,
                                           int output_number, const char* source, int* size);
+// A song file's update, as tembrix-convert --update makes it from the same
+// bytes and options (offset_text "auto" or a number; name names the file in
+// the status). Returns 1 when the song could be updated, changed or not, else
+// 0 (tembrix_message says why).
+int tembrix_update_song(TembrixSession* session, const uint8_t* song, size_t length,
+                        const char* name, const char* offset_text, int half, uint32_t mode_mask,
+                        int english);
+// The updated song's bytes, in the song's encoding (the song as it was after
+// a refusal), and its length.
+const uint8_t* tembrix_updated_song(const TembrixSession* session);
+size_t tembrix_updated_song_length(const TembrixSession* session);
+// The 1-based lines of the updated song that the update wrote, separated by
+// commas ("" for none).
+const char* tembrix_updated_lines(const TembrixSession* session);
 
 #ifdef __cplusplus
 }

@@ -384,6 +384,66 @@ class Tembrix {
       core._free(sourceAt);
       return bytes;
     });
+  // A song file updated as tembrix-convert --update updates it:
+  // { ok, bytes, message, changedLines }. bytes is the new song in the
+  // song's encoding (the song as it was when !ok), changedLines the 1-based
+  // lines of bytes that the update wrote.
+  //   song:    a Uint8Array of the file's bytes; name: the file's name
+  //   options: as convert's, but the offset is "auto" unless given
+  updateSong(song, name, options = {}) {
+    if (!(song instanceof Uint8Array)) {
+      throw new TypeError("updateSong: the song must be a Uint8Array");
+    }
+    if (typeof name !== "string") {
+      throw new TypeError("updateSong: the name must be a string");
+    }
+    if (options === null || typeof options !== "object") {
+      throw new TypeError("updateSong: the options must be an object");
+    }
+    let offset = "auto";
+    let half = false;
+    let mask = 0;
+    let english = false;
+    for (const [key, value] of Object.entries(options)) {
+      if (key === "offset") {
+        if (typeof value !== "string" && typeof value !== "number") {
+          throw new TypeError('updateSong: option "offset" must be a string or a number');
+        }
+        offset = String(value);
+      } else if (key === "half" || this._modes.has(key)) {
+        if (typeof value !== "boolean") {
+          throw new TypeError(`updateSong: option "${key}" must be true or false`);
+        }
+        if (key === "half") half = value;
+        else if (value) mask |= 1 << this._modes.get(key);
+      } else if (key === "lang") {
+        if (value !== "ja" && value !== "en") {
+          throw new TypeError('updateSong: option "lang" must be "ja" or "en"');
+        }
+        english = value === "en";
+      } else {
+        throw new TypeError(`updateSong: unknown option "${key}"`);
+      }
+    }
+    const core = this._core;
+    const at = core._malloc(song.length + 1);
+    core.HEAPU8.set(song, at);
+    const nameAt = putString(core, name);
+    const offsetAt = putString(core, offset);
+    const ok = core._tembrix_update_song(
+      this._session, at, song.length, nameAt, offsetAt, half ? 1 : 0, mask, english ? 1 : 0);
+    core._free(offsetAt);
+    core._free(nameAt);
+    core._free(at);
+    const bytesAt = core._tembrix_updated_song(this._session);
+    const length = core._tembrix_updated_song_length(this._session);
+    const lines = readString(core, core._tembrix_updated_lines(this._session));
+    return {
+      ok: ok !== 0,
+      bytes: core.HEAPU8.slice(bytesAt, bytesAt + length),
+      message: readString(core, core._tembrix_message(this._session)),
+      changedLines: lines ? lines.split(",").map(Number) : [],
+    };
   }
 
   // The report page of the last conversion (HTML with its plots and

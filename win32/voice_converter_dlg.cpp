@@ -1,6 +1,7 @@
 #include "voice_converter_dlg.h"
 
 // After windows.h, which they build on.
+#include <commdlg.h>
 #include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -14,6 +15,7 @@
 #include "furnace_files.h"
 #include "report_item.h"
 #include "resource.h"
+#include "song_update_texts.h"
 #include "wide_text.h"
 
 namespace tembrix::win32 {
@@ -60,8 +62,11 @@ HMENU CreateContextMenu(const ConversionModes& modes, Language language, fmchip:
         return nullptr;
     }
     AppendModeItems(menu, modes, language);
-    // Actions on the last run go below the modes.
+    // Actions go below the modes: a song file updated in place, then those
+    // on the last run.
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, kUpdateSongCommand,
+                  Widen(SongUpdateTextsFor(language).menuItem).c_str());
     ::AppendMenuW(menu, MF_STRING, kShowReportCommand,
                   Widen(report::ReportItemTextsFor(language).showReport).c_str());
     ::AppendMenuW(menu, MF_STRING, kSaveForFurnaceCommand,
@@ -284,6 +289,8 @@ void CVoiceConverterDlg::OnContextMenu(LPARAM where) {
         OnSaveForFurnace();
     } else if (command == kSaveForFamiTrackerCommand) {
         OnSaveForFamiTracker();
+    } else if (command == kUpdateSongCommand) {
+        OnUpdateSong();
     } else if (!ToggleMode(command) && command == kShowReportCommand) {
         OnShowReport();
     }
@@ -340,6 +347,27 @@ void CVoiceConverterDlg::SaveInstruments(InstrumentSaver save, std::string_view 
             ::CoUninitialize();
         }
         return std::filesystem::path(folder);
+    });
+    if (notice) {
+        ShowNotice(*notice);
+    }
+}
+
+void CVoiceConverterDlg::OnUpdateSong() {
+    const std::optional<Notice> notice = session_.UpdateSongFile(*this, [this] {
+        const std::wstring title = Widen(SongUpdateTextsFor(session_.language()).menuItem);
+        std::wstring file(MAX_PATH, L'\0');
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = window_;
+        dialog.lpstrFile = file.data();
+        dialog.nMaxFile = static_cast<DWORD>(file.size());
+        dialog.lpstrTitle = title.c_str();
+        dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+        if (::GetOpenFileNameW(&dialog) == FALSE) {
+            return std::filesystem::path();
+        }
+        return std::filesystem::path(file.c_str());
     });
     if (notice) {
         ShowNotice(*notice);

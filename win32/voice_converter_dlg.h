@@ -92,6 +92,7 @@ class CVoiceConverterDlg : public ConversionShell {
     using InstrumentSaver =
         std::optional<Notice> (ConverterSession::*)(const ConverterSession::FolderChooser&);
     void SaveInstruments(InstrumentSaver save, std::string_view title);
+    void OnUpdateSong();
     // The context menu's report item: the last run's page, written and opened.
     void OnShowReport();
     bool ToggleMode(UINT command);
@@ -120,8 +121,11 @@ inline constexpr UINT kSaveForFamiTrackerCommand = 0x2400;
 // command plus i.
 inline constexpr UINT kFirstChipCommand = 0x2800;
 
+// The context menu's command that updates a song file the user chooses.
+inline constexpr UINT kUpdateSongCommand = 0x2C00;
+
 // The dialog's context menu in language: the modes, checked as on, then the
-// report, Furnace and FamiTracker items, then the chip submenu with chip checked.
+// song file's update, the report, Furnace and FamiTracker items, then the chip submenu with chip checked.
 HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese,
                         fmchip::OpllChip chip = fmchip::kDefaultChip);
 

@@ -1,6 +1,7 @@
-// Files dropped onto the dialog and the context menu items that save the last
-// run's Furnace and FamiTracker instruments, on the offscreen platform with the clipboard in
-// memory and the folder dialog replaced by a chosen answer.
+// Files dropped onto the dialog, the context menu items that save the last
+// run's Furnace and FamiTracker instruments and the one that updates a song
+// file, on the offscreen platform with the clipboard in memory and the folder
+// dialog replaced by a chosen answer.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,7 @@ class TrackerFilesTest : public QObject {
     void savesTheLastRunsInstruments();
     void savesTheLastRunsFamiTrackerInstruments();
     void cancelledOrUnwritableFolder();
+    void updatesTheChosenSongFile();
 
   private:
     struct OpenDialog {
@@ -326,4 +328,48 @@ void TrackerFilesTest::cancelledOrUnwritableFolder() {
 }
 
 QTEST_MAIN(TrackerFilesTest)
+// The item asks for a song and updates it with the dialog's modes and offset
+// box (15 here), then says what it did; no answer, no update.
+void TrackerFilesTest::updatesTheChosenSongFile() {
+    const auto open = Open();
+    QAction* item =
+        open->dialog->contextMenu()->findChild<QAction*>(QStringLiteral("updateSongAction"));
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text(), QStringLiteral("曲ファイルを更新…"));
+    const QString song = dir_.filePath(QStringLiteral("song.mml"));
+    const QByteArray text =
+        "; song\r\n@s1 = { 00 10 20 30 40 50 60 70 7F 70 60 50 40 30 20 10 00 F0 E0 D0 C0 B0 "
+        "A0 90 80 90 A0 B0 C0 D0 E0 F0 }\r\n; end\r\n";
+    {
+        QFile file(song);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QString answer;
+    const QWidget* parent = nullptr;
+    open->dialog->SetSongChooser([&](QWidget* p) {
+        parent = p;
+        return answer;
+    });
+    {
+        const MessageBoxCloser closer;
+        item->trigger();
+        QCOMPARE(closer.seen().size(), 0);
+    }
+    QCOMPARE(parent, open->dialog.get());
+    QCOMPARE(ReadAll(song), text);
+
+    answer = song;
+    const MessageBoxCloser closer;
+    item->trigger();
+    QCOMPARE(closer.seen().size(), 1);
+    QVERIFY2(closer.seen().front().text.contains(
+                 QStringLiteral("置き換え 0、追加 1 (@v16)、残した 0、孤立 0")),
+             qPrintable(closer.seen().front().text));
+    const QByteArray updated = ReadAll(song);
+    QVERIFY(updated.startsWith(text.left(text.size() - 7)));
+    QVERIFY(updated.contains("\r\n@v16 = { ; @s1 #"));
+    QVERIFY(updated.endsWith("; end\r\n"));
+}
+
 #include "tst_tracker_files.moc"

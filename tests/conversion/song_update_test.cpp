@@ -396,3 +396,38 @@ TEST(SongUpdateTest, ChangedLinesAreTheBlocksWritten) {
 
 }  // namespace
 }  // namespace tembrix
+
+namespace tembrix {
+namespace {
+
+// Songs where the lines Tembrix adds meet the song's own in awkward ways:
+// each is updated once, and a second update changes nothing.
+TEST(SongUpdateTest, LinesNextToTheSongsOwnStayApart) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a line that reads like a built-ins' line after the new block",
+         kSine + "\n; built-ins: my own note\n"},
+        {"a lone CR before the new block in an LF song", "; lf\n" + kSine + "\r; after\n"},
+        {"a lone CR song", "; cr\r" + kSine + "\r; after\r"},
+    };
+    for (const auto& [what, song] : cases) {
+        SCOPED_TRACE(what);
+        const SongUpdate first = Update(song);
+        // One block inserted, nothing of the song's taken away.
+        ASSERT_EQ(first.edits.size(), 1u);
+        const SongEdit& edit = first.edits.front();
+        EXPECT_EQ(edit.begin, edit.end);
+        EXPECT_EQ(
+            first.bytes.substr(0, edit.begin) + first.bytes.substr(edit.begin + edit.text.size()),
+            song);
+        const SongUpdate second = Update(first.bytes);
+        EXPECT_FALSE(second.changed()) << first.bytes;
+    }
+    const std::string noted = Update(kSine + "\n; built-ins: my own note\n").bytes;
+    EXPECT_NE(noted.find("0, 0 }\n\n; built-ins: my own note\n"), std::string::npos) << noted;
+    // Text a run never reads (after a NUL) is no song to update.
+    EXPECT_EQ(Update(kSine + "\n" + std::string(1, '\0') + "\n").refusal,
+              SongUpdate::Refusal::kEncoding);
+}
+
+}  // namespace
+}  // namespace tembrix

@@ -7,6 +7,7 @@ import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync,
   from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
 import { Browser, serve } from "./browser.mjs";
 import { generatedCases } from "./cases.mjs";
@@ -385,6 +386,62 @@ async function testInterface(browser, site, folders) {
   }
 }
 
+// A song file updated through the interface and through the page's picker
+// gives what tembrix-convert --update writes into the same file, byte for
+// byte and under the same name; the lines it wrote are marked on screen.
+async function testSongUpdate(browser, site, folders) {
+  await browser.open(`${site}/ok/`);
+  await browser.waitFor(pageState);
+  await browser.eval(`(async () => { ${LOAD}; })()`);
+  const fixtures = fileURLToPath(new URL("../data/music/update", import.meta.url));
+  const songs = ["harbour_cp932.mml", "harbour_bom_crlf.mml", "open_end_lf.mml"];
+  let differ = 0;
+  for (const name of songs) {
+    const bytes = readFileSync(join(fixtures, name));
+    const native = mkdtempSync(join(tmpdir(), "tembrix-song-"));
+    writeFileSync(join(native, name), bytes);
+    const run = spawnSync(convertProgram, ["--table", join(folders.ok, "fm_table1.dat"),
+      "--update", name], { cwd: native, env: { ...process.env, LANG: "C", LC_ALL: "", LANGUAGE: "" } });
+    const expected = readFileSync(join(native, name));
+    rmSync(native, { recursive: true, force: true });
+    const page = await browser.eval(`(async () => {
+      const r = window.__t.updateSong(new Uint8Array(${JSON.stringify([...bytes])}), ${JSON.stringify(name)});
+      return [r.ok, [...r.bytes], r.message, r.changedLines];
+    })()`);
+    const same = run.status === 0 && page[0] && Buffer.from(page[1]).equals(expected) &&
+                 run.stderr.toString("utf8") === `${page[2]}\n` && page[3].length > 0;
+    if (!same && differ++ < 2) {
+      console.log(`     ${name}: native ${run.status} ${run.stderr}`);
+      console.log(`     ${name}: page ${page[0]} ${page[2]} ${page[3]}`);
+    }
+  }
+  check(`the interface updates ${songs.length} songs as tembrix-convert --update does`, differ === 0);
+
+  // Through the page: the file chosen, the song offered under its name.
+  const name = "harbour_cp932.mml";
+  const bytes = readFileSync(join(fixtures, name));
+  const shown = await browser.eval(`(async () => {
+    const input = document.getElementById("song-file");
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(${JSON.stringify([...bytes])})], ${JSON.stringify(name)}));
+    input.files = transfer.files;
+    input.dispatchEvent(new Event("change"));
+    const link = document.getElementById("song-download");
+    for (let i = 0; i < 100 && link.hidden; i++) await new Promise((r) => setTimeout(r, 50));
+    const downloaded = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    const direct = window.__t.updateSong(new Uint8Array(${JSON.stringify([...bytes])}), ${JSON.stringify(name)},
+                                         { offset: document.getElementById("offset").value });
+    return { hidden: link.hidden, download: link.download,
+             same: downloaded.length === direct.bytes.length && downloaded.every((b, i) => b === direct.bytes[i]),
+             marked: document.querySelectorAll("#song-lines mark.changed").length,
+             expected: direct.changedLines.length,
+             status: document.getElementById("update-status").textContent };
+  })()`);
+  check("the page offers the updated song under its name, in its encoding, the written lines marked",
+        !shown.hidden && shown.download === name && shown.same && shown.marked === shown.expected &&
+        shown.marked > 0 && shown.status.startsWith("置き換え 0、追加 3"), JSON.stringify(shown));
+}
+
 async function testBrokenTables(browser, site, folders) {
   for (const [name, folder] of [["without the tables", "missing"],
                                 ["with a damaged table", "damaged"]]) {
@@ -497,7 +554,7 @@ const server = await serve(root);
 const browser = await Browser.start({ lang: "ja" });
 try {
   const chipSound = (b, site) => testChipSound(b, site, renderProgram, check);
-  for (const test of [testPage, testInterface, testBrokenTables, chipSound]) {
+  for (const test of [testPage, testInterface, testSongUpdate, testBrokenTables, chipSound]) {
     const start = Date.now();
     await test(browser, server.url, folders);
     console.log(`     (${test.name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`);

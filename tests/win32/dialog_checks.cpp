@@ -737,9 +737,12 @@ void CheckReportItem(const std::string& tableFile) {
     ExpectEq<std::wstring>(save, L"Furnace 用に保存…", "context menu: Furnace item");
     ::GetMenuStringW(menu, kSaveForFamiTrackerCommand, save, 64, MF_BYCOMMAND);
     ExpectEq<std::wstring>(save, L"FamiTracker 用に保存…", "context menu: FamiTracker item");
-    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 6,
-             "context menu: the modes, a separator, the report, the Furnace and the FamiTracker "
-             "instruments, a separator, the chips");
+    wchar_t update[64] = {};
+    ::GetMenuStringW(menu, kUpdateSongCommand, update, 64, MF_BYCOMMAND);
+    ExpectEq<std::wstring>(update, L"曲ファイルを更新…", "context menu: update item");
+    ExpectEq(::GetMenuItemCount(menu), static_cast<int>(kModeDescriptions.size()) + 7,
+             "context menu: the modes, a separator, the song's update, the report, the Furnace and "
+             "the FamiTracker instruments, a separator, the chips");
     ::GetMenuStringW(menu, 2, item, 64, MF_BYPOSITION);
     ExpectEq<std::wstring>(item, L"内蔵音色も探す", "context menu: the built-in item");
     ExpectEq<UINT>(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED,
@@ -995,13 +998,14 @@ void CheckLanguages(const std::string& tableFile) {
                                   L"Convert precisely",
                                   L"Find built-in instruments too",
                                   L"",
+                                  L"Update a song file…",
                                   L"See and hear the results",
                                   L"Save for Furnace…",
                                   L"Save for FamiTracker…",
                                   L"",
                                   L"Chip"};
-    ExpectEq(::GetMenuItemCount(menu), 9, "English context menu: nine items");
-    for (int i = 0; i < 9; ++i) {
+    ExpectEq(::GetMenuItemCount(menu), 10, "English context menu: ten items");
+    for (int i = 0; i < 10; ++i) {
         wchar_t item[64] = {};
         ::GetMenuStringW(menu, static_cast<UINT>(i), item, 64, MF_BYPOSITION);
         ExpectEq<std::wstring>(item, items[i], "English context menu item " + std::to_string(i));
