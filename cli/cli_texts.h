@@ -53,7 +53,8 @@ inline constexpr CliTexts kEnglishCliTexts{
     .reportNotWritten = "report not written: {why}",
     .instrumentsNotWritten = "instrument files not written: {why}",
     .wavsNotWritten = "WAV files not written: {why}",
-    .updateAlone = "--update {song}: the song is the only input, without --report, --wav, --fui or --fti",
+    .updateAlone =
+        "--update {song}: the song is the only input, without --report, --wav, --fui or --fti",
     .updateOnly = "--force, --backup and --diff: only with --update",
     .songNotWritten = "song not updated (the file is as it was): {why}",
     .backupNotWritten = "backup not written, so the song was not updated: {why}",
@@ -78,7 +79,8 @@ inline constexpr CliTexts kJapaneseCliTexts{
     .instrumentsNotWritten = "楽器ファイルを書き込めませんでした: {why}",
     .wavsNotWritten = "WAV ファイルを書き込めませんでした: {why}",
     .updateAlone =
-        "--update {song}: 入力は曲ファイルだけで、--report、--wav、--fui、--fti とは一緒に使えません",
+        "--update {song}: 入力は曲ファイルだけで、--report、--wav、--fui、--fti "
+        "とは一緒に使えません",
     .updateOnly = "--force、--backup、--diff: --update と一緒にだけ使えます",
     .songNotWritten = "曲ファイルを更新できませんでした (ファイルは元のままです): {why}",
     .backupNotWritten = "控えを書き込めなかったので、曲ファイルは更新しませんでした: {why}",

@@ -162,7 +162,8 @@ std::vector<Option> Options(Choices& chosen, const RenderTexts& texts) {
          }},
         // Before --builtin: the chip's names are the ones --builtin takes.
         {kChipOption, "CHIP",
-         "whose built-ins --builtin plays, and whose flag a VGM file carries: ym2413 (default), vrc7, ymf281 or ym2423",
+         "whose built-ins --builtin plays, and whose flag a VGM file carries: ym2413 (default), "
+         "vrc7, ymf281 or ym2423",
          [&chosen, &texts](std::string_view v, RenderOptions& o) -> std::string {
              const auto chip = fmchip::ChipForName(v);
              if (!chip) {
@@ -507,7 +508,8 @@ int RunRender(const std::vector<std::string>& args, Language language) {
         if (options.vgm) {
             const std::filesystem::path vgm = dir / PathFromUtf8(VgmNameForWav(job.fileName));
             if (const std::string why = report::WriteFileBytes(
-                    vgm, NoteVgmBytes(job.play, job.voiceName, options.chip == fmchip::OpllChip::kVrc7));
+                    vgm,
+                    NoteVgmBytes(job.play, job.voiceName, options.chip == fmchip::OpllChip::kVrc7));
                 !why.empty()) {
                 WriteLine(stderr, kProgram + FillIn(texts.vgmNotWritten, {{"{why}", why}}));
                 return kExitNotWritten;

@@ -31,14 +31,13 @@ TembrixChipNote* tembrix_chip_note_on(int chip, int instrument, const uint8_t* b
     using tembrix::fmchip::kBuiltinCount;
     using tembrix::fmchip::kOpllChips;
     if (chip < 0 || chip >= static_cast<int>(kOpllChips.size()) || instrument < 0 ||
-        instrument > kBuiltinCount ||
-        (instrument == 0 && bytes == nullptr)) {
+        instrument > kBuiltinCount || (instrument == 0 && bytes == nullptr)) {
         return nullptr;
     }
     const tembrix::fmchip::PatchBytes patch =
-        instrument == 0 ? Bytes(bytes)
-                        : tembrix::fmchip::BuiltinPatch(
-                              instrument, kOpllChips[static_cast<std::size_t>(chip)]);
+        instrument == 0
+            ? Bytes(bytes)
+            : tembrix::fmchip::BuiltinPatch(instrument, kOpllChips[static_cast<std::size_t>(chip)]);
     return new (std::nothrow) TembrixChipNote{
         tembrix::fmchip::KeyedNote(patch, fnumber, block, volume, sustain != 0), instrument == 0};
 }

@@ -183,6 +183,11 @@ export class Studio {
     this.startMidi();
   }
 
+  builtinOptions() {
+    return this.builtins.map((b) =>
+      this.element("option", { value: String(b.number), text: `@${b.number - 1} ${b.name}` }));
+  }
+
   // ---- state
 
   get voice() {
@@ -192,6 +197,9 @@ export class Studio {
   // Opens voices, each with its stored edit when the same voice was edited
   // before.
   open(voices) {
+    // The page's chip may have changed since the studio was made.
+    this.builtins = this.t.builtinVoices();
+    this.builtinSelect.replaceChildren(...this.builtinOptions());
     const stored = storedStudio();
     const previous = stored ? stored.voices : [];
     this.state.voices = voices.map((v) => {
@@ -374,7 +382,7 @@ export class Studio {
                    ...OPERATOR_COLUMNS.map((_, i) => field(CARRIER + i))));
 
     this.builtinSelect = e("select", { id: "studio-builtin-envelope", onchange: () => this.builtinSelect.blur() },
-      ...this.builtins.map((b) => e("option", { value: String(b.number), text: `@${b.number - 1} ${b.name}` })));
+      ...this.builtinOptions());
     const presets = e("div", { class: "row presets" }, e("span", { text: x.envelope }),
       ...PRESETS.map((values, i) => this.button(x.presets[i], () => this.applyEnvelope(values),
                                                  { "data-preset": String(i) })),
@@ -649,7 +657,8 @@ export class Studio {
     } else if (sound === "wave" && voice.wave) {
       entry.id = this.audio.waveOn({ wave: voice.wave, frequency: noteFrequency(entry.note), volume: entry.volume });
     } else {
-      entry.id = this.audio.builtinOn({ number: Number(sound), ...this.t.notePitch(entry.note), volume: entry.volume });
+      entry.id = this.audio.builtinOn({ number: Number(sound), chip: this.builtins[0]?.chip,
+                                        ...this.t.notePitch(entry.note), volume: entry.volume });
     }
   }
 

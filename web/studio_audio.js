@@ -5,7 +5,7 @@
 //
 //   const audio = createStudioAudio();
 //   const id = audio.fmOn({ patch, fnumber, block, volume });   // patch: Uint8Array(8)
-//   const id = audio.builtinOn({ number, fnumber, block, volume });  // number 1–15
+//   const id = audio.builtinOn({ number, chip, fnumber, block, volume });  // number 1–15
 //   const id = audio.waveOn({ wave, frequency, volume });        // wave: 32 samples
 //   audio.off(id); audio.setPatch(patch); audio.close();
 //   await audio.chipReady();  // true once the chip's sound runs
@@ -73,8 +73,8 @@ export function createStudioAudio() {
       return chipNote({ voice: patch, fnum: fnumber, block, volume, sustain: false });
     },
     // The engine names built-ins by the music language's number (@0 …).
-    builtinOn({ number, fnumber, block, volume = 0 }) {
-      return chipNote({ builtin: number - 1, fnum: fnumber, block, volume, sustain: false });
+    builtinOn({ number, chip, fnumber, block, volume = 0 }) {
+      return chipNote({ builtin: number - 1, chip, fnum: fnumber, block, volume, sustain: false });
     },
     // The wave as one period of a periodic wave, its harmonics from the
     // wave's own discrete Fourier transform.

@@ -22,6 +22,7 @@
 #include "language.h"
 #include "loaded_table.h"
 #include "note.h"
+#include "opll_chip.h"
 #include "precise_patch_source.h"
 #include "report_html.h"
 #include "song_update.h"
@@ -61,6 +62,9 @@ struct TembrixSession {
     std::string hint;
     int converted = 0;
     std::string report;
+    // Whose built-ins the listing, the studio's comparisons and its
+    // envelope preset take.
+    tembrix::fmchip::OpllChip chip = tembrix::fmchip::kDefaultChip;
     // The studio's answers, each kept until the next call that makes one.
     std::string json;
     std::vector<std::int16_t> levels;
@@ -177,6 +181,7 @@ void tembrix_set_chip(TembrixSession* session, int chip) {
         tembrix::BuiltinPitch pitch;
         pitch.chip = described->chip;
         session->converter.SetBuiltinPitch(pitch);
+        session->chip = described->chip;
     }
 }
 
@@ -294,9 +299,9 @@ std::string JsonNumber(double value) {
     return text;
 }
 
-std::string BuiltinJson(int number, double logSpectralDb) {
+std::string BuiltinJson(int number, double logSpectralDb, tembrix::fmchip::OpllChip chip) {
     return "{\"number\":" + std::to_string(number) +
-           ",\"name\":" + JsonText(tembrix::fmchip::BuiltinName(number)) +
+           ",\"name\":" + JsonText(tembrix::fmchip::BuiltinName(number, chip)) +
            ",\"logSpectralDb\":" + JsonNumber(logSpectralDb) + "}";
 }
 
@@ -333,14 +338,16 @@ const char* tembrix_studio_voices(TembrixSession* session) {
         if (!voice.builtins.empty()) {
             for (const tembrix::BuiltinChoice& choice : voice.builtins) {
                 builtins += (builtins.empty() ? "" : ",") +
-                            BuiltinJson(choice.number, choice.logSpectralDb);
+                            BuiltinJson(choice.number, choice.logSpectralDb, session->chip);
             }
         } else {
             // Without the built-in mode the listing is the one it would write.
-            const tembrix::BuiltinTimbres timbres{tembrix::BuiltinPitch{}};
+            tembrix::BuiltinPitch pitch;
+            pitch.chip = session->chip;
+            const tembrix::BuiltinTimbres timbres{pitch};
             for (const tembrix::BuiltinChoice& choice : timbres.Closest(voice.samples)) {
                 builtins += (builtins.empty() ? "" : ",") +
-                            BuiltinJson(choice.number, choice.logSpectralDb);
+                            BuiltinJson(choice.number, choice.logSpectralDb, session->chip);
             }
         }
         json += builtins + "]}";
@@ -367,9 +374,11 @@ const char* tembrix_builtin_voices(TembrixSession* session) {
     json = "[";
     for (int number = 1; number <= tembrix::fmchip::kBuiltinCount; ++number) {
         json += (number == 1 ? "{\"number\":" : ",{\"number\":") + std::to_string(number) +
-                ",\"name\":" + JsonText(tembrix::fmchip::BuiltinName(number)) + ",\"fields\":" +
+                ",\"name\":" + JsonText(tembrix::fmchip::BuiltinName(number, session->chip)) +
+                ",\"chip\":" + JsonText(tembrix::fmchip::ChipOptionName(session->chip)) +
+                ",\"fields\":" +
                 FieldsJson(tembrix::fmchip::FmVoice::FromPatchBytes(
-                    tembrix::fmchip::BuiltinPatch(number))) +
+                    tembrix::fmchip::BuiltinPatch(number, session->chip))) +
                 "}";
     }
     json += "]";
@@ -435,6 +444,8 @@ const uint8_t* tembrix_furnace_instrument(TembrixSession* session, const int32_t
         tembrix::FurnaceInstrumentName(number, source));
     *size = static_cast<int>(session->furnace.size());
     return reinterpret_cast<const uint8_t*>(session->furnace.data());
+}
+
 int tembrix_update_song(TembrixSession* session, const uint8_t* song, size_t length,
                         const char* name, const char* offset_text, int half, uint32_t mode_mask,
                         int english) {

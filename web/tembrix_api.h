@@ -85,7 +85,8 @@ int tembrix_note_pitch(int note);
 const char* tembrix_studio_voices(TembrixSession* session);
 // The FM voice definitions in a text as JSON: [{ number, fields }, ...].
 const char* tembrix_read_fm_voices(TembrixSession* session, const uint8_t* text, size_t length);
-// The 15 built-in instruments as JSON: [{ number, name, fields }, ...].
+// The 15 built-in instruments of the chip tembrix_set_chip chose as JSON:
+// [{ number, name, chip, fields }, ...].
 const char* tembrix_builtin_voices(TembrixSession* session);
 
 // Plays the voice as the built-ins are measured (on a fresh chip, the key

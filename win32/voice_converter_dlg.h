@@ -125,7 +125,8 @@ inline constexpr UINT kFirstChipCommand = 0x2800;
 inline constexpr UINT kUpdateSongCommand = 0x2C00;
 
 // The dialog's context menu in language: the modes, checked as on, then the
-// song file's update, the report, Furnace and FamiTracker items, then the chip submenu with chip checked.
+// song file's update, the report, Furnace and FamiTracker items, then the chip submenu with chip
+// checked.
 HMENU CreateContextMenu(const ConversionModes& modes, Language language = Language::kJapanese,
                         fmchip::OpllChip chip = fmchip::kDefaultChip);
 

@@ -275,17 +275,16 @@ void DialogLanguageTest::contextMenuAndTitle_data() {
     QTest::addColumn<Language>("language");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("titles");  // as the modes are turned on one by one
-    QTest::newRow("Japanese") << Language::kJapanese
-                              << QStringList{"ファイル全体から探す",
-                                             "高精度で変換",
-                                             "内蔵音色も探す",
-                                             "",
-                                             "曲ファイルを更新…",
-                                             "変換結果を見る・聴く",
-                                             "Furnace 用に保存…",
-                                             "FamiTracker 用に保存…",
-                                             "",
-                                             "音源"}
+    QTest::newRow("Japanese") << Language::kJapanese << QStringList{"ファイル全体から探す",
+                                                                    "高精度で変換",
+                                                                    "内蔵音色も探す",
+                                                                    "",
+                                                                    "曲ファイルを更新…",
+                                                                    "変換結果を見る・聴く",
+                                                                    "Furnace 用に保存…",
+                                                                    "FamiTracker 用に保存…",
+                                                                    "",
+                                                                    "音源"}
                               << QStringList{"Tembrix — 全体", "Tembrix — 全体・高精度",
                                              "Tembrix — 全体・高精度・内蔵"};
     QTest::newRow("English") << Language::kEnglish
