@@ -163,7 +163,11 @@ TEST_F(SongUpdateCommand, RefusesWhatItCannotUpdate) {
          "tembrix-convert: --force, --backup and --diff: only with --update" + usage},
         {"--update song.mml other.mml", 2,
          "tembrix-convert: --update song.mml: the song is the only input, without --report, "
-         "--wav or --fui" +
+         "--wav, --fui or --fti" +
+             usage},
+        {"--update song.mml --fti out", 2,
+         "tembrix-convert: --update song.mml: the song is the only input, without --report, "
+         "--wav, --fui or --fti" +
              usage},
     };
     for (const Case& c : cases) {
