@@ -384,6 +384,8 @@ class Tembrix {
       core._free(sourceAt);
       return bytes;
     });
+  }
+
   // A song file updated as tembrix-convert --update updates it:
   // { ok, bytes, message, changedLines }. bytes is the new song in the
   // song's encoding (the song as it was when !ok), changedLines the 1-based

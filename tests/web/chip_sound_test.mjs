@@ -78,12 +78,13 @@ function compareInPage(browser, call, expected, at) {
   })()`);
 }
 
-async function testAgainstRender(browser, renderProgram, check) {
+async function testAgainstRender(browser, freshPage, renderProgram, check) {
   const folder = mkdtempSync(join(tmpdir(), "tembrix-chip-sound-"));
   try {
     let cases = 0;
     const failed = [];
     for (const voice of VOICES) {
+      await freshPage();
       const input = join(folder, "voice.txt");
       if (voice.text) writeFileSync(input, voice.text);
       for (const note of NOTES) {
@@ -361,10 +362,17 @@ async function testUnreadableVoice(browser, renderProgram, check) {
 }
 
 export async function testChipSound(browser, site, renderProgram, check) {
-  await browser.open(`${site}/ok/`);
-  await testAgainstRender(browser, renderProgram, check);
+  // Every render's processor holds a WebAssembly memory until the page lets
+  // its context go; the browser runs out of address space for them after a
+  // hundred or so, so each group of renders starts on a fresh page.
+  const freshPage = () => browser.open(`${site}/ok/`);
+  await testAgainstRender(browser, freshPage, renderProgram, check);
+  await freshPage();
   await testChords(browser, check);
+  await freshPage();
   await testVoiceChange(browser, check);
+  await freshPage();
   await testResampled(browser, check);
+  await freshPage();
   await testUnreadableVoice(browser, renderProgram, check);
 }
