@@ -10,6 +10,7 @@
 #include "converted_voice_output.h"
 #include "fill_in.h"
 #include "fm_voice_writer.h"
+#include "opll_chip.h"
 #include "song_plan.h"
 #include "song_update_texts.h"
 #include "voice_types.h"
@@ -379,6 +380,16 @@ class SongReader {
     std::vector<FoundPlan> FindPlans() const {
         const std::vector<std::string> headings = AllForms(&BuiltinTexts::planHeading);
         const std::vector<std::string> reasons = AllForms(&BuiltinTexts::planReasonLead);
+        // A plan for a chip with fewer channels says so right under its heading.
+        std::vector<std::string> channelLines;
+        for (const fmchip::OpllChip chip : fmchip::kOpllChips) {
+            for (const BuiltinTexts* texts : {&kJapaneseBuiltinTexts, &kEnglishBuiltinTexts}) {
+                if (const std::string words = ChipChannelsText(chip, *texts); !words.empty()) {
+                    channelLines.push_back("; " + words);
+                    channelLines.push_back(InEncoding(channelLines.back(), SongEncoding::kCp932));
+                }
+            }
+        }
         std::vector<FoundPlan> plans;
         for (std::size_t l = 0; l < lines_.size(); ++l) {
             const std::string_view line = Content(l);
@@ -389,6 +400,11 @@ class SongReader {
             FoundPlan plan{l, l};
             if (l > 0 && Content(l - 1).empty() && (plans.empty() || plans.back().last < l - 1)) {
                 plan.first = l - 1;
+            }
+            if (plan.last + 1 < lines_.size() &&
+                std::find(channelLines.begin(), channelLines.end(), Content(plan.last + 1)) !=
+                    channelLines.end()) {
+                ++plan.last;
             }
             while (plan.last + 1 < lines_.size()) {
                 const std::string_view next = Content(plan.last + 1);
@@ -756,8 +772,8 @@ SongUpdate UpdateSong(std::span<const std::uint8_t> song, const ConversionRecord
         }
         const SongPlan plan = PlanSong(voices);
         std::vector<std::string> planLines;
-        for (const std::string& line :
-             SplitCrLf(SongPlanText(plan, voices, BuiltinTextsFor(run.language)))) {
+        for (const std::string& line : SplitCrLf(SongPlanText(
+                 plan, voices, BuiltinTextsFor(run.language), run.builtinPitch.chip))) {
             planLines.push_back(InEncoding(line, *encoding));
         }
         inserted += lineEnd + Joined(planLines, lineEnd);

@@ -84,6 +84,7 @@ std::string WithoutTembrixLines(const std::string& song) {
                                             "; why: ",
                                             "; 理由: ",
                                             *Cp932FromUtf8("; 理由: "),
+                                            "; VRC7: ",
                                             "; @"};
     const std::regex name("^@v[0-9]{2} = \\{ ; @[sS][0-9]+( .*)?$");
     std::vector<std::string> lines;
@@ -134,6 +135,7 @@ struct Fixture {
     std::string song;
     bool builtin = false;
     Language language = Language::kEnglish;
+    fmchip::OpllChip chip = fmchip::kDefaultChip;
 };
 
 std::vector<Fixture> Fixtures() {
@@ -156,6 +158,7 @@ std::vector<Fixture> Fixtures() {
         {"open_end", "#opll_mode 1\n" + kSine + "\n" + kSquare},
         {"earlier_builtin", earlier, true},
         {"earlier_crlf_japanese", Crlf(earlier), true, Language::kJapanese},
+        {"vrc7_plan", earlier, true, Language::kEnglish, fmchip::OpllChip::kVrc7},
         {"edited", edited},
         {"orphan", orphan},
     };
@@ -164,7 +167,7 @@ std::vector<Fixture> Fixtures() {
 TEST(SongUpdateTest, KeepsEveryByteOutsideItsBlocksAndASecondRunChangesNothing) {
     for (const Fixture& f : Fixtures()) {
         SCOPED_TRACE(f.name);
-        const ConversionRecord run = StandInWholeTextRun(f.song, f.builtin, f.language);
+        const ConversionRecord run = StandInWholeTextRun(f.song, f.builtin, f.language, f.chip);
         const SongUpdate first = UpdateSong(Bytes(f.song), run, {});
         ASSERT_FALSE(first.refused());
         EXPECT_TRUE(first.changed());
@@ -186,7 +189,11 @@ TEST(SongUpdateTest, KeepsEveryByteOutsideItsBlocksAndASecondRunChangesNothing) 
             EXPECT_NE(first.bytes.find(body), std::string::npos) << voice.source;
         }
         // The result converts to the same voices, and a second run is a no-op.
-        const ConversionRecord again = StandInWholeTextRun(first.bytes, f.builtin, f.language);
+        // A plan for the VRC7 says it has six channels.
+        EXPECT_EQ(first.bytes.find("VRC7: 6 channels") != std::string::npos,
+                  f.chip == fmchip::OpllChip::kVrc7);
+        const ConversionRecord again =
+            StandInWholeTextRun(first.bytes, f.builtin, f.language, f.chip);
         ASSERT_EQ(again.voices.size(), run.voices.size());
         for (std::size_t v = 0; v < run.voices.size(); ++v) {
             EXPECT_EQ(again.voices[v].fields, run.voices[v].fields);

@@ -9,9 +9,11 @@
 
 namespace tembrix::testing {
 
-ConversionRecord StandInWholeTextRun(std::string_view song, bool builtin, Language language) {
+ConversionRecord StandInWholeTextRun(std::string_view song, bool builtin, Language language,
+                                     fmchip::OpllChip chip) {
     ConversionRecord run;
     run.language = language;
+    run.builtinPitch.chip = chip;
     run.modes.wholeText = true;
     run.modes.builtin = builtin;
     const auto text = std::make_unique<TextBuffer>();

@@ -4,6 +4,7 @@
 
 #include "conversion_record.h"
 #include "language.h"
+#include "opll_chip.h"
 
 namespace tembrix::testing {
 
@@ -13,6 +14,7 @@ namespace tembrix::testing {
 // or a fuzz target knows what an update must write and can change a wave to
 // change its voice.
 ConversionRecord StandInWholeTextRun(std::string_view song, bool builtin,
-                                     Language language = Language::kJapanese);
+                                     Language language = Language::kJapanese,
+                                     fmchip::OpllChip chip = fmchip::kDefaultChip);
 
 }  // namespace tembrix::testing
