@@ -363,7 +363,9 @@ dialog_report_item_without_run() {
     before=$(class_count)
     xdotool key shift+F10
     wait_for 100 has_more_windows "$before" || return 1
-    xdotool key Up Return
+    # Up from the bottom: the chip submenu, the FamiTracker and Furnace
+    # items, then the report item.
+    xdotool key Up Up Up Up Return
     # The message box, captioned with the title.
     wait_for 100 has_windows '^Tembrix$' 2 || return 1
     xdotool key Return
