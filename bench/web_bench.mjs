@@ -4,49 +4,15 @@
 // again. Wall times, and the processor time of the page's process (all its
 // threads, from /proc: on a busy machine the wall time says little).
 // Usage: node bench/web_bench.mjs [DIST_WEB_DIR] [RUNS]
-import { readdirSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
 import { Browser, serve } from "../tests/web/browser.mjs";
+import { cpuNs, renderers } from "./page_cpu.mjs";
 
 const dist = resolve(process.argv[2] ?? "dist/web");
 const runs = Number(process.argv[3] ?? 7);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-// The renderer processes below the browser's process.
-function renderers(browserPid) {
-  const children = new Map();
-  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      children.set(Number(pid), parent);
-    } catch (e) {
-      // Gone meanwhile.
-    }
-  }
-  const below = (pid) => {
-    for (let p = children.get(pid); p; p = children.get(p)) if (p === browserPid) return true;
-    return false;
-  };
-  return [...children.keys()].filter((pid) => below(pid) &&
-    readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer"));
-}
-
-// Nanoseconds on the processor of every thread of the processes.
-function cpuNs(pids) {
-  let sum = 0;
-  for (const pid of pids) {
-    for (const task of readdirSync(`/proc/${pid}/task`)) {
-      try {
-        sum += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
-      } catch (e) {
-        // A thread that ended.
-      }
-    }
-  }
-  return sum;
-}
 
 const VOICES = `(() => {
   // 256 voices of every kind: smooth, square and noisy waves.
